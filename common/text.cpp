@@ -1,0 +1,253 @@
+#include "common/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/locid.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace vornix {
+
+std::u32string utf8_to_u32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char32_t>(b);
+            ++i;
+            continue;
+        }
+        int len = 0;
+        char32_t cp = 0;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b & 0x07;
+        } else {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (i + len > n) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are malformed.
+        static const char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        out += cp;
+        i += len;
+    }
+    return out;
+}
+
+static void append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string u32_to_utf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) append_utf8(out, c);
+    return out;
+}
+
+std::string u32_to_utf8(char32_t c) {
+    std::string out;
+    append_utf8(out, c);
+    return out;
+}
+
+std::u32string ascii_u32(std::string_view ascii) {
+    return std::u32string(ascii.begin(), ascii.end());
+}
+
+std::string number_text(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    std::string sign = std::signbit(value) ? "-" : "";
+    double mag = std::fabs(value);
+    std::string digits;
+    int k;  // magnitude is 0.d1...dn x 10^k
+    if (mag == 0.0) {
+        digits = "0";
+        k = 1;
+    } else {
+        // Scientific form gives the shortest round-trip digits as d1.d2...dn e X.
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
+        std::string sci(buf, res.ptr);
+        size_t e = sci.find('e');
+        std::string mant = sci.substr(0, e);
+        int exp10 = std::stoi(sci.substr(e + 1));
+        for (char c : mant)
+            if (c != '.') digits += c;
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        k = exp10 + 1;
+    }
+    const int n = static_cast<int>(digits.size());
+    std::string out;
+    if (-4 < k && k <= 16) {
+        if (k <= 0) {
+            out = "0." + std::string(-k, '0') + digits;
+        } else if (k >= n) {
+            out = digits + std::string(k - n, '0') + ".0";
+        } else {
+            out = digits.substr(0, k) + "." + digits.substr(k);
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (n > 1) out += "." + digits.substr(1);
+        int e = k - 1;
+        out += 'e';
+        out += e < 0 ? '-' : '+';
+        std::string ed = std::to_string(e < 0 ? -e : e);
+        if (ed.size() < 2) ed = "0" + ed;
+        out += ed;
+    }
+    return sign + out;
+}
+
+std::u32string number_text_u32(double value) { return ascii_u32(number_text(value)); }
+
+bool is_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    if (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) return true;
+    UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+    return d == U_WHITE_SPACE_NEUTRAL || d == U_BLOCK_SEPARATOR || d == U_SEGMENT_SEPARATOR;
+}
+
+bool is_alpha(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_MODIFIER_LETTER:
+        case U_OTHER_LETTER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_decimal(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool is_digit(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    int nt = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+    return nt == U_NT_DECIMAL || nt == U_NT_DIGIT;
+}
+
+bool is_numeric(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool is_word_char(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    return is_alpha(c) || is_numeric(c);
+}
+
+int decimal_value(char32_t c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c < 0x80 || !is_decimal(c)) return -1;
+    return u_charDigitValue(static_cast<UChar32>(c));
+}
+
+static std::u32string icu_case(std::u32string_view text, bool upper) {
+    bool ascii = true;
+    for (char32_t c : text)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    std::u32string out(text);
+    if (ascii) {
+        for (auto& c : out) {
+            if (upper && c >= 'a' && c <= 'z') c -= 32;
+            if (!upper && c >= 'A' && c <= 'Z') c += 32;
+        }
+        return out;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF32(
+        reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
+    if (upper)
+        u.toUpper(icu::Locale::getRoot());
+    else
+        u.toLower(icu::Locale::getRoot());
+    out.assign(static_cast<size_t>(u.countChar32()), U'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t len = u.toUTF32(reinterpret_cast<UChar32*>(out.data()),
+                            static_cast<int32_t>(out.size()), status);
+    out.resize(static_cast<size_t>(len));
+    return out;
+}
+
+std::u32string to_upper(std::u32string_view text) { return icu_case(text, true); }
+std::u32string to_lower(std::u32string_view text) { return icu_case(text, false); }
+
+std::u32string ascii_upper(std::u32string_view text) {
+    std::u32string out(text);
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c -= 32;
+    return out;
+}
+
+std::u32string strip(std::u32string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && is_space(text[b])) ++b;
+    while (e > b && is_space(text[e - 1])) --e;
+    return std::u32string(text.substr(b, e - b));
+}
+
+bool is_line_boundary(char32_t c) {
+    return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x1C || c == 0x1D ||
+           c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace vornix

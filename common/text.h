@@ -1,0 +1,48 @@
+// Text helpers shared by every layer. Texts inside the BASIC core are std::u32string
+// (one element per code point, as LEN, MID$ and the code page count); UTF-8 std::string is
+// used at the edges (files, messages, callbacks). Character classes follow Unicode, never
+// the C locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vornix {
+
+// UTF-8 <-> code points. Malformed UTF-8 bytes become U+FFFD; lone surrogates and values
+// above U+10FFFF are written as U+FFFD.
+std::u32string utf8_to_u32(std::string_view utf8);
+std::string u32_to_utf8(std::u32string_view text);
+std::string u32_to_utf8(char32_t c);
+
+// ASCII-only literal to code points, for keyword constants.
+std::u32string ascii_u32(std::string_view ascii);
+
+// The one way a double is written as text: shortest round-trip digits, positional form for
+// decimal exponents -4 < k <= 16, exponent form otherwise ("5.0", "1e+16", "1e-05",
+// "-0.0", "nan", "inf", "-inf").
+std::string number_text(double value);
+std::u32string number_text_u32(double value);
+
+// Unicode character classes.
+bool is_space(char32_t c);     // white space: category Zs or bidi class WS, B, S
+bool is_alpha(char32_t c);     // letters: Lu, Ll, Lt, Lm, Lo
+bool is_decimal(char32_t c);   // decimal digits of any script (category Nd)
+bool is_digit(char32_t c);     // decimal digits and digit forms such as superscripts
+bool is_numeric(char32_t c);   // any character with a numeric value
+bool is_word_char(char32_t c); // what a regular expression's \w matches: alnum or '_'
+int decimal_value(char32_t c); // the digit value of a decimal digit, -1 otherwise
+
+// Full Unicode case mapping (so "ß" upper-cases to "SS").
+std::u32string to_upper(std::u32string_view text);
+std::u32string to_lower(std::u32string_view text);
+// Upper-casing of pure ASCII text, for keyword comparisons on hot paths.
+std::u32string ascii_upper(std::u32string_view text);
+
+// White space removed at both ends (Unicode white space).
+std::u32string strip(std::u32string_view text);
+
+// True when `c` ends a line: LF, CR, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029.
+bool is_line_boundary(char32_t c);
+
+}  // namespace vornix

@@ -1,0 +1,114 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/bigint.h"
+#include "common/format.h"
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+TEST(NumberText, FollowsThePositionalAndExponentRules) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5.0, "5.0"},
+        {0.5, "0.5"},
+        {1234.5, "1234.5"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {0.00000015, "1.5e-07"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {-2.5, "-2.5"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {5e-324, "5e-324"},
+        {1e100, "1e+100"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::nan(""), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+}
+
+TEST(Utf8, RoundTripsAndReplacesMalformedBytes) {
+    std::string czech = "P\xC5\x99\xC3\xAD\x6C\x69\xC5\xA1";  // Příliš
+    std::u32string cp = utf8_to_u32(czech);
+    EXPECT_EQ(cp, U"P\u0159\u00EDli\u0161");
+    EXPECT_EQ(u32_to_utf8(cp), czech);
+    EXPECT_EQ(utf8_to_u32("a\xFF" "b"), U"a\uFFFD" U"b");
+    EXPECT_EQ(utf8_to_u32("\xC3"), U"\uFFFD");                 // cut short
+    EXPECT_EQ(utf8_to_u32("\xC0\xAF"), U"\uFFFD\uFFFD");       // overlong
+    EXPECT_EQ(u32_to_utf8(U"\U0001F600"), "\xF0\x9F\x98\x80");
+}
+
+TEST(CharacterClasses, FollowUnicode) {
+    EXPECT_TRUE(is_space(U'\u00A0'));
+    EXPECT_TRUE(is_space(U'\u001C'));
+    EXPECT_TRUE(is_space(U'\u2028'));
+    EXPECT_FALSE(is_space(U'\uFEFF'));
+    EXPECT_TRUE(is_alpha(U'\u010D'));
+    EXPECT_FALSE(is_alpha(U'1'));
+    EXPECT_TRUE(is_digit(U'\u00B2'));      // superscript two
+    EXPECT_FALSE(is_decimal(U'\u00B2'));
+    EXPECT_TRUE(is_decimal(U'\u0663'));    // Arabic-Indic three
+    EXPECT_EQ(decimal_value(U'\u0663'), 3);
+    EXPECT_TRUE(is_word_char(U'_'));
+    EXPECT_TRUE(is_word_char(U'\u017E'));
+    EXPECT_FALSE(is_word_char(U'$'));
+    EXPECT_EQ(to_upper(U"stra\u00DFe \u010Daj"), U"STRASSE \u010CAJ");
+    EXPECT_EQ(strip(U"\u00A0 x y\t\n"), U"x y");
+}
+
+TEST(Format, FillsPositionalAndNamedPlaceholders) {
+    EXPECT_EQ(format_message("Line %s does not exist.", {"10"}), "Line 10 does not exist.");
+    EXPECT_EQ(format_message("%s and %d%%", {"a", "5"}), "a and 5%");
+    EXPECT_EQ(format_message("100% sure %s", {"x"}), "100% sure x");
+    EXPECT_EQ(format_named("Expected %(expected)s, got %(actual)s.",
+                           {{"expected", "2"}, {"actual", "1"}}),
+              "Expected 2, got 1.");
+    EXPECT_EQ(format_named("%(missing)s stays", {}), "%(missing)s stays");
+}
+
+TEST(Translation, IsIdentityUntilACatalogueIsInstalled) {
+    EXPECT_EQ(_("Unexpected end of expression."), "Unexpected end of expression.");
+    set_translator([](const std::string& m) { return m == "Ready" ? "P\xC5\x99ipraven" : m; });
+    EXPECT_EQ(_("Ready"), "P\xC5\x99ipraven");
+    EXPECT_EQ(_("Other"), "Other");
+    set_translator(nullptr);
+    EXPECT_EQ(_("Ready"), "Ready");
+}
+
+TEST(BigInt, KeepsLongDigitRunsExact) {
+    auto small = BigInt::from_digits("007", 10);
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->fits_int64());
+    EXPECT_EQ(small->as_int64(), 7);
+    auto big = BigInt::from_digits("123456789012345678901234567890", 10);
+    ASSERT_TRUE(big);
+    EXPECT_FALSE(big->fits_int64());
+    EXPECT_EQ(big->to_string(), "123456789012345678901234567890");
+    EXPECT_DOUBLE_EQ(big->to_double(), 1.2345678901234568e29);
+    auto hex = BigInt::from_digits("ffffffffffffffffff", 16);
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->to_string(), "4722366482869645213695");
+    EXPECT_EQ(BigInt::from_digits("9223372036854775807", 10)->as_int64(),
+              std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(BigInt::from_double(1e20).to_string(), "100000000000000000000");
+    EXPECT_EQ(BigInt::from_double(-2.7).to_string(), "-2");
+    EXPECT_FALSE(BigInt::from_digits("12a", 10));
+}
+
+}  // namespace
+}  // namespace vornix
