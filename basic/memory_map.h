@@ -25,7 +25,8 @@ public:
     // notify on the GUI thread; without one the notices are dropped.
     using NoticeCallback = std::function<void(const std::string&)>;
 
-    // Without a file name the image is "ram.dat" in the per-user configuration folder.
+    // Without a file name the image is "ram.dat" in the per-user configuration folder (the
+    // std::runtime_error of get_base_config_dir passes through when it cannot be made).
     // Loads the saved image.
     explicit MemoryMap(std::optional<std::string> filename = std::nullopt,
                        NoticeCallback notice = nullptr);
@@ -34,7 +35,8 @@ public:
     void poke(int64_t address, int64_t value);
     int64_t peek(int64_t address) const;
 
-    // Writes the image; never throws for a file problem (the notice reports it).
+    // Writes the image through a temporary file renamed over the old one, so a failed save
+    // leaves the previous image intact; never throws for a file problem (the notice reports it).
     void save();
     // Replaces the contents with the saved image when the file exists; never throws.
     void load();
@@ -44,8 +46,10 @@ public:
     const std::string& filename() const { return filename_; }
 
     // The image as bytes of the serialised-map format, and the reverse; used by save and
-    // load, and by tests. `parse_image` throws std::runtime_error with a description for a
-    // malformed image.
+    // load, and by tests. `parse_image` accepts only the format's own opcodes and throws
+    // std::runtime_error with a description for a malformed image, which includes a cell
+    // outside 0..65535 or a value outside 0..255; a repeated address keeps its first place
+    // and takes the later value.
     static Bytes serialize_image(const std::vector<std::pair<int64_t, int64_t>>& entries);
     static std::vector<std::pair<int64_t, int64_t>> parse_image(const Bytes& bytes);
 
@@ -58,8 +62,8 @@ private:
     std::string filename_;
     NoticeCallback notice_;
     mutable std::mutex mutex_;
-    std::unordered_map<int64_t, size_t> index_;              // address -> position in order_
-    std::vector<std::pair<int64_t, int64_t>> order_;         // (address, value), first-write order
+    std::unordered_map<int64_t, size_t> index_;       // address -> position in order_
+    std::vector<std::pair<int64_t, int64_t>> order_;  // (address, value), first-write order
 };
 
 }  // namespace vornix

@@ -19,7 +19,8 @@ public:
                     std::optional<Bytes> raw_line = std::nullopt)
         : line_number(line_number), tokens(std::move(tokens)), raw_line(std::move(raw_line)) {}
 
-    // The listing line: the number, one blank, and the listing of the tokens.
+    // The listing line: the number, one blank, and the listing of the tokens (only the
+    // listing of the tokens for an unnumbered line).
     std::u32string to_text() const;
 
     // None only for an unnumbered line, which only a typed direct command gives. Files and
@@ -39,7 +40,9 @@ const char* get_token_type(const Token& token);
 // The token line as listing text, without line number.
 std::u32string detokenize_line(const TokenLine& tokens);
 
-// One program line for each non-blank line of the text, in the order of the text.
+// One program line for each non-blank line of the text, in the order of the text. The text
+// inside double quotes is data: a REM there does not end the line and the comparison
+// spellings there are not rewritten.
 std::vector<VornixBasicLine> text_to_lines(std::u32string_view text);
 
 }  // namespace vornix

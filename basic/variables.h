@@ -2,7 +2,9 @@
 // upper-cased, "$" for a string variable) and the array made by DIM or by first use.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,6 +18,13 @@ using Value = std::variant<double, std::u32string>;
 inline bool is_string(const Value& v) { return std::holds_alternative<std::u32string>(v); }
 
 std::u32string normalize_var_name(std::u32string_view name);
+// A text converts both to a view and to a Token; these pick the text form.
+inline std::u32string normalize_var_name(const std::u32string& name) {
+    return normalize_var_name(std::u32string_view(name));
+}
+inline std::u32string normalize_var_name(const char32_t* name) {
+    return normalize_var_name(std::u32string_view(name));
+}
 // A token that is not a text gives its text form (an integer in decimal, a double's
 // number text), as a name that is no name at all does.
 std::u32string normalize_var_name(const Token& name);

@@ -1,0 +1,346 @@
+#include "basic/program_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "basic/token_tables.h"
+#include "common/text.h"
+
+namespace vornix {
+namespace {
+
+bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char32_t c) {
+    return is_ascii_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool is_word_start(char32_t c) { return is_ascii_letter(c) || c == '_'; }
+bool is_word_rest(char32_t c) { return is_word_start(c) || is_ascii_digit(c); }
+
+bool is_blank_text(std::u32string_view text) {
+    for (char32_t c : text)
+        if (!is_space(c)) return false;
+    return true;
+}
+
+// Decimal digits of any script as their ASCII digits; nothing when a character is not one.
+std::optional<std::string> ascii_digits(std::u32string_view digits) {
+    std::string out;
+    out.reserve(digits.size());
+    for (char32_t c : digits) {
+        int v = decimal_value(c);
+        if (v < 0) return std::nullopt;
+        out.push_back(static_cast<char>('0' + v));
+    }
+    return out;
+}
+
+std::optional<BigInt> read_decimal_integer(std::u32string_view digits) {
+    auto ascii = ascii_digits(digits);
+    if (!ascii) return std::nullopt;
+    return BigInt::from_digits(*ascii, 10);
+}
+
+// Digits, a point, digits (decimal digits of any script, at least one digit in all) as the
+// nearest double; nothing for any other text.
+std::optional<double> read_decimal_fraction(std::u32string_view text) {
+    size_t point = text.find(U'.');
+    if (point == std::u32string_view::npos || text.size() < 2) return std::nullopt;
+    auto whole = ascii_digits(text.substr(0, point));
+    auto fraction = ascii_digits(text.substr(point + 1));
+    if (!whole || !fraction) return std::nullopt;
+    std::string ascii = *whole + "." + *fraction;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Without an exponent only a huge whole part overflows; a tiny fraction underflows.
+        bool huge = whole->find_first_not_of('0') != std::string::npos;
+        return huge ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    return value;
+}
+
+// Replaces every `first`, optional white space, `second` by `with`, left to right.
+std::u32string join_pair(std::u32string_view s, char32_t first, char32_t second,
+                         std::u32string_view with) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == first) {
+            size_t j = i + 1;
+            while (j < s.size() && is_space(s[j])) ++j;
+            if (j < s.size() && s[j] == second) {
+                out += with;
+                i = j + 1;
+                continue;
+            }
+        }
+        out.push_back(s[i++]);
+    }
+    return out;
+}
+
+// "%", white space, hexadecimal digits: the white space goes.
+std::u32string join_hex_prefix(std::u32string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        out.push_back(s[i]);
+        if (s[i] == '%') {
+            size_t j = i + 1;
+            while (j < s.size() && is_space(s[j])) ++j;
+            if (j > i + 1 && j < s.size() && is_hex_digit(s[j])) {
+                i = j;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Comparisons typed with blanks or in the reverse order become the one spelling the
+// machine knows. No pattern contains a double quote, so each run of text between string
+// literals can be normalised on its own.
+std::u32string normalise_outside_literal(std::u32string_view s) {
+    std::u32string t = join_pair(s, '<', '=', U"<=");
+    t = join_pair(t, '=', '<', U"<=");
+    t = join_pair(t, '>', '=', U">=");
+    t = join_pair(t, '=', '>', U">=");
+    t = join_pair(t, '<', '>', U"<>");
+    t = join_pair(t, '>', '<', U"<>");
+    return join_hex_prefix(t);
+}
+
+// The end of the string literal that opens at `quote`: one past its closing double quote,
+// or the end of the text when it is not closed.
+size_t literal_end(std::u32string_view s, size_t quote) {
+    size_t close = s.find(U'"', quote + 1);
+    return close == std::u32string_view::npos ? s.size() : close + 1;
+}
+
+// The text inside string literals is data: it is copied unchanged.
+std::u32string normalise(std::u32string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t quote = s.find(U'"', i);
+        if (quote == std::u32string_view::npos) quote = s.size();
+        out += normalise_outside_literal(s.substr(i, quote - i));
+        if (quote == s.size()) break;
+        size_t end = literal_end(s, quote);
+        out += s.substr(quote, end - quote);
+        i = end;
+    }
+    return out;
+}
+
+bool ascii_equal_ignoring_case(char32_t c, char upper) {
+    return c == static_cast<char32_t>(upper) || c == static_cast<char32_t>(upper - 'A' + 'a');
+}
+
+// The position of the first REM standing as a word of its own outside string literals.
+std::optional<size_t> find_rem(std::u32string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '"') {
+            i = literal_end(s, i);
+            continue;
+        }
+        if (i + 3 <= s.size() && ascii_equal_ignoring_case(s[i], 'R') &&
+            ascii_equal_ignoring_case(s[i + 1], 'E') && ascii_equal_ignoring_case(s[i + 2], 'M') &&
+            (i == 0 || !is_word_char(s[i - 1])) &&
+            (i + 3 == s.size() || !is_word_char(s[i + 3])))
+            return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
+// Length of the number "digits, optional point, digits" at `i` (at least one digit at the
+// end, as long as possible), or 0.
+size_t number_length(std::u32string_view s, size_t i) {
+    size_t j = i;
+    while (j < s.size() && is_decimal(s[j])) ++j;
+    if (j < s.size() && s[j] == '.' && j + 1 < s.size() && is_decimal(s[j + 1])) {
+        size_t k = j + 1;
+        while (k < s.size() && is_decimal(s[k])) ++k;
+        return k - i;
+    }
+    return j - i;
+}
+
+// Length of the raw token at `i`, or 0 when no token starts there.
+size_t token_length(std::u32string_view s, size_t i) {
+    char32_t c = s[i];
+    if (c == '"') return literal_end(s, i) - i;
+    if (c == '%') {
+        size_t j = i + 1;
+        while (j < s.size() && is_hex_digit(s[j])) ++j;
+        if (j > i + 1) return j - i;
+    }
+    if (is_word_start(c)) {
+        size_t j = i + 1;
+        while (j < s.size() && is_word_rest(s[j])) ++j;
+        if (j < s.size() && s[j] == '$') ++j;
+        return j - i;
+    }
+    if (size_t n = number_length(s, i)) return n;
+    if ((c == '<' || c == '>') && i + 1 < s.size()) {
+        char32_t d = s[i + 1];
+        if (d == '=' || (c == '<' && d == '>')) return 2;
+    }
+    switch (c) {
+        case '=': case '<': case '>': case '+': case '-': case '*': case '/': case '^':
+        case '(': case ')': case ',': case ';': case ':': case '?':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+Token convert_token(std::u32string raw) {
+    std::u32string text = strip(raw);
+    if (!text.empty() && text[0] == '%') {
+        std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
+        if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
+        return Token(std::move(text));
+    }
+    if (text.find(U'.') != std::u32string::npos) {
+        if (auto value = read_decimal_fraction(text)) return Token::real(*value);
+        return Token(std::move(text));
+    }
+    if (auto value = read_decimal_integer(text)) return Token::integer(std::move(*value));
+    return Token(std::move(text));
+}
+
+TokenLine tokenize(std::u32string_view s) {
+    TokenLine tokens;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t n = token_length(s, i);
+        if (n == 0) {
+            ++i;  // white space and characters no token can hold are dropped
+            continue;
+        }
+        tokens.push_back(convert_token(std::u32string(s.substr(i, n))));
+        i += n;
+    }
+    return tokens;
+}
+
+std::optional<int64_t> line_number_of(std::u32string_view word) {
+    if (word.empty()) return std::nullopt;
+    auto value = read_decimal_integer(word);
+    if (!value) return std::nullopt;
+    if (!value->fits_int64()) return std::numeric_limits<int64_t>::max();
+    return value->as_int64();
+}
+
+VornixBasicLine line_from_text(std::u32string_view line) {
+    std::optional<int64_t> number;
+    std::u32string_view content = line;
+    size_t space = line.find(U' ');
+    if (auto n = line_number_of(line.substr(0, space))) {
+        number = n;
+        content = space == std::u32string_view::npos ? std::u32string_view() : line.substr(space + 1);
+    }
+
+    std::optional<size_t> rem = find_rem(content);
+    TokenLine tokens = tokenize(normalise(content.substr(0, rem.value_or(content.size()))));
+    if (number) {
+        for (Token& t : tokens)
+            if (t.is_text() && t.text() == U"?") t = Token(U"PRINT");
+    }
+    if (rem) {
+        std::u32string_view after = content.substr(*rem + 3);
+        size_t start = 0;
+        while (start < after.size() && is_space(after[start])) ++start;
+        tokens.emplace_back(U"REM");
+        tokens.emplace_back(std::u32string(after.substr(start)));
+    }
+    return VornixBasicLine(number, std::move(tokens));
+}
+
+bool is_one_of(std::u32string_view text, std::initializer_list<std::u32string_view> words) {
+    for (auto w : words)
+        if (text == w) return true;
+    return false;
+}
+
+}  // namespace
+
+std::u32string VornixBasicLine::to_text() const {
+    std::u32string listing = detokenize_line(tokens);
+    if (!line_number) return listing;
+    return ascii_u32(std::to_string(*line_number)) + U" " + listing;
+}
+
+const char* get_token_type(const Token& token) {
+    if (token.is_number()) return "NUMBER";  // no category holds a word made of digits
+    const std::u32string& s = token.upper();
+    if (_TOKEN_TYPES.OPERATOR.count(s)) return "OPERATOR";
+    if (_TOKEN_TYPES.COMMAND.count(s)) return "COMMAND";
+    if (_TOKEN_TYPES.FUNCTION.count(s)) return "FUNCTION";
+    if (s == U"TAB" || s == U"SPC") return "FUNCTION";
+    if (_TOKEN_TYPES.CONSTANTS.count(s)) return "CONSTANTS";
+    if (_TOKEN_TYPES.KEYWORD_FUNCTION.count(s)) return "KEYWORD_FUNCTION";
+
+    const std::u32string& t = token.text();
+    if (!t.empty() && t.front() == '"' && t.back() == '"') return "STRING";
+    if (s.size() >= 2 && s[0] == 'F' && s[1] == 'N' && t.size() > 2) {
+        bool letters = true;
+        for (size_t i = 2; i < t.size() && letters; ++i) letters = is_alpha(t[i]);
+        if (letters) return "USER_FUNCTION";
+    }
+    if (!t.empty() && t.back() == '$') return "STRING_VAR";
+    if (t.size() == 1 && is_alpha(t[0])) return "NUMERIC_VAR";
+    if (t.size() == 2 && is_alpha(t[0]) && is_digit(t[1])) return "NUMERIC_VAR";
+    return "UNKNOWN";
+}
+
+std::u32string detokenize_line(const TokenLine& tokens) {
+    if (tokens.empty()) return {};
+    std::u32string out = tokens[0].to_text();
+    std::u32string prev_text = out;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        const Token& prev = tokens[i - 1];
+        std::u32string cur_text = tokens[i].to_text();
+        std::string_view prev_type = get_token_type(prev);
+
+        bool blank = !(prev_text == U":" || prev_text == U"(" ||
+                       is_one_of(cur_text, {U";", U",", U":", U")"}) ||
+                       (cur_text == U"(" &&
+                        (prev_type == "FUNCTION" || prev_type == "USER_FUNCTION" ||
+                         prev_type == "STRING_VAR" || prev_type == "NUMERIC_VAR")));
+        if (is_blank_text(prev_text) || is_blank_text(cur_text)) blank = false;
+        // The text after REM is one token; the blank keeps it apart from the word.
+        if (prev.is_text() && prev.upper() == U"REM") blank = true;
+
+        if (blank) out.push_back(U' ');
+        out += cur_text;
+        prev_text = std::move(cur_text);
+    }
+    return out;
+}
+
+std::vector<VornixBasicLine> text_to_lines(std::u32string_view text) {
+    std::vector<VornixBasicLine> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        bool at_end = i == text.size();
+        if (!at_end && !is_line_boundary(text[i])) continue;
+        std::u32string line = strip(text.substr(start, i - start));
+        if (!line.empty()) lines.push_back(line_from_text(line));
+        if (!at_end && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+}  // namespace vornix

@@ -1,0 +1,110 @@
+#include "basic/variables.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "basic/errors.h"
+#include "common/format.h"
+#include "common/i18n.h"
+#include "common/text.h"
+
+namespace vornix {
+
+std::u32string normalize_var_name(std::u32string_view name) {
+    bool string_variable = false;
+    if (!name.empty() && name.back() == U'$') {
+        string_variable = true;
+        name.remove_suffix(1);
+    }
+    if (name.empty()) return std::u32string();
+    std::u32string key = to_upper(name.substr(0, 2));
+    if (string_variable) key += U'$';
+    return key;
+}
+
+std::u32string normalize_var_name(const Token& name) {
+    if (name.is_text()) return normalize_var_name(std::u32string_view(name.text()));
+    return name.to_text();
+}
+
+BasicArray::BasicArray(const std::vector<int64_t>& dimensions, bool is_string)
+    : is_string(is_string) {
+    if (dimensions.empty()) throw ValueError(_("The array must have at least one dimension."));
+    // Any size of zero or less leaves the array without elements, whatever the other sizes;
+    // otherwise the product must fit in memory, or the program gets a run-time error.
+    bool empty = false;
+    bool too_big = false;
+    size_t count = 1;
+    const size_t limit = data.max_size();
+    dims.reserve(dimensions.size());
+    for (int64_t bound : dimensions) {
+        // Its size is not even a 64-bit number.
+        if (bound == std::numeric_limits<int64_t>::max())
+            throw MemoryError(_("Not enough memory for the array."));
+        int64_t size = bound + 1;
+        dims.push_back(size);
+        if (size <= 0) {
+            empty = true;
+        } else if (static_cast<uint64_t>(size) > limit / count) {
+            too_big = true;
+        } else {
+            count *= static_cast<size_t>(size);
+        }
+    }
+    if (empty) return;
+    if (too_big) throw MemoryError(_("Not enough memory for the array."));
+    try {
+        data.assign(count, is_string ? Value(std::u32string()) : Value(0.0));
+    } catch (const std::bad_alloc&) {
+        throw MemoryError(_("Not enough memory for the array."));
+    } catch (const std::length_error&) {
+        throw MemoryError(_("Not enough memory for the array."));
+    }
+}
+
+size_t BasicArray::offset_of(const std::vector<int64_t>& indices, bool writing) const {
+    if (indices.size() != dims.size()) {
+        throw ValueError(
+            format_named(_("Incorrect number of indices. Expected %(expected)s, got %(actual)s."),
+                         {{"expected", std::to_string(dims.size())},
+                          {"actual", std::to_string(indices.size())}}));
+    }
+    size_t offset = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const int64_t index = indices[i];
+        const int64_t size = dims[i];
+        if (index < 0 || index >= size) {
+            const std::string max_val = std::to_string(size - 1);
+            if (writing && i + 1 == indices.size()) {
+                throw ValueError(
+                    format_named(_("Index %(last_index)s is out of range for the last dimension "
+                                   "(0-%(max_val)s)."),
+                                 {{"last_index", std::to_string(index)}, {"max_val", max_val}}));
+            }
+            throw ValueError(format_named(
+                _("Index %(index)s is out of range for dimension %(dim_idx)s (0-%(max_val)s)."),
+                {{"index", std::to_string(index)},
+                 {"dim_idx", std::to_string(i)},
+                 {"max_val", max_val}}));
+        }
+        offset = offset * static_cast<size_t>(size) + static_cast<size_t>(index);
+    }
+    return offset;
+}
+
+const Value& BasicArray::get_value(const std::vector<int64_t>& indices) const {
+    return data[offset_of(indices, false)];
+}
+
+void BasicArray::set_value(const std::vector<int64_t>& indices, Value value) {
+    const size_t offset = offset_of(indices, true);
+    if (is_string && !vornix::is_string(value))
+        throw TypeError(_("Cannot assign a number to a string array."));
+    if (!is_string && vornix::is_string(value))
+        throw TypeError(_("Cannot assign a string to a numeric array."));
+    data[offset] = std::move(value);
+}
+
+}  // namespace vornix
