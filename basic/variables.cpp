@@ -37,7 +37,10 @@ BasicArray::BasicArray(const std::vector<int64_t>& dimensions, bool is_string)
     bool empty = false;
     bool too_big = false;
     size_t count = 1;
-    const size_t limit = data.max_size();
+    // An array of more elements than this would take gigabytes (every element is a full
+    // value), far beyond any program of the machine; refusing it up front keeps a typo such
+    // as DIM A(1E9) from exhausting the computer's memory before the allocation fails.
+    const size_t limit = MAX_ARRAY_ELEMENTS;
     dims.reserve(dimensions.size());
     for (int64_t bound : dimensions) {
         // Its size is not even a 64-bit number.

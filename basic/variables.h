@@ -31,6 +31,9 @@ std::u32string normalize_var_name(const Token& name);
 
 class BasicArray {
 public:
+    // Largest number of elements one array may hold.
+    static constexpr size_t MAX_ARRAY_ELEMENTS = size_t{1} << 24;
+
     // `dimensions` are the declared upper bounds; an empty list is a ValueError.
     explicit BasicArray(const std::vector<int64_t>& dimensions, bool is_string = false);
 

@@ -33,6 +33,16 @@ int digit_value(char c) {
 
 std::optional<BigInt> BigInt::from_digits(std::string_view digits, int base, bool negative) {
     if (digits.empty()) return std::nullopt;
+    if (base == 10) {
+        // Already the digits of the representation: no conversion, linear in the length.
+        for (char c : digits)
+            if (c < '0' || c > '9') return std::nullopt;
+        BigInt result;
+        result.big_ = std::string(digits);
+        result.negative_ = negative;
+        result.normalize();
+        return result;
+    }
     std::string dec = "0";
     for (char c : digits) {
         int v = digit_value(c);
@@ -100,6 +110,47 @@ double BigInt::to_double(bool* overflow) const {
 
 bool BigInt::operator==(const BigInt& other) const {
     return small_ == other.small_ && big_ == other.big_ && negative_ == other.negative_;
+}
+
+std::string BigInt::magnitude_hex() const {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    if (big_.empty()) {
+        // Magnitude of INT64_MIN does not fit int64_t; unsigned arithmetic covers it.
+        uint64_t mag = small_ < 0 ? 0 - static_cast<uint64_t>(small_) : static_cast<uint64_t>(small_);
+        do {
+            hex.insert(hex.begin(), digits[mag % 16]);
+            mag /= 16;
+        } while (mag != 0);
+        return hex;
+    }
+    // Repeated long division of the decimal digit string by 16.
+    std::string dec = big_;
+    while (!(dec.size() == 1 && dec[0] == '0')) {
+        std::string quotient;
+        int rem = 0;
+        for (char ch : dec) {
+            int cur = rem * 10 + (ch - '0');
+            int q = cur / 16;
+            rem = cur % 16;
+            if (!quotient.empty() || q != 0) quotient.push_back(static_cast<char>('0' + q));
+        }
+        hex.push_back(digits[rem]);
+        dec = quotient.empty() ? "0" : quotient;
+    }
+    return std::string(hex.rbegin(), hex.rend());
+}
+
+uint64_t BigInt::low_bits() const {
+    if (big_.empty()) return static_cast<uint64_t>(small_);
+    uint64_t v = 0;  // arithmetic modulo 2^64 by unsigned wrap-around
+    for (char ch : big_) v = v * 10u + static_cast<uint64_t>(ch - '0');
+    return negative_ ? 0 - v : v;
+}
+
+int64_t BigInt::saturated_int64() const {
+    if (big_.empty()) return small_;
+    return negative_ ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
 }  // namespace vornix

@@ -35,6 +35,15 @@ public:
 
     bool operator==(const BigInt& other) const;
 
+    // The magnitude's digits in base 16, upper-case A-F, no prefix, no leading zeros
+    // ("0" for zero). Every digit is written, however large the value.
+    std::string magnitude_hex() const;
+    // The value modulo 2^64 in two's complement, so that masking its low bits gives the
+    // bits a machine register of that width would hold (-1 gives all ones).
+    uint64_t low_bits() const;
+    // The value clamped to the 64-bit range.
+    int64_t saturated_int64() const;
+
 private:
     void normalize();
 

@@ -265,11 +265,11 @@ TEST(BasicArray, HugeArraysAreARunTimeError) {
         {max - 1},
         {1LL << 32, 1LL << 32},
         {65535, 65535, 65535, 65535},
-#if !defined(__SANITIZE_ADDRESS__)
-        // Fits in a size_t but not in the address space (400 TB). The sanitizers' allocator
-        // aborts on such a request instead of failing it, so only the plain build checks it.
         {9'999'999'999'999},
-#endif
+        // Twelve dimensions of 11 elements: about 3 * 10^12 elements.
+        {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+        // Just over the element limit.
+        {int64_t{1} << 24},
     };
     for (const auto& bounds : cases) {
         try {

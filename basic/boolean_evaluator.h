@@ -1,0 +1,39 @@
+// Conditions: comparison runs combined with OR, AND and NOT, for IF and for every
+// expression that holds a comparison operator. Parses and evaluates in one pass; one
+// evaluator serves one evaluation. The two sides of a comparison are ordinary expressions,
+// evaluated through the interpreter's entry point.
+#pragma once
+
+#include "basic/token.h"
+#include "basic/vornix_interpreter.h"
+
+namespace vornix {
+
+class BooleanEvaluator {
+public:
+    // `tokens` must outlive the evaluator. `local_vars` is the parameter of the user
+    // function whose body is evaluated, or nothing; it is handed to every comparison.
+    BooleanEvaluator(const TokenLine& tokens, VornixInterpreter& interpreter_instance,
+                     const VariableMap* local_vars = nullptr);
+
+    void next_token();
+    // The whole condition; tokens left after it are not looked at.
+    bool parse();
+    bool parse_or_expression();
+    bool parse_and_expression();
+    bool parse_not_expression();
+    bool parse_primary();
+
+    const Token* current_token = nullptr;
+
+private:
+    bool current_is_word(const char32_t* word) const;
+    bool current_is(const char32_t* text) const;
+
+    const TokenLine& tokens_;
+    size_t position_ = 0;
+    VornixInterpreter& interpreter_;
+    const VariableMap* local_vars_;
+};
+
+}  // namespace vornix

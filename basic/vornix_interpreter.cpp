@@ -1,0 +1,132 @@
+#include "basic/vornix_interpreter.h"
+
+#include "basic/errors.h"
+#include "common/format.h"
+#include "common/i18n.h"
+
+namespace vornix {
+
+std::optional<std::string> termination_reason_text(TerminationReason reason) {
+    switch (reason) {
+        case TerminationReason::Ended:
+            return "ended";
+        case TerminationReason::Interrupted:
+            return "interrupted";
+        case TerminationReason::Error:
+            return "error";
+        case TerminationReason::New:
+            return "new";
+        case TerminationReason::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+VornixInterpreter::VornixInterpreter(InterpreterOptions options)
+    : input_callback(std::move(options.input_callback)),
+      output_callback(std::move(options.output_callback)),
+      tts_queue(options.tts_queue),
+      sound_queue(options.sound_queue),
+      memory_map(options.memory_map),
+      erase_callback(std::move(options.erase_callback)),
+      key_callback(std::move(options.key_callback)),
+      set_running_state_callback(std::move(options.set_running_state_callback)),
+      update_editor_callback(std::move(options.update_editor_callback)),
+      pause_event(options.pause_event),
+      clear_program_callback(std::move(options.clear_program_callback)),
+      run_program_callback(std::move(options.run_program_callback)),
+      continue_program_callback(std::move(options.continue_program_callback)),
+      open_file_dialog_callback(std::move(options.open_file_dialog_callback)),
+      load_file_callback(std::move(options.load_file_callback)),
+      sync_program_from_editor_callback(std::move(options.sync_program_from_editor_callback)),
+      prepare_prompt_callback(std::move(options.prepare_prompt_callback)),
+      prepare_line_edit_callback(std::move(options.prepare_line_edit_callback)),
+      program_saved_callback(std::move(options.program_saved_callback)),
+      start_from_current_pos_callback(std::move(options.start_from_current_pos_callback)),
+      quit_app_callback(std::move(options.quit_app_callback)) {}
+
+void VornixInterpreter::reset() {
+    std::lock_guard lock(state_mutex);
+    scalar_vars.clear();
+    array_vars.clear();
+    program_lines.clear();
+
+    current_line_idx = 0;
+    data_pointer = 0;
+    data_values.clear();
+    return_stack.clear();
+    then_context.reset();
+    then_context_stack.clear();
+    for_loop_stack.clear();
+    user_functions.clear();
+
+    sound_length = 4;
+    sound_shape = 0;
+    last_jump_from_next = false;
+    resume_from_cmd_index = std::nullopt;
+    _is_running = false;
+    output_mode = 0;
+    pending_print_separator.reset();
+    cont_is_possible = false;
+    termination_reason = TerminationReason::None;
+    current_print_col = 0;
+    current_print_row = 0;
+    pitch_period = 56;
+    external_interrupt = false;
+    last_rnd_value.reset();
+
+    port_state.clear();
+    _rtc_latch.reset();
+    _program_ram_valid = false;
+    _program_ram_dirty = false;
+    _program_ram_end_exclusive.reset();
+    on_error_goto_line.reset();
+}
+
+void VornixInterpreter::_soft_reset() {
+    std::lock_guard lock(state_mutex);
+    scalar_vars.clear();
+    array_vars.clear();
+    return_stack.clear();
+    then_context_stack.clear();
+    for_loop_stack.clear();
+    data_pointer = 0;
+    then_context.reset();
+    cont_is_possible = false;
+    pending_print_separator.reset();
+    current_print_col = 0;
+    current_print_row = 0;
+    pitch_period = 56;
+    last_rnd_value.reset();
+    on_error_goto_line.reset();
+}
+
+void VornixInterpreter::load_program(const std::vector<VornixBasicLine>& list_of_basic_lines) {
+    std::lock_guard lock(state_mutex);
+    std::map<int64_t, VornixBasicLine> lines;
+    for (const auto& line : list_of_basic_lines) {
+        // Only numbered lines make a program; an unnumbered line is a direct command and has
+        // no key to be kept under.
+        if (!line.line_number) continue;
+        lines.insert_or_assign(*line.line_number, line);
+    }
+    program_lines = std::move(lines);
+    data_values.clear();
+    data_pointer = 0;
+    _preprocess_data_statements();
+    _sync_program_to_memory_map();
+}
+
+VornixInterpreter::DepthGuard::DepthGuard(VornixInterpreter& interpreter)
+    : interpreter_(interpreter) {
+    if (interpreter_.expression_depth_ >= MAX_EXPRESSION_DEPTH) {
+        throw RecursionError(format_message(
+            _("Expression nested too deeply (more than %d levels)."),
+            {std::to_string(MAX_EXPRESSION_DEPTH)}));
+    }
+    ++interpreter_.expression_depth_;
+}
+
+VornixInterpreter::DepthGuard::~DepthGuard() { --interpreter_.expression_depth_; }
+
+}  // namespace vornix
