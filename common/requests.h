@@ -5,26 +5,161 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/blocking_queue.h"
 #include "common/event.h"
 
 namespace vornix {
 
-struct SpeechRequest {
-    std::string kind;                  // "SPEAK_PURGE", "SPEAK_BLOCKING", "INTERRUPT", ...
-    std::string text;                  // UTF-8 text or SSML
-    int pitch_period = 56;             // the machine's pitch period; 56 is the normal pitch
-    std::shared_ptr<Event> done;       // set when the request has been served, if given
-    std::function<void()> on_done;     // called when served, if given
+// The voice settings of "APPLY_SETTINGS" and "TEST_VOICE"; a missing key takes the
+// default of the worker (enabled, no voice name, rate 10, pitch 10, volume 100).
+struct VoiceSettings {
+    std::optional<bool> voice_enabled;
+    std::optional<std::string> voice_name;
+    std::optional<int> voice_rate;     // 0 to 20; 10 is the voice's normal rate
+    std::optional<int> voice_pitch;    // 0 to 20; used only by the voice test
+    std::optional<int> voice_volume;   // 0 to 100
 };
 
+// One request of the speech queue. The speech text is either plain text, or a pair of a
+// payload and an SSML flag (`is_ssml` set); `text` empty (none) means no text at all.
+struct SpeechRequest {
+    std::string kind;                      // "SPEAK_PURGE", "SPEAK_BLOCKING", "INTERRUPT", ...
+    std::optional<std::string> text;       // UTF-8 text or SSML; none when absent
+    std::optional<bool> is_ssml;           // set when the text is a (payload, is_ssml) pair
+    double pitch_period = 56;              // "SPEAK_BLOCKING": 56 is the normal pitch
+    std::shared_ptr<Event> done;           // "SPEAK_BLOCKING": set once when served, if given
+    std::function<void()> on_done;         // "SPEAK_PURGE" completion / "SPEAK_PURGE_WITH_HANDLE" done
+    std::function<void(unsigned long)> on_started;  // "SPEAK_PURGE_WITH_HANDLE": gets the stream number
+    VoiceSettings settings;                // "APPLY_SETTINGS", "TEST_VOICE"
+
+    static SpeechRequest speak_purge(std::string text, std::function<void()> completion = {}) {
+        SpeechRequest r;
+        r.kind = "SPEAK_PURGE";
+        r.text = std::move(text);
+        r.on_done = std::move(completion);
+        return r;
+    }
+    static SpeechRequest speak_blocking(std::string text, double pitch_period,
+                                        std::shared_ptr<Event> done) {
+        SpeechRequest r;
+        r.kind = "SPEAK_BLOCKING";
+        r.text = std::move(text);
+        r.pitch_period = pitch_period;
+        r.done = std::move(done);
+        return r;
+    }
+    static SpeechRequest interrupt() { SpeechRequest r;
+        r.kind = "INTERRUPT";
+        return r; }
+    static SpeechRequest apply_settings(VoiceSettings settings) {
+        SpeechRequest r;
+        r.kind = "APPLY_SETTINGS";
+        r.settings = std::move(settings);
+        return r;
+    }
+    static SpeechRequest test_voice(VoiceSettings settings, std::string text) {
+        SpeechRequest r;
+        r.kind = "TEST_VOICE";
+        r.settings = std::move(settings);
+        r.text = std::move(text);
+        return r;
+    }
+    static SpeechRequest char_echo(std::string text) {
+        SpeechRequest r;
+        r.kind = "SPEAK_CHAR_ECHO";
+        r.text = std::move(text);
+        return r;
+    }
+    static SpeechRequest speak_purge_with_handle(std::string text,
+                                                 std::function<void(unsigned long)> on_started,
+                                                 std::function<void()> on_done) {
+        SpeechRequest r;
+        r.kind = "SPEAK_PURGE_WITH_HANDLE";
+        r.text = std::move(text);
+        r.on_started = std::move(on_started);
+        r.on_done = std::move(on_done);
+        return r;
+    }
+    // Makes the text a (payload, is_ssml) pair.
+    SpeechRequest&& as_pair(bool ssml) && {
+        is_ssml = ssml;
+        return std::move(*this);
+    }
+};
+
+// The three tone values of a "SOUND" request: one tone per positive frequency (Hz), all
+// sounding together for `length` milliseconds in the timbre of base sample `shape`.
+// No positive frequency means a timed silence of that length.
+struct ToneParams {
+    std::vector<double> frequencies;
+    double length = 0.0;
+    int shape = 0;
+};
+
+// One request of the sound queue. Which fields a kind reads:
+//   "SOUND"           tone
+//   "SOUND_THEN_TTS"  tone, then text spoken once the tone has ended (nothing when empty)
+//   "BEEP"            nothing
+//   "CLICK"           click; pitch_period present for a BASIC click (played at that pitch,
+//                     speech goes on), absent for an interface click (stops speech first)
+//   "PLAY_ECHO"       name: the key echo cue's file name without ".wav"
+// Any other kind plays nothing and is still finished (its event is set).
 struct SoundRequest {
-    std::string kind;                          // "SOUND", "BEEP", "CLICK", "SOUND_THEN_TTS", ...
-    std::string name;                          // cue file name, or text for SOUND_THEN_TTS
-    std::map<std::string, double> params;      // tone parameters
-    std::shared_ptr<Event> done;               // set when the sound has ended, if given
+    std::string kind;
+    ToneParams tone;
+    std::string text;
+    int click = 0;
+    std::optional<int> pitch_period;
+    std::string name;
+    std::shared_ptr<Event> done;       // set once the request has been served, if given
+
+    static SoundRequest sound(ToneParams tone, std::shared_ptr<Event> done = nullptr) {
+        SoundRequest r;
+        r.kind = "SOUND";
+        r.tone = std::move(tone);
+        r.done = std::move(done);
+        return r;
+    }
+    static SoundRequest sound_then_tts(ToneParams tone, std::string text) {
+        SoundRequest r;
+        r.kind = "SOUND_THEN_TTS";
+        r.tone = std::move(tone);
+        r.text = std::move(text);
+        return r;
+    }
+    static SoundRequest beep(std::shared_ptr<Event> done = nullptr) {
+        SoundRequest r;
+        r.kind = "BEEP";
+        r.done = std::move(done);
+        return r;
+    }
+    // An interface click: stops current speech, nobody waits.
+    static SoundRequest interface_click(int n) {
+        SoundRequest r;
+        r.kind = "CLICK";
+        r.click = n;
+        return r;
+    }
+    // A click of the BASIC machine or the console, at the machine's pitch period.
+    static SoundRequest basic_click(int n, int pitch_period, std::shared_ptr<Event> done = nullptr) {
+        SoundRequest r;
+        r.kind = "CLICK";
+        r.click = n;
+        r.pitch_period = pitch_period;
+        r.done = std::move(done);
+        return r;
+    }
+    static SoundRequest play_echo(std::string name) {
+        SoundRequest r;
+        r.kind = "PLAY_ECHO";
+        r.name = std::move(name);
+        return r;
+    }
 };
 
 using SpeechQueue = BlockingQueue<SpeechRequest>;

@@ -1,0 +1,272 @@
+// The sound worker driven through its queue on SDL's dummy audio driver: which cues stop
+// speech, waiting for a sound to end, interrupting it, the click pitch, failures and order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "audio/sound_worker.h"
+#include "sound_test_support.h"
+
+namespace vornix {
+namespace {
+
+using test::seconds_since;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Spoken {
+    std::string text;
+    Clock::time_point when;
+};
+
+class SoundWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Mix_HaltChannel(-1);
+        folder.write_cue("beep.wav", 0.3);
+        folder.write_cue("click2.wav", 0.4);
+        folder.write_cue("click1.wav", 0.05);
+        folder.write_cue("eletter.wav", 0.05);
+        folder.write_base_sample(5);
+        SoundWorker::Hooks hooks;
+        hooks.notify = notices.sink();
+        hooks.speak = [this](const std::string& text) {
+            std::lock_guard lock(spoken_mutex);
+            spoken.push_back({text, Clock::now()});
+        };
+        worker = std::make_unique<SoundWorker>(sound_queue, &tts_queue, interrupt, folder.str(), hooks);
+        worker->start();
+    }
+    void TearDown() override {
+        worker.reset();
+        Mix_HaltChannel(-1);
+    }
+
+    // Puts the request with a new completion event and waits for it; returns the time taken.
+    double play_and_wait(SoundRequest request, double limit = 5.0) {
+        auto done = std::make_shared<Event>();
+        request.done = done;
+        const auto start = Clock::now();
+        sound_queue.put(std::move(request));
+        EXPECT_TRUE(done->wait(std::chrono::duration<double>(limit))) << "the event was never set";
+        return seconds_since(start);
+    }
+
+    // Waits until every request put has been finished.
+    void drain() {
+        const auto start = Clock::now();
+        while (sound_queue.unfinished() > 0 && seconds_since(start) < 5.0) std::this_thread::sleep_for(2ms);
+        ASSERT_EQ(sound_queue.unfinished(), 0u);
+    }
+
+    std::vector<std::string> speech_kinds() {
+        std::vector<std::string> kinds;
+        while (auto r = tts_queue.get_nowait()) kinds.push_back(r->kind);
+        return kinds;
+    }
+
+    bool wait_until_playing() {
+        const auto start = Clock::now();
+        while (!worker->is_sound_playing() && seconds_since(start) < 2.0) std::this_thread::sleep_for(1ms);
+        return worker->is_sound_playing();
+    }
+
+    test::SoundFolder folder;
+    SoundQueue sound_queue;
+    SpeechQueue tts_queue;
+    Event interrupt;
+    test::NoticeLog notices;
+    std::mutex spoken_mutex;
+    std::vector<Spoken> spoken;
+    std::unique_ptr<SoundWorker> worker;
+};
+
+TEST_F(SoundWorkerTest, CuesThatStopSpeechPutAnInterruptFirst) {
+    struct Case {
+        const char* what;
+        SoundRequest request;
+        bool interrupts_speech;
+    };
+    const Case cases[] = {
+        {"interface click", SoundRequest::interface_click(1), true},
+        {"beep", SoundRequest::beep(), true},
+        {"basic click", SoundRequest::basic_click(1, 56), false},
+        {"tone", SoundRequest::sound({{800.0}, 20, 5}), false},
+        {"tone then speech", SoundRequest::sound_then_tts({{800.0}, 20, 5}, ""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        play_and_wait(c.request);
+        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<std::string>{"INTERRUPT"}
+                                                      : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(notices.messages().empty());
+}
+
+TEST_F(SoundWorkerTest, KeyEchoStopsSpeechExceptInWordModeAfterItsFirstKey) {
+    struct Case {
+        const char* mode;
+        bool first_key;
+        bool interrupts_speech;
+    };
+    const Case cases[] = {
+        {"voice", false, true},
+        {"sound", false, true},
+        {"slova", false, false},
+        {"slova", true, true},
+        {"voice", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.first_key ? " first key" : ""));
+        worker->set_key_echo_mode(c.mode);
+        worker->set_first_key_after_mode_change(c.first_key);
+        play_and_wait(SoundRequest::play_echo("eletter"));
+        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<std::string>{"INTERRUPT"}
+                                                      : std::vector<std::string>{});
+        EXPECT_FALSE(worker->first_key_after_mode_change());
+    }
+}
+
+TEST_F(SoundWorkerTest, CompletionEventIsSetWhenTheCueHasEnded) {
+    const double beep = play_and_wait(SoundRequest::beep());
+    EXPECT_GE(beep, 0.27);
+    EXPECT_LT(beep, 0.45);
+    EXPECT_FALSE(worker->is_sound_playing());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    drain();
+}
+
+TEST_F(SoundWorkerTest, BasicClickPitchChangesItsLength) {
+    struct Case {
+        int period;
+        double seconds;   // click2.wav lasts 0.4 s
+    };
+    const Case cases[] = {{56, 0.4}, {112, 0.2}, {224, 0.4}, {11, 0.4}, {84, 0.4 / 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        const double elapsed = play_and_wait(SoundRequest::basic_click(2, c.period));
+        EXPECT_NEAR(elapsed, c.seconds, 0.07);
+    }
+    EXPECT_TRUE(speech_kinds().empty());
+    EXPECT_TRUE(notices.messages().empty());
+}
+
+TEST_F(SoundWorkerTest, KeyPressStopsTheSoundAndClearsTheFlagAndEvent) {
+    auto done = std::make_shared<Event>();
+    sound_queue.put(SoundRequest::basic_click(2, 28, done));   // 0.8 s at half speed
+    ASSERT_TRUE(wait_until_playing());
+    std::this_thread::sleep_for(30ms);
+    const auto pressed = Clock::now();
+    EXPECT_TRUE(worker->interrupt_if_playing());
+    ASSERT_TRUE(done->wait(std::chrono::duration<double>(1.0)));
+    EXPECT_LT(seconds_since(pressed), 0.06);
+    EXPECT_FALSE(worker->is_sound_playing());
+    EXPECT_FALSE(interrupt.is_set());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_FALSE(worker->interrupt_if_playing()) << "nothing plays, so no interrupt";
+    EXPECT_FALSE(interrupt.is_set());
+}
+
+TEST_F(SoundWorkerTest, KeyPressedBeforeTheSoundDoesNotStopIt) {
+    interrupt.set();
+    EXPECT_GE(play_and_wait(SoundRequest::sound({{800.0}, 150, 5})), 0.145);
+    EXPECT_FALSE(interrupt.is_set());
+}
+
+TEST_F(SoundWorkerTest, ToneThenSpeechSpeaksAfterTheToneEvenWhenCutShort) {
+    const auto start = Clock::now();
+    play_and_wait(SoundRequest::sound_then_tts({{290.0, 435.0}, 100, 5}, "End of virtual screen"));
+    {
+        std::lock_guard lock(spoken_mutex);
+        ASSERT_EQ(spoken.size(), 1u);
+        EXPECT_EQ(spoken[0].text, "End of virtual screen");
+        EXPECT_GE(std::chrono::duration<double>(spoken[0].when - start).count(), 0.095);
+        spoken.clear();
+    }
+
+    auto done = std::make_shared<Event>();
+    SoundRequest cut = SoundRequest::sound_then_tts({{290.0}, 2000, 5}, "after");
+    cut.done = done;
+    sound_queue.put(cut);
+    ASSERT_TRUE(wait_until_playing());
+    worker->interrupt_if_playing();
+    ASSERT_TRUE(done->wait(std::chrono::duration<double>(1.0)));
+    {
+        std::lock_guard lock(spoken_mutex);
+        ASSERT_EQ(spoken.size(), 1u);
+        EXPECT_EQ(spoken[0].text, "after");
+    }
+}
+
+TEST_F(SoundWorkerTest, ToneThenSpeechWithoutTextSpeaksNothing) {
+    play_and_wait(SoundRequest::sound_then_tts({{800.0}, 50, 5}, ""));
+    std::lock_guard lock(spoken_mutex);
+    EXPECT_TRUE(spoken.empty());
+}
+
+TEST_F(SoundWorkerTest, WithoutASpeakHookTheTextGoesToTheSpeechQueue) {
+    worker.reset();
+    worker = std::make_unique<SoundWorker>(sound_queue, &tts_queue, interrupt, folder.str());
+    worker->start();
+    play_and_wait(SoundRequest::sound_then_tts({{800.0}, 20, 5}, "word"));
+    auto request = tts_queue.get_nowait();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, "SPEAK_PURGE");
+    EXPECT_EQ(request->text, std::optional<std::string>("word"));
+}
+
+TEST_F(SoundWorkerTest, MissingCueGivesNoticeReleasesTheProducerAndTheNextIsServed) {
+    EXPECT_LT(play_and_wait(SoundRequest::interface_click(25)), 0.1);
+    EXPECT_EQ(notices.messages(),
+              std::vector<std::string>{"ERROR: Failed to play file '" + folder.path_of("click25.wav") +
+                                       "'. The file does not exist or is corrupted."});
+    EXPECT_FALSE(worker->is_sound_playing());
+    EXPECT_GE(play_and_wait(SoundRequest::beep()), 0.27);
+}
+
+TEST_F(SoundWorkerTest, UnknownKindPlaysNothingAndLeavesTheFlagAndEventAlone) {
+    interrupt.set();   // a sound would clear it
+    SoundRequest odd;
+    odd.kind = "WHISTLE";
+    EXPECT_LT(play_and_wait(odd), 0.05);
+    EXPECT_TRUE(interrupt.is_set());
+    EXPECT_FALSE(worker->is_sound_playing());
+    EXPECT_TRUE(speech_kinds().empty());
+    interrupt.clear();
+}
+
+TEST_F(SoundWorkerTest, RequestsAreServedInOrderOneAtATime) {
+    sound_queue.put(SoundRequest::sound({{}, 150, 5}));   // a pause nobody waits for
+    sound_queue.put(SoundRequest::interface_click(1));
+    const double elapsed = play_and_wait(SoundRequest::basic_click(1, 56));
+    EXPECT_GE(elapsed, 0.15 + 0.05 + 0.05 - 0.02);
+    drain();
+}
+
+TEST_F(SoundWorkerTest, DisabledSoundsStillHoldTheProducerForTheCueLength) {
+    worker->set_sounds_enabled(false);
+    EXPECT_GE(play_and_wait(SoundRequest::beep()), 0.27);
+}
+
+TEST_F(SoundWorkerTest, InvalidToneFrequencyIsReportedAndReleasesTheProducer) {
+    EXPECT_LT(play_and_wait(SoundRequest::sound({{0.001}, 4, 5})), 0.2);
+    const auto messages = notices.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("ERROR playing SOUND: ", 0), 0u) << messages[0];
+}
+
+TEST_F(SoundWorkerTest, StoppingEndsALongSoundAndFinishesWhatWasQueued) {
+    sound_queue.put(SoundRequest::sound({{800.0}, 60000, 5}));
+    auto behind = std::make_shared<Event>();
+    sound_queue.put(SoundRequest::beep(behind));
+    ASSERT_TRUE(wait_until_playing());
+    const auto start = Clock::now();
+    worker->stop();
+    EXPECT_LT(seconds_since(start), 0.2);
+    EXPECT_TRUE(behind->is_set());
+    EXPECT_EQ(sound_queue.unfinished(), 0u);
+}
+
+}  // namespace
+}  // namespace vornix
