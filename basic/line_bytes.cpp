@@ -1,0 +1,545 @@
+#include "basic/line_bytes.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "basic/program_line.h"
+#include "basic/token_tables.h"
+#include "common/bigint.h"
+#include "common/text.h"
+
+namespace vornix {
+namespace {
+
+constexpr unsigned char REM_CODE = 0x8F;
+constexpr unsigned char QUOTE = 0x22;
+constexpr unsigned char COLON = 0x3A;
+constexpr unsigned char COMMA = 0x2C;
+constexpr unsigned char SHORT_CONSTANT = 0x0E;
+constexpr unsigned char INT_CONSTANT = 0x0F;
+constexpr unsigned char FLOAT_CONSTANT = 0x1C;
+
+// ---------------------------------------------------------------------------------------
+// Encoding
+
+// A double that number text writes in exponent form (|v| < 0.0001) written positionally
+// instead, so that the decoder's number pattern reads the very same double back: the
+// shortest round-trip digits keep their value wherever the point stands.
+std::u32string positional_small_double(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    std::string sign;
+    if (!sci.empty() && sci[0] == '-') {
+        sign = "-";
+        sci.erase(0, 1);
+    }
+    size_t e = sci.find('e');
+    std::string mantissa = sci.substr(0, e);
+    int exponent = std::stoi(sci.substr(e + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits.push_back(c);
+    // value = d1.d2... x 10^exponent with exponent <= -5 here.
+    std::string text = sign + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    return ascii_u32(text);
+}
+
+// What the encoders write for a token: a text as itself, an integer in decimal, a double
+// of whole-number value as the digits of that whole number (10.0 gives 10, -0.0 gives 0).
+std::u32string encoding_text(const Token& tk) {
+    if (tk.is_text()) return tk.text();
+    if (tk.is_integer()) return tk.to_text();
+    double v = tk.double_value();
+    if (std::isfinite(v) && std::trunc(v) == v) return ascii_u32(BigInt::from_double(v).to_string());
+    if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) return positional_small_double(v);
+    return tk.to_text();
+}
+
+bool is_bracket_taker(const char* type) {
+    return std::strcmp(type, "FUNCTION") == 0 || std::strcmp(type, "USER_FUNCTION") == 0 ||
+           std::strcmp(type, "STRING_VAR") == 0 || std::strcmp(type, "NUMERIC_VAR") == 0;
+}
+
+// The listing's blank rule between two written items, without its rules for empty and
+// white-space items and for the blank after REM.
+bool blank_between(const Token& prev, const std::u32string& s) {
+    std::u32string prev_s = prev.to_text();
+    if (prev_s == U":" || prev_s == U"(") return false;
+    if (s == U";" || s == U"," || s == U":" || s == U")") return false;
+    if (s == U"(" && is_bracket_taker(get_token_type(prev))) return false;
+    return true;
+}
+
+void append_text(Bytes& out, std::u32string_view text) {
+    Bytes b = utf8_to_kamenicky(text);
+    out.insert(out.end(), b.begin(), b.end());
+}
+
+bool is_colon(const Token& t) { return t.is_text() && t.text() == U":"; }
+bool is_comma(const Token& t) { return t.is_text() && t.text() == U","; }
+
+Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
+    Bytes out;
+    bool rem_mode = false;
+    Token prev;
+    bool have_prev = false;
+    auto blank_before = [&](const std::u32string& s) {
+        if (with_blanks && have_prev && !rem_mode && blank_between(prev, s)) out.push_back(0x20);
+    };
+
+    size_t i = 0;
+    while (i < tokens.size()) {
+        const Token& tk = tokens[i++];
+        std::u32string s = encoding_text(tk);
+        blank_before(s);
+        prev = tk;
+        have_prev = true;
+        if (rem_mode) {
+            append_text(out, s);
+            continue;
+        }
+        std::u32string upper = tk.is_text() ? tk.upper() : s;
+        if (upper == U"REM") {
+            out.push_back(REM_CODE);
+            rem_mode = true;
+            continue;
+        }
+        if (s.size() >= 2 && s.front() == U'"' && s.back() == U'"') {
+            out.push_back(QUOTE);
+            append_text(out, std::u32string_view(s).substr(1, s.size() - 2));
+            out.push_back(QUOTE);
+            continue;
+        }
+        auto code = REVERSE_TOKENS.find(upper);
+        if (code == REVERSE_TOKENS.end()) {
+            append_text(out, s);
+            continue;
+        }
+        out.push_back(static_cast<unsigned char>(code->second));
+        if (upper != U"DATA") continue;
+
+        // The machine reads the bytes after DATA, up to the next ":", as code-page text (a
+        // keyword code there is a letter), so the items are written as text: each item's
+        // tokens joined the way the DATA reader joins them ("-5", "1.5E-7", "\"A,B\"").
+        // A ":" inside a string literal is part of that literal's token.
+        std::u32string item;
+        auto write_piece = [&](const std::u32string& piece) {
+            blank_before(piece);
+            append_text(out, piece);
+            prev = Token(piece);
+        };
+        while (i < tokens.size() && !is_colon(tokens[i])) {
+            const Token& t = tokens[i++];
+            if (is_comma(t)) {
+                if (!item.empty()) write_piece(item);
+                item.clear();
+                write_piece(U",");
+            } else {
+                item += t.to_text();
+            }
+        }
+        if (!item.empty()) write_piece(item);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoding
+
+bool is_separator(unsigned char b) {
+    switch (b) {
+        case 0x28: case 0x29: case 0x2A: case 0x2B: case 0x2C: case 0x2D: case 0x2F:
+        case 0x3A: case 0x3B: case 0x3C: case 0x3D: case 0x3E:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_line_space(char32_t c) {
+    return (c >= 9 && c <= 13) || (c >= 28 && c <= 32) || c == 0xA0;
+}
+
+std::u32string strip_line_space(const std::u32string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && is_line_space(text[begin])) ++begin;
+    while (end > begin && is_line_space(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The decimal digits of a run of hexadecimal digits. Line bytes may hold tens of thousands
+// of them, so the conversion works on limbs of nine decimal digits, seven hex digits a pass.
+std::string hex_to_decimal(std::string_view hex) {
+    constexpr uint64_t LIMB = 1000000000;
+    std::vector<uint64_t> limbs{0};  // least significant first
+    for (size_t at = 0; at < hex.size(); at += 7) {
+        std::string_view chunk = hex.substr(at, 7);
+        uint64_t carry = std::stoull(std::string(chunk), nullptr, 16);
+        unsigned shift = 4 * static_cast<unsigned>(chunk.size());
+        for (auto& limb : limbs) {
+            uint64_t cur = (limb << shift) + carry;
+            limb = cur % LIMB;
+            carry = cur / LIMB;
+        }
+        while (carry > 0) {
+            limbs.push_back(carry % LIMB);
+            carry /= LIMB;
+        }
+    }
+    std::string dec = std::to_string(limbs.back());
+    for (size_t k = limbs.size() - 1; k-- > 0;) {
+        std::string part = std::to_string(limbs[k]);
+        dec += std::string(9 - part.size(), '0') + part;
+    }
+    return dec;
+}
+
+std::optional<BigInt> hex_value(std::string_view hex, bool negative) {
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (hex.empty()) return std::nullopt;
+    return BigInt::from_digits(hex_to_decimal(hex), 10, negative);
+}
+
+// Reads a decimal text the way the machine's number text is read back; a text too large
+// for a double gives infinity and one too small gives zero.
+double read_decimal(const std::string& text) {
+    double value = 0.0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
+        size_t point = text.find('.');
+        std::string whole = text.substr(0, point);
+        bool large = whole.find_first_not_of('0') != std::string::npos;
+        return large ? HUGE_VAL : 0.0;
+    }
+    return value;
+}
+
+// The number pattern: digits, or digits (possibly none), one point and digits.
+std::optional<Token> number_token(const std::u32string& text) {
+    if (text.empty()) return std::nullopt;
+    size_t point = std::u32string::npos;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (is_ascii_digit(text[k])) continue;
+        if (text[k] == U'.' && point == std::u32string::npos) {
+            point = k;
+            continue;
+        }
+        return std::nullopt;
+    }
+    std::string ascii(text.begin(), text.end());
+    if (point == std::u32string::npos) {
+        size_t nz = ascii.find_first_not_of('0');
+        std::string digits = nz == std::string::npos ? "0" : ascii.substr(nz);
+        if (digits.size() <= 18) return Token::integer(BigInt(std::stoll(digits)));
+        return Token::integer(*BigInt::from_digits(digits, 10));
+    }
+    if (point + 1 == text.size()) return std::nullopt;  // "1." has no digit after the point
+    return Token::real(read_decimal(ascii));
+}
+
+Token run_token_or_nothing(const Bytes& bytes, size_t begin, size_t end, bool& made) {
+    Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    std::u32string text = strip_line_space(kamenicky_to_utf8(run));
+    made = !text.empty();
+    if (!made) return Token();
+    if (auto number = number_token(text)) return *number;
+    return Token(std::move(text));
+}
+
+class LineDecoder {
+public:
+    LineDecoder(const Bytes& bytes, std::vector<LineBytesReport>* reports)
+        : bytes_(bytes), reports_(reports) {}
+
+    TokenLine decode() {
+        while (pos_ < bytes_.size()) {
+            bool go_on = true;
+            switch (state_) {
+                case State::Rem:
+                    rest_as_text();
+                    go_on = false;
+                    break;
+                case State::Data:
+                    go_on = data_step();
+                    break;
+                case State::Normal:
+                    go_on = normal_step();
+                    break;
+            }
+            if (!go_on) break;
+        }
+        join_operator_pairs();
+        restore_tab_spc_parentheses();
+        join_hexadecimal();
+        return std::move(out_);
+    }
+
+private:
+    enum class State { Normal, Data, Rem };
+
+    void report(LineBytesProblem problem, int code = 0) {
+        if (reports_) reports_->push_back({problem, code});
+    }
+
+    void rest_as_text() {
+        Bytes rest(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), bytes_.end());
+        out_.emplace_back(kamenicky_to_utf8(rest));
+        pos_ = bytes_.size();
+    }
+
+    void push_run(size_t end) {
+        bool made = false;
+        Token t = run_token_or_nothing(bytes_, pos_, end, made);
+        if (made) out_.push_back(std::move(t));
+        pos_ = end;
+    }
+
+    void string_literal() {
+        size_t begin = pos_ + 1;
+        size_t close = begin;
+        while (close < bytes_.size() && bytes_[close] != QUOTE) ++close;
+        Bytes inner(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                    bytes_.begin() + static_cast<std::ptrdiff_t>(close));
+        std::u32string text = U"\"" + kamenicky_to_utf8(inner);
+        if (close < bytes_.size()) {
+            text += U'"';
+            pos_ = close + 1;
+        } else {
+            // The file reader keeps the literal open and says so; the image decoder closes it.
+            if (reports_) report(LineBytesProblem::UnterminatedString);
+            else text += U'"';
+            pos_ = bytes_.size();
+        }
+        out_.emplace_back(std::move(text));
+    }
+
+    // A constant at pos_; false when the bytes cut it short, which ends the line.
+    bool constant() {
+        unsigned char type = bytes_[pos_];
+        size_t left = bytes_.size() - pos_ - 1;
+        const unsigned char* p = bytes_.data() + pos_ + 1;
+        if (type == SHORT_CONSTANT) {
+            if (left < 1) {
+                report(LineBytesProblem::IncompleteShortConstant);
+                return false;
+            }
+            out_.push_back(Token::integer(BigInt(static_cast<int8_t>(p[0]))));
+            pos_ += 2;
+        } else if (type == INT_CONSTANT) {
+            if (left < 2) {
+                report(LineBytesProblem::IncompleteIntConstant);
+                return false;
+            }
+            auto v = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+            out_.push_back(Token::integer(BigInt(v)));
+            pos_ += 3;
+        } else {
+            if (left < 5) {
+                report(LineBytesProblem::IncompleteFloatConstant);
+                return false;
+            }
+            out_.push_back(Token::real(float_constant_value(p)));
+            pos_ += 6;
+        }
+        return true;
+    }
+
+    static bool is_constant_type(unsigned char b) {
+        return b == SHORT_CONSTANT || b == INT_CONSTANT || b == FLOAT_CONSTANT;
+    }
+
+    bool data_step() {
+        unsigned char b = bytes_[pos_];
+        if (b == COLON) {
+            out_.emplace_back(U":");
+            state_ = State::Normal;
+            ++pos_;
+            return true;
+        }
+        if (b == COMMA) {
+            out_.emplace_back(U",");
+            ++pos_;
+            return true;
+        }
+        if (b == QUOTE) {
+            string_literal();
+            return true;
+        }
+        if (is_constant_type(b)) return constant();
+        size_t end = pos_;
+        while (end < bytes_.size() && bytes_[end] != QUOTE && bytes_[end] != COMMA &&
+               bytes_[end] != COLON && !is_constant_type(bytes_[end]))
+            ++end;
+        push_run(end);
+        return true;
+    }
+
+    bool normal_step() {
+        unsigned char b = bytes_[pos_];
+        if (b >= 0x80) {
+            if (auto word = standard_token(b)) {
+                if (*word == U"REM") state_ = State::Rem;
+                else if (*word == U"DATA") state_ = State::Data;
+                out_.emplace_back(std::move(*word));
+            } else if (reports_) {
+                report(LineBytesProblem::UnknownTokenCode, b);
+            } else {
+                static const char* hex = "0123456789ABCDEF";
+                std::u32string text = U"{0x";
+                text += static_cast<char32_t>(hex[b >> 4]);
+                text += static_cast<char32_t>(hex[b & 15]);
+                text += U'}';
+                out_.emplace_back(std::move(text));
+            }
+            ++pos_;
+            return true;
+        }
+        if (b == QUOTE) {
+            string_literal();
+            return true;
+        }
+        if (is_constant_type(b)) return constant();
+        size_t end = pos_ + 1;
+        if (is_separator(b)) {
+            if (end < bytes_.size() &&
+                ((b == 0x3C && (bytes_[end] == 0x3D || bytes_[end] == 0x3E)) ||
+                 (b == 0x3E && bytes_[end] == 0x3D)))
+                ++end;
+        } else {
+            while (end < bytes_.size() && bytes_[end] < 0x80 && !is_separator(bytes_[end]) &&
+                   bytes_[end] != QUOTE && !is_constant_type(bytes_[end]))
+                ++end;
+        }
+        push_run(end);
+        return true;
+    }
+
+    static bool is_text(const Token& t, std::u32string_view s) { return t.is_text() && t.text() == s; }
+
+    void join_operator_pairs() {
+        TokenLine joined;
+        joined.reserve(out_.size());
+        for (size_t i = 0; i < out_.size(); ++i) {
+            const Token& t = out_[i];
+            bool comparison = is_text(t, U"<") || is_text(t, U"=") || is_text(t, U">");
+            if (comparison && i + 1 < out_.size() && out_[i + 1].is_text()) {
+                std::u32string pair = t.text() + out_[i + 1].text();
+                const char32_t* as = nullptr;
+                if (pair == U"<=" || pair == U"=<") as = U"<=";
+                else if (pair == U">=" || pair == U"=>") as = U">=";
+                else if (pair == U"<>" || pair == U"><") as = U"<>";
+                if (as) {
+                    joined.emplace_back(as);
+                    ++i;
+                    continue;
+                }
+            }
+            joined.push_back(t);
+        }
+        out_ = std::move(joined);
+    }
+
+    // The machine keeps the opening parenthesis inside the TAB and SPC codes: 96 20 AF 35 29
+    // is PRINT TAB(5).
+    void restore_tab_spc_parentheses() {
+        size_t i = 0;
+        while (i + 1 < out_.size()) {
+            const Token& t = out_[i];
+            bool tab_or_spc = t.is_text() && (t.upper() == U"TAB" || t.upper() == U"SPC");
+            if (tab_or_spc && out_[i + 1].to_text().rfind(U"(", 0) != 0) {
+                bool closing_first = false;
+                for (size_t k = i + 1; k < out_.size(); ++k) {
+                    std::u32string text = out_[k].to_text();
+                    if (text.find(U'(') != std::u32string::npos) break;
+                    if (text.find(U')') != std::u32string::npos) {
+                        closing_first = true;
+                        break;
+                    }
+                    if (text.find(U':') != std::u32string::npos || to_upper(text) == U"REM") break;
+                }
+                if (closing_first) {
+                    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Token(U"("));
+                    i += 2;
+                    continue;
+                }
+            }
+            ++i;
+        }
+    }
+
+    static bool is_hex_digit(char32_t c) {
+        return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+    }
+
+    void join_hexadecimal() {
+        TokenLine joined;
+        joined.reserve(out_.size());
+        for (size_t i = 0; i < out_.size(); ++i) {
+            if (is_text(out_[i], U"%") && i + 1 < out_.size()) {
+                const Token& next = out_[i + 1];
+                std::optional<BigInt> value;
+                if (next.is_integer()) {
+                    std::string digits = next.integer_value().to_string();
+                    bool negative = !digits.empty() && digits[0] == '-';
+                    if (negative) digits.erase(0, 1);
+                    value = hex_value(digits, negative);
+                } else if (next.is_text() && !next.text().empty()) {
+                    bool all_hex = true;
+                    for (char32_t c : next.text()) all_hex = all_hex && is_hex_digit(c);
+                    if (all_hex)
+                        value = hex_value(std::string(next.text().begin(), next.text().end()), false);
+                }
+                if (value) {
+                    joined.push_back(Token::integer(std::move(*value)));
+                    ++i;
+                    continue;
+                }
+            }
+            joined.push_back(out_[i]);
+        }
+        out_ = std::move(joined);
+    }
+
+    const Bytes& bytes_;
+    std::vector<LineBytesReport>* reports_;
+    size_t pos_ = 0;
+    State state_ = State::Normal;
+    TokenLine out_;
+};
+
+}  // namespace
+
+double float_constant_value(const unsigned char* p) {
+    unsigned exponent = p[0];
+    if (exponent == 0) return 0.0;
+    uint32_t m = static_cast<uint32_t>(p[1]) | (static_cast<uint32_t>(p[2]) << 8) |
+                 (static_cast<uint32_t>(p[3]) << 16) | (static_cast<uint32_t>(p[4]) << 24);
+    auto mantissa = static_cast<int32_t>(m);
+    // A signed fraction in [-0.5, 0.5) times 2^(e - 128); exact in double precision.
+    return std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent) - 128 - 32);
+}
+
+Bytes _tokenize_line_tokens_to_bytes(const TokenLine& tokens) { return encode_line(tokens, true); }
+
+Bytes tokenize_line_tokens(const TokenLine& tokens) { return encode_line(tokens, false); }
+
+TokenLine _detokenize_line_bytes_to_tokens(const Bytes& line_bytes) {
+    return LineDecoder(line_bytes, nullptr).decode();
+}
+
+TokenLine decode_line_bytes_reporting(const Bytes& line_bytes, std::vector<LineBytesReport>& reports) {
+    return LineDecoder(line_bytes, &reports).decode();
+}
+
+}  // namespace vornix
