@@ -14,7 +14,9 @@ std::string get_base_config_dir() {
         dir = override_dir;
     } else {
         fs::path base;
-        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        // A relative XDG_CONFIG_HOME is invalid and must be ignored, or the settings would
+        // follow the working directory.
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && *xdg == '/') {
             base = xdg;
         } else if (const char* home = std::getenv("HOME"); home && *home) {
             base = fs::path(home) / ".config";

@@ -1,0 +1,189 @@
+#include "app/paths.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "app/lang.h"
+
+namespace vornix {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex app_dir_mutex;
+std::string app_dir_override;
+
+std::string executable_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return fs::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+}  // namespace
+
+std::string get_app_dir() {
+    {
+        std::lock_guard lock(app_dir_mutex);
+        if (!app_dir_override.empty()) return app_dir_override;
+    }
+    static const std::string dir = executable_dir();
+    return dir;
+}
+
+void set_app_dir(const std::string& dir) {
+    std::lock_guard lock(app_dir_mutex);
+    app_dir_override = dir;
+}
+
+std::string get_app_path(const std::string& relative_path) {
+    return (fs::path(get_app_dir()) / relative_path).string();
+}
+
+bool is_safe_language_code(const std::string& code) {
+    if (code.empty()) return false;
+    return std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
+}
+
+std::string get_language_file_path(const std::string& base_name, const std::string& lang,
+                                   const std::string& extension) {
+    const std::string fallback = get_app_path(base_name + "_cs." + extension);
+    if (!is_safe_language_code(lang)) return fallback;
+    const std::string specific = get_app_path(base_name + "_" + lang + "." + extension);
+    if (exists(specific)) return specific;
+    if (exists(fallback)) return fallback;
+    return specific;
+}
+
+std::string app_name_for_language(const std::string& lang) {
+    if (lang == "cs") return "Překladač Vornix Basicu";
+    if (lang == "es") return "Traductor Vornix Basic";
+    if (lang == "sk") return "Prekladač Vornix Basicu";
+    return "Vornix Basic Interpreter";
+}
+
+std::string get_app_name() { return app_name_for_language(get_language()); }
+
+// ---- Collation ------------------------------------------------------------------------
+
+namespace {
+
+std::mutex collator_mutex;
+// ICU collators are safe for concurrent const use, but the pointer itself is replaced by
+// init_czech_locale_for_sort; readers take a shared reference under the mutex.
+std::shared_ptr<const icu::Collator> current_collator;
+std::string current_collation_locale;
+
+// The locale name the C library would use for collation: LC_ALL, else LC_COLLATE, else LANG.
+std::string user_collation_locale() {
+    for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        if (const char* value = std::getenv(var); value && *value) return value;
+    }
+    return "";
+}
+
+// "cs_CZ.UTF-8@euro" -> "cs_CZ"; the C and POSIX locales name no language and give "".
+std::string icu_name_of(const std::string& posix_name) {
+    std::string name = posix_name.substr(0, posix_name.find_first_of(".@"));
+    if (name == "C" || name == "POSIX") return "";
+    return name;
+}
+
+// A collator for `name` when ICU has collation data for its language, else nothing.
+std::unique_ptr<icu::Collator> make_collator(const std::string& name) {
+    if (name.empty()) return nullptr;
+    icu::Locale locale(name.c_str());
+    if (locale.isBogus()) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) return nullptr;
+    status = U_ZERO_ERROR;
+    std::string valid = collator->getLocale(ULOC_VALID_LOCALE, status).getName();
+    if (U_FAILURE(status) || valid.empty() || valid == "root") return nullptr;
+    return collator;
+}
+
+std::string case_folded(const std::string& utf8_text) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8_text);
+    text.foldCase();
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+bool init_czech_locale_for_sort() {
+    // The user's own locale first, then the Czech names of the C library's and of ICU's form.
+    const std::string candidates[] = {icu_name_of(user_collation_locale()), "cs_CZ", "cs"};
+    for (const std::string& name : candidates) {
+        std::unique_ptr<icu::Collator> collator = make_collator(name);
+        if (!collator) continue;
+        std::lock_guard lock(collator_mutex);
+        current_collator = std::move(collator);
+        current_collation_locale = name;
+        return true;
+    }
+    std::lock_guard lock(collator_mutex);
+    current_collator.reset();
+    current_collation_locale.clear();
+    return false;
+}
+
+bool czech_locale_ok() {
+    std::lock_guard lock(collator_mutex);
+    return current_collator != nullptr;
+}
+
+std::string collation_locale_name() {
+    std::lock_guard lock(collator_mutex);
+    return current_collation_locale;
+}
+
+std::string collation_sort_key(const std::string& utf8_text) {
+    std::shared_ptr<const icu::Collator> collator;
+    {
+        std::lock_guard lock(collator_mutex);
+        collator = current_collator;
+    }
+    if (!collator) return case_folded(utf8_text);
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8_text);
+    std::string key(64, '\0');
+    int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                          static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<size_t>(length));
+        length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    // The key ends with a zero byte, which is left out so that keys compare as byte strings.
+    key.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
+    return key;
+}
+
+void sort_names(std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) keyed.emplace_back(collation_sort_key(name), std::move(name));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    names.clear();
+    for (auto& entry : keyed) names.push_back(std::move(entry.second));
+}
+
+}  // namespace vornix

@@ -1,0 +1,24 @@
+// Options of the espeak-ng engine beyond what the Voice interface offers: a tap on the
+// samples handed to SDL, for measuring how fast speech starts and stops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/voice.h"
+
+namespace vornix {
+
+struct EspeakOptions {
+    // Called on SDL's audio thread with every period handed to the device (silence
+    // included); must be quick and must not call the voice.
+    std::function<void(const int16_t* samples, size_t count)> on_samples_handed;
+};
+
+std::unique_ptr<Voice> create_espeak_voice(const std::string& interface_language,
+                                           EspeakOptions options);
+
+}  // namespace vornix

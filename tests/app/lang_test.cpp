@@ -1,0 +1,166 @@
+#include "app/lang.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/paths.h"
+#include "common/i18n.h"
+#include "temp_folder.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+const char kMessage[] = "Error saving settings: %s";
+
+std::string catalogue_path(const std::string& app_dir, const std::string& code) {
+    return app_dir + "/locales/" + code + "/LC_MESSAGES/vornix.mo";
+}
+
+class LanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_app_dir(testing::build_program_folder()); }
+    void TearDown() override {
+        set_app_dir("");
+        set_translator(nullptr);
+    }
+};
+
+TEST_F(LanguageTest, CataloguesOfTheKnownLanguagesAndFallbacks) {
+    ASSERT_TRUE(fs::exists(catalogue_path(testing::build_program_folder(), "cs")));
+    struct Case {
+        const char* code;
+        const char* translation;
+        const char* app_name;
+    };
+    const Case cases[] = {
+        {"cs", "Chyba při ukládání nastavení: %s", "Překladač Vornix Basicu"},
+        {"sk", "Chyba pri ukladaní nastavení: %s", "Prekladač Vornix Basicu"},
+        {"es", "Error al guardar la configuración: %s", "Traductor Vornix Basic"},
+        {"en", kMessage, "Vornix Basic Interpreter"},
+        {"de", kMessage, "Vornix Basic Interpreter"},
+        {"CS", kMessage, "Vornix Basic Interpreter"},
+        {"", kMessage, "Vornix Basic Interpreter"},
+        {"../locales/cs", kMessage, "Vornix Basic Interpreter"},
+        {"cs/LC_MESSAGES/..", kMessage, "Vornix Basic Interpreter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ::testing::internal::CaptureStdout();
+        set_language(c.code);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(get_language(), c.code);
+        EXPECT_EQ(_(kMessage), c.translation);
+        EXPECT_EQ(_("A text no catalogue has"), "A text no catalogue has");
+        EXPECT_EQ(get_app_name(), c.app_name);
+    }
+}
+
+TEST_F(LanguageTest, TheSecondSelectionReplacesTheFirst) {
+    set_language("cs");
+    set_language("sk");
+    EXPECT_EQ(_(kMessage), "Chyba pri ukladaní nastavení: %s");
+    set_language("en");
+    EXPECT_EQ(_(kMessage), kMessage);
+    init_language();
+    EXPECT_EQ(get_language(), "cs");
+    EXPECT_EQ(_(kMessage), "Chyba při ukládání nastavení: %s");
+}
+
+TEST_F(LanguageTest, TheProcessLocaleIsLeftAlone) {
+    const std::string numeric_before = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string all_before = std::setlocale(LC_ALL, nullptr);
+    for (const char* code : {"cs", "sk", "es", "de"}) {
+        set_language(code);
+        EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), numeric_before);
+        EXPECT_EQ(std::setlocale(LC_ALL, nullptr), all_before);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 2.5);
+        EXPECT_STREQ(text, "2.5");
+    }
+}
+
+TEST_F(LanguageTest, TranslationsCanBeReadFromManyThreads) {
+    set_language("cs");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                if (_(kMessage) != "Chyba při ukládání nastavení: %s") ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// A private program folder whose catalogues the test lays out itself.
+class LanguageFolderTest : public LanguageTest {
+protected:
+    TempFolder temp;
+    std::string app_dir = temp / "app";
+
+    void SetUp() override {
+        fs::create_directories(app_dir);
+        set_app_dir(app_dir);
+    }
+    void copy_czech_catalogue_to(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(catalogue_path(testing::build_program_folder(), "cs"), path);
+    }
+    std::string select(const std::string& code) {
+        ::testing::internal::CaptureStdout();
+        set_language(code);
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(LanguageFolderTest, MissingCatalogueKeepsEnglishTextsSilently) {
+    EXPECT_EQ(select("cs"), "");
+    EXPECT_EQ(get_language(), "cs");
+    EXPECT_EQ(_(kMessage), kMessage);
+    EXPECT_EQ(get_app_name(), "Překladač Vornix Basicu");
+}
+
+TEST_F(LanguageFolderTest, ACodeOutsideTheTableUsesItsOwnCatalogue) {
+    copy_czech_catalogue_to(catalogue_path(app_dir, "de"));
+    EXPECT_EQ(select("de"), "");
+    EXPECT_EQ(_(kMessage), "Chyba při ukládání nastavení: %s");
+    EXPECT_EQ(get_app_name(), "Vornix Basic Interpreter");
+}
+
+TEST_F(LanguageFolderTest, ADamagedCatalogueGivesOneDiagnosticExceptForEnglish) {
+    testing::write_bytes(catalogue_path(app_dir, "cs"), "this is not a catalogue");
+    testing::write_bytes(catalogue_path(app_dir, "en"), "this is not a catalogue");
+
+    const std::string czech = select("cs");
+    EXPECT_EQ(czech.rfind("VAROVÁNÍ: Nepodařilo se načíst překlad pro jazyk 'cs': ", 0), 0u)
+        << czech;
+    EXPECT_EQ(std::count(czech.begin(), czech.end(), '\n'), 1);
+    EXPECT_EQ(get_language(), "cs");
+    EXPECT_EQ(_(kMessage), kMessage);
+
+    EXPECT_EQ(select("en"), "");
+    EXPECT_EQ(_(kMessage), kMessage);
+}
+
+TEST_F(LanguageFolderTest, AnUnsafeCodeIsNeverPutIntoAPath) {
+    // A catalogue outside the locales folder that a code with ".." would reach.
+    copy_czech_catalogue_to(temp / "app/evil/LC_MESSAGES/vornix.mo");
+    const std::string diagnostic = select("../evil");
+    EXPECT_EQ(get_language(), "../evil");
+    EXPECT_EQ(_(kMessage), kMessage);
+    EXPECT_NE(diagnostic.find("'../evil'"), std::string::npos) << diagnostic;
+}
+
+}  // namespace
+}  // namespace vornix
