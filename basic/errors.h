@@ -35,6 +35,8 @@ VORNIX_ERROR_KIND(OverflowError)
 VORNIX_ERROR_KIND(KeyError)
 VORNIX_ERROR_KIND(RecursionError)
 VORNIX_ERROR_KIND(MemoryError)
+// A facility the host did not provide (LOAD, DIR without their callbacks).
+VORNIX_ERROR_KIND(RuntimeError)
 // Failures of statements of their own (SAVE).
 VORNIX_ERROR_KIND(BasicRuntimeError)
 // The running program has switched the emulated machine off; ends the program and the

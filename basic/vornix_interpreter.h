@@ -15,14 +15,19 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "basic/local_clock.h"
+#include "basic/program_file.h"
 #include "basic/program_line.h"
 #include "basic/thermal.h"
 #include "basic/token.h"
@@ -33,6 +38,10 @@
 namespace vornix {
 
 class MemoryMap;
+struct PreparedProgram;
+struct PreparedCommand;
+struct PreparedIf;
+struct PreparedAssignment;
 
 // Variables by variable key: the scalars, and the parameter of a user function's body.
 using VariableMap = std::unordered_map<std::u32string, Value>;
@@ -183,10 +192,6 @@ public:
     // list already hold the new program.
     void load_program(const std::vector<VornixBasicLine>& list_of_basic_lines);
 
-    // Hooks of the loading steps that belong to DATA and the program image.
-    void _preprocess_data_statements();
-    void _sync_program_to_memory_map();
-
     // --- Emulated ports and clock (ports.cpp) ---
     // The port is truncated toward zero and reduced to its low 16 bits, the value to its low
     // 8 bits; nothing is refused as out of range. The power-strobe ports $B8-$BF raise
@@ -305,6 +310,166 @@ public:
     std::map<int, int> port_state;
     // Registers $90..$97 at the last read of port $90, index 0 for $90.
     std::optional<std::array<int, 8>> _rtc_latch;
+
+    // --- Program image in memory (program_image.cpp) ---
+    // From PROGRAM_RAM_BASE, one record per line in ascending line order: link (the address
+    // of the next record, in the last one that of the end marker), line number, line bytes
+    // and 0x00, both numbers 16-bit little-endian; then the end marker, a link of 0. Bytes
+    // after the marker are left as they were. Nothing here happens without memory_map.
+    //
+    // Rewrites the whole image from program_lines, each line's raw_line unchanged when it has
+    // one, else the image encoding of its tokens, and marks the image clean. Records of more
+    // than 65277 bytes raise ValueError "Program is too large to fit into memory map at
+    // address 257.", a line number outside 0..65535 OverflowError; then, as for a program
+    // without lines, memory is left as it was and the image is marked as absent, since the
+    // old bytes no longer stand for the program.
+    void _sync_program_to_memory_map();
+    // The image's records in chain order, following the links wherever they point; a line
+    // ends at its first 0x00 or at its link. A chain that loops or re-reads its own cells
+    // gives no records.
+    TokenizedProgramLines _read_tokenized_program_from_memory() const;
+    // After a POKE into the image (valid and dirty): rebuilds program_lines from it, each line
+    // keeping its bytes as raw_line, collects DATA again and, when asked, tells the editor
+    // (its errors ignored). The image itself is not rewritten. False when nothing was rebuilt,
+    // also when the image reads as no lines (then it stays dirty).
+    bool _refresh_program_lines_from_memory_if_needed(bool update_editor = false);
+    // Whether the address lies in the last image written, end marker included.
+    bool _is_program_ram_address(int64_t address) const;
+    // The 16-bit little-endian word at addr; 0 without memory.
+    int64_t _peek16(int64_t addr) const;
+    // The .bas file of the program: from the image while it is valid and reads as lines,
+    // else from program_lines. Writes nothing itself.
+    Bytes serialize_program();
+
+    // --- DATA constants and PRINT (data_statements.cpp, print.cpp) ---
+    // Appends the constants of every line that begins with DATA, in line-number order, to
+    // data_values; neither empties the list nor moves data_pointer (the callers do both
+    // first). A DATA after a ":" is not collected. Never fails.
+    void _preprocess_data_statements();
+    // The constants of one DATA line, given the tokens after DATA. Items end at "," tokens
+    // (empty items are dropped); a ":" and what follows it belong to the last item. Each
+    // item's token texts are joined and stripped: a text in double quotes gives the text
+    // between them, a number gives a double, anything else the text itself.
+    std::vector<Value> _parse_data_constants(const TokenLine& tokens);
+
+    // Width of a print zone: a "," in PRINT pads to the next multiple of it.
+    static constexpr int TAB_ZONE_WIDTH = 8;
+    // One element of a PRINT argument list: an expression's tokens, or a separator.
+    struct PrintArgument {
+        TokenLine item;                     // empty for a separator
+        std::optional<char32_t> separator;  // U',' or U';'
+    };
+    // Splits PRINT's tokens into items and the separators "," and ";" at parenthesis depth
+    // 0; two values written side by side are split as if a ";" stood between them.
+    // ValueError "Mismatched parentheses in PRINT statement." when the depth does not
+    // return to 0.
+    std::vector<PrintArgument> _parse_print_args(const TokenLine& args);
+    // PRINT, ? and SAY with the tokens after the word: lays the items out in zones, SPC and
+    // TAB, keeps current_print_col/row and pending_print_separator, and hands the whole text
+    // to output_callback in at most one call (with the CURSOR position when cursor_was_set).
+    // An error of an item ends the statement before anything is shown.
+    void _execute_print_command(const TokenLine& args);
+
+    // --- Execution (run loop, direct mode, dispatch, IF, control flow, assignment) ---
+    // Line steps per second aimed at, and steps run between two pacing waits. One chunk may
+    // take no less than TARGET_SECONDS_PER_CHUNK; the wait is a sleep only when more than
+    // 2 ms are left (sleeping 1.5 ms short of the end), then a busy wait on the monotonic
+    // clock, because a sleep overshoots by far more than the 125 us a chunk is given.
+    static constexpr int TARGET_IPS = 40000;
+    static constexpr int CHUNK_SIZE = 5;
+    static constexpr double TARGET_SECONDS_PER_CHUNK = double(CHUNK_SIZE) / TARGET_IPS;
+    // SYSTEM waits this long at most for its farewell to be spoken, so a speech worker that
+    // never answers cannot keep the application from closing.
+    static constexpr double SYSTEM_FAREWELL_TIMEOUT_SECONDS = 5.0;
+    // False removes the pacing wait (benchmarks of the console driver only).
+    std::atomic<bool> pacing_enabled{true};
+
+    // Runs the program from current_line_idx until it ends. Every call reports (true) and
+    // then, once, (false, termination_reason) through set_running_state_callback, also when
+    // the program is empty or the start index is past its end.
+    void _run_execution_loop();
+    // Asks the run to end with CONT possible; returns at once, from any thread. The branch
+    // context is dropped at once when no other thread is executing BASIC, else by that
+    // thread before its run loop or direct command returns.
+    void stop();
+    // CONT: continues at current_line_idx (after a STOP inside an IF branch, with the
+    // command after that STOP).
+    void resume_execution();
+    // One line typed in interactive mode (UTF-8 or code points): a numbered line edits the
+    // program, anything else is executed at once. BasicShutdown and errors of the program
+    // image pass to the caller; every other error is output as "ERROR: %s".
+    void run_command(const std::string& command_str);
+    void run_command(std::u32string_view command_str);
+
+    // The commands of a token line: cut at ":" tokens (and strings ending in ":"), blank
+    // tokens skipped, REM and IF taking the rest of the line.
+    std::vector<TokenLine> _split_line_into_commands(const TokenLine& tokens) const;
+    // Executes one line's commands from the start index (after a NEXT loop, a RETURN or a
+    // STOP); true when a command jumped or a branch context is active.
+    bool _execute_single_line_commands(const VornixBasicLine& line_obj,
+                                       const std::vector<int64_t>& sorted_line_numbers);
+    // IF: jumps, opens a branch context (true) or does nothing (false).
+    bool _execute_if_statement(const TokenLine& if_tokens, const VornixBasicLine& line_obj,
+                               const std::vector<int64_t>& sorted_line_numbers,
+                               int64_t cmd_part_index);
+    // The next command of the active branch, or the end of the branch.
+    bool _execute_next_then_command(const std::vector<int64_t>& sorted_line_numbers);
+    // GOTO, RETURN, END, STOP, ON, NEXT, NEW, RUN, SYSTEM. `cmd_index` is the command's index
+    // in its line; nothing for a command of an IF branch.
+    bool _handle_jump_command(const TokenLine& tokens,
+                              const std::vector<int64_t>& sorted_line_numbers,
+                              std::optional<int64_t> cmd_index = std::nullopt);
+    // Cuts at every token whose text is the delimiter, dropping empty pieces.
+    std::vector<TokenLine> _split_args_by_delimiter(const TokenLine& tokens,
+                                                    std::u32string_view delimiter) const;
+    // target = expression (the tokens after LET, or a whole assignment without LET).
+    void _handle_assignment(std::span<const Token> tokens);
+    // FOR v = a TO b [STEP s]: sets v to a and pushes a FOR record.
+    void _handle_for_loop(const TokenLine& tokens, const VornixBasicLine& line_obj,
+                          int64_t cmd_index, bool in_context = false);
+
+    // Statements other than control flow and assignment (standard_commands.cpp).
+    void _handle_standard_command(const TokenLine& tokens, const VornixBasicLine& line_obj,
+                                  int64_t cmd_index);
+    void _handle_def_fn(const TokenLine& tokens);
+    std::vector<TokenLine> _split_by_comma_outside_parens(const TokenLine& tokens) const;
+
+    // Every change of program_lines while a run may be on (typed lines, RENUM, a POKE into
+    // the program image, LOAD) calls this, so the run loop takes the new program at its next
+    // step. The run loop and direct commands take the program afresh when they start.
+    void _invalidate_prepared_program();
+
+    // Internals of the execution files.
+    std::shared_ptr<const PreparedProgram> _prepared_program(bool rebuild);
+    bool _execute_prepared_commands(const VornixBasicLine& line_obj,
+                                    const std::vector<PreparedCommand>& commands,
+                                    const std::vector<int64_t>& sorted_line_numbers);
+    bool _execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
+                              const std::vector<int64_t>& sorted_line_numbers);
+    void _store_assignment(const PreparedAssignment& assignment, Value value);
+    void _drop_branch_contexts();
+    void _report_running_state(bool running);
+    void _handle_run_error(const char* kind, const std::string& message, bool branch_step,
+                           const PreparedProgram& program);
+    std::atomic<uint64_t> _program_generation{1};
+    std::shared_ptr<const PreparedProgram> _prepared;  // guarded by state_mutex
+    // Which thread executes BASIC now (run loop or direct command), and how deeply; guarded
+    // by state_mutex. stop from another thread only asks that thread to drop the branch.
+    std::thread::id _executing_thread;
+    int _executing_depth = 0;
+    std::atomic<bool> _branch_drop_requested{false};
+    // The branch a STOP inside an IF branch left, advanced past the STOP, with the enclosing
+    // branches; CONT makes it active again.
+    struct StoppedBranch {
+        BranchContext context;
+        std::vector<BranchContext> stack;
+    };
+    std::optional<StoppedBranch> _stopped_branch;
+
+    // --- Statements (standard_commands.cpp, statements_*.cpp) ---
+    // Whether the upper-cased word is a statement of _handle_standard_command. Such a command
+    // is never taken for an assignment, also when it holds a "=" (SAY A = B speaks).
+    static bool _is_standard_statement_word(const std::u32string& upper_word);
 
 private:
     int expression_depth_ = 0;

@@ -1,0 +1,282 @@
+// The statements that decide where the program continues: GOTO, RETURN, END, STOP, NEW,
+// RUN, ON ERROR GOTO, ON ... GOTO/GOSUB, NEXT and SYSTEM; and the delimiter splitter.
+#include <limits>
+
+#include "basic/errors.h"
+#include "basic/execution_internal.h"
+#include "basic/expression_evaluator.h"
+#include "basic/vornix_interpreter.h"
+#include "common/format.h"
+#include "common/i18n.h"
+#include "common/text.h"
+
+namespace vornix {
+
+namespace {
+
+// Where NEW and SYSTEM leave the line index: past every line of any program.
+constexpr int64_t PAST_EVERY_LINE = std::numeric_limits<int64_t>::max();
+
+bool is_word(const Token& token, const char32_t* word) { return token.is_text() && token.upper() == word; }
+
+std::u32string joined_text(TokenLine::const_iterator begin, TokenLine::const_iterator end) {
+    std::u32string text;
+    for (auto it = begin; it != end; ++it) text += it->is_text() ? it->text() : it->to_text();
+    return strip(text);
+}
+
+double loop_number(const Value& value) {
+    if (is_string(value)) throw TypeError(_("Type mismatch: the FOR loop variable holds a text."));
+    return std::get<double>(value);
+}
+
+}  // namespace
+
+void VornixInterpreter::_drop_branch_contexts() {
+    then_context.reset();
+    then_context_stack.clear();
+}
+
+bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
+                                             const std::vector<int64_t>& sorted_line_numbers,
+                                             std::optional<int64_t> cmd_index) {
+    if (tokens.empty()) return false;
+    const CommandWord word = command_word(tokens);
+    switch (word) {
+        case CommandWord::Goto: {
+            BigInt number = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 1, tokens.end())));
+            auto position = line_position(sorted_line_numbers, number);
+            if (!position) throw ValueError(format_message(_("Line %s does not exist."), {number_digits(number)}));
+            current_line_idx = *position;
+            _drop_branch_contexts();
+            return true;
+        }
+
+        case CommandWord::Return: {
+            if (return_stack.empty()) throw ValueError(_("RETURN without GOSUB."));
+            ReturnRecord record = std::move(return_stack.back());
+            return_stack.pop_back();
+            if (auto* saved = std::get_if<BranchContext>(&record)) {
+                std::optional<int64_t> position;
+                if (saved->line.line_number) position = line_position(sorted_line_numbers, *saved->line.line_number);
+                if (!position) {
+                    // The branch was opened by a typed command, or its line is gone.
+                    std::string shown = saved->line.line_number ? std::to_string(*saved->line.line_number) : "?";
+                    throw ValueError(format_message(_("Line %s does not exist."), {shown}));
+                }
+                then_context = std::move(*saved);
+                current_line_idx = *position;
+                return true;
+            }
+            const auto& line_record = std::get<LineReturnRecord>(record);
+            then_context.reset();
+            while (for_loop_stack.size() > line_record.for_depth) for_loop_stack.pop_back();
+            current_line_idx = line_record.line_idx;
+            resume_from_cmd_index = static_cast<int32_t>(line_record.cmd_index);
+            return true;
+        }
+
+        case CommandWord::End:
+            termination_reason = TerminationReason::Ended;
+            is_running = false;
+            current_line_idx = static_cast<int64_t>(sorted_line_numbers.size());
+            _drop_branch_contexts();
+            cont_is_possible = false;
+            _stopped_branch.reset();
+            return true;
+
+        case CommandWord::Stop:
+            // Inside a branch the dispatch has no command index to resume at; keep the branch
+            // itself, already advanced past the STOP, so that CONT continues after it.
+            if (!cmd_index && then_context)
+                _stopped_branch = StoppedBranch{*then_context, then_context_stack};
+            else
+                _stopped_branch.reset();
+            stop();
+            cont_is_possible = true;
+            return true;
+
+        case CommandWord::New:
+            if (clear_program_callback) clear_program_callback();
+            reset();
+            _invalidate_prepared_program();
+            _stopped_branch.reset();
+            termination_reason = TerminationReason::New;
+            current_line_idx = PAST_EVERY_LINE;
+            return true;
+
+        case CommandWord::Run: {
+            _soft_reset();
+            int64_t start = 0;
+            if (tokens.size() >= 2) {
+                std::optional<BigInt> number;
+                try {
+                    number = integer_of_token(tokens[1]);
+                } catch (const BasicError&) {
+                }
+                if (!number) {
+                    cont_is_possible = false;
+                    if (output_callback) output_callback(_("Error: Invalid line number for RUN."), {});
+                    return false;
+                }
+                auto program = _prepared_program(false);
+                auto position = line_position(program->sorted_line_numbers, *number);
+                if (!position) {
+                    cont_is_possible = false;
+                    if (output_callback)
+                        output_callback(format_message(_("ERROR: Line %s does not exist."), {number_digits(*number)}), {});
+                    return false;
+                }
+                start = *position;
+            }
+            current_line_idx = start;
+            return true;
+        }
+
+        case CommandWord::On:
+            break;
+
+        case CommandWord::Next: {
+            if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+            std::vector<std::u32string> names;
+            auto piece = tokens.begin() + 1;
+            for (auto it = piece;; ++it) {
+                if (it == tokens.end() || (it->is_text() && it->text() == U",")) {
+                    names.push_back(joined_text(piece, it));
+                    if (it == tokens.end()) break;
+                    piece = it + 1;
+                }
+            }
+            for (const std::u32string& name : names) {
+                if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+                if (!name.empty()) {
+                    const std::u32string key = normalize_var_name(name);
+                    if (key != normalize_var_name(for_loop_stack.back().variable_name)) {
+                        size_t found = for_loop_stack.size();
+                        for (size_t i = for_loop_stack.size(); i-- > 0;) {
+                            if (normalize_var_name(for_loop_stack[i].variable_name) == key) {
+                                found = i;
+                                break;
+                            }
+                        }
+                        if (found == for_loop_stack.size()) {
+                            throw ValueError(format_named(
+                                _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
+                                {{"expected", u32_to_utf8(for_loop_stack.back().variable_name)},
+                                 {"found", u32_to_utf8(name)}}));
+                        }
+                        for_loop_stack.resize(found + 1);
+                    }
+                }
+                ForRecord& loop = for_loop_stack.back();
+                if (loop.skip_loop) {
+                    for_loop_stack.pop_back();
+                    continue;
+                }
+                const std::u32string key = normalize_var_name(loop.variable_name);
+                auto variable = scalar_vars.find(key);
+                double current = variable == scalar_vars.end() ? 0.0 : loop_number(variable->second);
+                const double step = loop_number(loop.step_value);
+                const double end = loop_number(loop.end_value);
+                const double next_value = current + step;
+                scalar_vars[key] = next_value;
+                const bool continues = (step >= 0 && next_value <= end) || (step < 0 && next_value >= end);
+                if (continues && loop.in_context) {
+                    if (!then_context) {
+                        // The IF branch that holds this FOR has already ended: there is no
+                        // command list left to go back into.
+                        throw TypeError(format_message(
+                            _("NEXT %s cannot go back to its FOR: the IF branch that holds the FOR has ended."),
+                            {u32_to_utf8(loop.variable_name)}));
+                    }
+                    then_context->next_index = loop.cmd_part_index + 1;
+                    return true;
+                }
+                if (continues) {
+                    current_line_idx = loop.loop_start_line_idx;
+                    last_jump_from_next = true;
+                    if (then_context) _drop_branch_contexts();
+                    return true;
+                }
+                for_loop_stack.pop_back();
+            }
+            return false;
+        }
+
+        case CommandWord::System: {
+            if (tts_queue) {
+                auto spoken = std::make_shared<Event>();
+                tts_queue->put(SpeechRequest::speak_blocking("Ahoj", pitch_period.load(), spoken));
+                spoken->wait(std::chrono::duration<double>(SYSTEM_FAREWELL_TIMEOUT_SECONDS));
+            }
+            termination_reason = TerminationReason::Ended;
+            _is_running = false;
+            current_line_idx = PAST_EVERY_LINE;
+            if (quit_app_callback) quit_app_callback();
+            return true;
+        }
+
+        default:
+            return false;
+    }
+
+    // ON ERROR GOTO n
+    if (tokens.size() >= 4 && is_word(tokens[1], U"ERROR") && is_word(tokens[2], U"GOTO")) {
+        BigInt number = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 3, tokens.end())));
+        if (!line_position(sorted_line_numbers, number))
+            throw ValueError(format_message(_("Line %s does not exist."), {number_digits(number)}));
+        on_error_goto_line = number.as_int64();
+        return false;
+    }
+
+    // ON selector GOTO|GOSUB targets
+    auto keyword = std::find_if(tokens.begin(), tokens.end(),
+                                [](const Token& t) { return is_word(t, U"GOTO") || is_word(t, U"GOSUB"); });
+    if (keyword == tokens.end()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
+    const bool is_gosub = is_word(*keyword, U"GOSUB");
+    BigInt selector = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 1, keyword)));
+    std::vector<const Token*> targets;
+    for (auto it = keyword + 1; it != tokens.end(); ++it)
+        if (it->is_number()) targets.push_back(&*it);
+    if (!selector.fits_int64() || selector.as_int64() < 1 ||
+        selector.as_int64() > static_cast<int64_t>(targets.size()))
+        return false;
+    const Token& target = *targets[static_cast<size_t>(selector.as_int64() - 1)];
+    auto position = line_position(sorted_line_numbers, integer_of_token(target));
+    if (!position) {
+        throw ValueError(format_named(_("Line %(target_line_num)s for ON/%(jump_mode)s does not exist."),
+                                      {{"target_line_num", u32_to_utf8(target.to_text())},
+                                       {"jump_mode", is_gosub ? "GOSUB" : "GOTO"}}));
+    }
+    if (is_gosub) {
+        if (!cmd_index && then_context) {
+            return_stack.emplace_back(*then_context);
+            then_context.reset();
+        } else {
+            return_stack.emplace_back(LineReturnRecord{current_line_idx.load(), cmd_index.value_or(0) + 1,
+                                                       for_loop_stack.size()});
+        }
+    } else {
+        _drop_branch_contexts();
+    }
+    current_line_idx = *position;
+    return true;
+}
+
+std::vector<TokenLine> VornixInterpreter::_split_args_by_delimiter(const TokenLine& tokens,
+                                                                   std::u32string_view delimiter) const {
+    std::vector<TokenLine> pieces;
+    TokenLine current;
+    for (const Token& token : tokens) {
+        if (token.is_text() && token.text() == delimiter) {
+            if (!current.empty()) pieces.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(token);
+        }
+    }
+    if (!current.empty()) pieces.push_back(std::move(current));
+    return pieces;
+}
+
+}  // namespace vornix

@@ -1,0 +1,157 @@
+// IF cond THEN a [ELSE b]: a branch that is a line number jumps, any other branch becomes a
+// branch context whose commands the run loop executes one per line step.
+#include "basic/errors.h"
+#include "basic/execution_internal.h"
+#include "basic/expression_evaluator.h"
+#include "basic/vornix_interpreter.h"
+#include "common/format.h"
+#include "common/i18n.h"
+
+namespace vornix {
+
+namespace {
+
+PreparedBranch prepare_branch(TokenLine::const_iterator begin, TokenLine::const_iterator end) {
+    PreparedBranch branch;
+    if (end - begin == 1 && begin->is_number()) {
+        branch.jump_target = *begin;
+    } else if (begin != end) {
+        branch.commands = split_line_into_commands(TokenLine(begin, end));
+    }
+    return branch;
+}
+
+}  // namespace
+
+PreparedIf prepare_if(const TokenLine& if_tokens) {
+    PreparedIf parts;
+    auto then = std::find_if(if_tokens.begin(), if_tokens.end(),
+                             [](const Token& t) { return t.is_text() && t.upper() == U"THEN"; });
+    if (then == if_tokens.end()) return parts;
+    parts.has_then = true;
+    auto condition_begin = if_tokens.empty() ? if_tokens.end() : if_tokens.begin() + 1;
+    if (condition_begin > then) condition_begin = then;
+    parts.condition.assign(condition_begin, then);
+
+    // The ELSE of this IF is the first one met outside nested IFs; a nested IF without an
+    // ELSE of its own is never closed, so every later ELSE belongs to the nested ones.
+    auto actions = then + 1;
+    auto else_of_this = if_tokens.end();
+    int depth = 0;
+    for (auto it = actions; it != if_tokens.end(); ++it) {
+        if (!it->is_text()) continue;
+        if (it->upper() == U"IF") {
+            ++depth;
+        } else if (it->upper() == U"ELSE") {
+            if (depth == 0) {
+                else_of_this = it;
+                break;
+            }
+            --depth;
+        }
+    }
+    parts.when_true = prepare_branch(actions, else_of_this);
+    if (else_of_this != if_tokens.end()) parts.when_false = prepare_branch(else_of_this + 1, if_tokens.end());
+    return parts;
+}
+
+bool VornixInterpreter::_execute_if_statement(const TokenLine& if_tokens, const VornixBasicLine& line_obj,
+                                              const std::vector<int64_t>& sorted_line_numbers,
+                                              int64_t /*cmd_part_index*/) {
+    return _execute_prepared_if(prepare_if(if_tokens), line_obj, sorted_line_numbers);
+}
+
+bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
+                                             const std::vector<int64_t>& sorted_line_numbers) {
+    if (!parts.has_then) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
+    const PreparedBranch& branch = eval_bool(parts.condition) ? parts.when_true : parts.when_false;
+
+    if (branch.jump_target) {
+        BigInt number = integer_of_token(*branch.jump_target);
+        auto position = line_position(sorted_line_numbers, number);
+        if (!position)
+            throw ValueError(format_message(_("Target line %s does not exist."), {number_digits(number)}));
+        current_line_idx = *position;
+        _drop_branch_contexts();
+        return true;
+    }
+    if (branch.commands.empty()) return false;
+
+    // Built before the active context is moved onto the stack: line_obj may be its line.
+    BranchContext opened{branch.commands, 0, line_obj};
+    if (then_context) then_context_stack.push_back(std::move(*then_context));
+    then_context = std::move(opened);
+    return true;
+}
+
+bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& sorted_line_numbers) {
+    if (!then_context) return false;
+    if (then_context->next_index >= static_cast<int64_t>(then_context->commands.size()) ||
+        then_context->next_index < 0) {
+        if (then_context_stack.empty()) {
+            then_context.reset();
+        } else {
+            then_context = std::move(then_context_stack.back());
+            then_context_stack.pop_back();
+        }
+        return false;
+    }
+
+    const int64_t index = then_context->next_index;
+    then_context->next_index = index + 1;
+    // The command stays valid until a statement replaces or drops the context; each case
+    // below reads what it needs of it before it does that.
+    const TokenLine& command = then_context->commands[static_cast<size_t>(index)];
+    if (command.empty()) return false;
+
+    switch (command_word(command)) {
+        case CommandWord::If: {
+            bool jumped = _execute_if_statement(command, then_context->line, sorted_line_numbers, -1);
+            return jumped && !then_context;
+        }
+        case CommandWord::For:
+            _handle_for_loop(command, then_context->line, index, true);
+            return false;
+        case CommandWord::Def:
+            _handle_def_fn(TokenLine(command.begin() + 1, command.end()));
+            return false;
+        case CommandWord::Gosub: {
+            TokenLine target_tokens(command.begin() + 1, command.end());
+            return_stack.emplace_back(*then_context);
+            then_context.reset();
+            BigInt number = read_integer(_eval_expr_from_tokens(target_tokens));
+            auto position = line_position(sorted_line_numbers, number);
+            if (!position)
+                throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(number)}));
+            current_line_idx = *position;
+            return true;
+        }
+        case CommandWord::Goto:
+        case CommandWord::Return:
+        case CommandWord::End:
+        case CommandWord::Stop:
+        case CommandWord::On:
+        case CommandWord::Next:
+        case CommandWord::New:
+        case CommandWord::Run:
+        case CommandWord::System:
+            return _handle_jump_command(command, sorted_line_numbers, std::nullopt);
+        case CommandWord::Let:
+            _handle_assignment(std::span<const Token>(command).subspan(1));
+            return false;
+        case CommandWord::Assignment:
+            _handle_assignment(command);
+            return false;
+        case CommandWord::Standard: {
+            bool changes_program = command.front().is_text() &&
+                                   (command.front().upper() == U"POKE" || command.front().upper() == U"RENUM" ||
+                                    command.front().upper() == U"LOAD");
+            _handle_standard_command(command, then_context->line, -1);
+            if (changes_program) _invalidate_prepared_program();
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace vornix

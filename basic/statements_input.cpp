@@ -1,0 +1,54 @@
+// INPUT [prompt ;] var [, var ...]: hands the prompt and a description of the variables to
+// the input callback, which blocks until the user has answered, then stores the answers.
+#include <algorithm>
+
+#include "basic/errors.h"
+#include "basic/expression_evaluator.h"
+#include "basic/statements_internal.h"
+#include "common/i18n.h"
+
+namespace vornix {
+
+void execute_input(VornixInterpreter& in, const TokenLine& args) {
+    // A "," never separates the prompt; the first ";" does, and the prompt may be any
+    // expression.
+    auto semicolon = std::find_if(args.begin(), args.end(), [](const Token& t) { return token_is(t, U";"); });
+    TokenLine prompt_expr;
+    TokenLine var_list = args;
+    if (semicolon != args.end()) {
+        prompt_expr.assign(args.begin(), semicolon);
+        var_list.assign(semicolon + 1, args.end());
+    }
+    if (var_list.empty()) throw ValueError(_("Missing variable name in INPUT."));
+    std::vector<TokenLine> groups = in._split_by_comma_outside_parens(var_list);
+
+    std::optional<Value> prompt;
+    if (!prompt_expr.empty()) prompt = in._eval_expr_from_tokens(prompt_expr);
+
+    std::vector<InputVariable> var_info_list;
+    for (const TokenLine& group : groups) {
+        std::u32string name = group.front().to_text();
+        bool string_name = !name.empty() && name.back() == U'$';
+        var_info_list.push_back(InputVariable{std::move(name), string_name});
+    }
+
+    std::vector<Value> answers;
+    if (in.input_callback) answers = in.input_callback(prompt, var_info_list);
+    else answers.assign(groups.size(), Value(std::u32string()));
+
+    // A shorter answer list means the input was ended early: only the answered variables
+    // change, and that is no error.
+    for (size_t i = 0; i < groups.size() && i < answers.size(); ++i) {
+        const TokenLine& group = groups[i];
+        const Value& answer = answers[i];
+        if (group.size() > 1 && token_is(group[1], U"(")) {
+            store_array_element(in, group, answer, true);
+        } else {
+            const InputVariable& var = var_info_list[i];
+            in.scalar_vars.insert_or_assign(normalize_var_name(var.name),
+                                            var.is_string ? answer : Value(read_number(answer)));
+        }
+    }
+}
+
+}  // namespace vornix

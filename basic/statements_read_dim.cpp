@@ -1,0 +1,75 @@
+// READ moves DATA constants into variables and array elements; DIM declares arrays.
+#include "basic/errors.h"
+#include "basic/statements_internal.h"
+#include "common/format.h"
+#include "common/i18n.h"
+#include "common/text.h"
+
+namespace vornix {
+namespace {
+
+bool is_string_name(const std::u32string& name) { return !name.empty() && name.back() == U'$'; }
+
+}  // namespace
+
+void execute_read(VornixInterpreter& in, const TokenLine& args) {
+    for (const TokenLine& group : in._split_by_comma_outside_parens(args)) {
+        if (in.data_pointer < 0 || in.data_pointer >= static_cast<int64_t>(in.data_values.size()))
+            throw ValueError(_("Out of DATA"));
+        const Value& value = in.data_values[static_cast<size_t>(in.data_pointer)];
+        const std::u32string name = group.front().to_text();
+        if (is_string_name(name) && !is_string(value)) {
+            throw TypeError(format_named(
+                _("Type mismatch: attempted to read numeric %(value)s into string variable %(var_name)s"),
+                {{"value", number_text(std::get<double>(value))}, {"var_name", u32_to_utf8(name)}}));
+        }
+        if (!is_string_name(name) && is_string(value)) {
+            throw TypeError(format_message(_("Type mismatch: attempted to read string into numeric variable %s"),
+                                           {u32_to_utf8(name)}));
+        }
+        if (group.size() > 1 && token_is(group[1], U"(")) {
+            store_array_element(in, group, value);
+        } else {
+            in.scalar_vars.insert_or_assign(normalize_var_name(name), value);
+        }
+        ++in.data_pointer;
+    }
+}
+
+void execute_dim(VornixInterpreter& in, const TokenLine& args) {
+    std::vector<TokenLine> declarations;
+    TokenLine current;
+    int level = 0;
+    TokenLine walked = args;
+    walked.emplace_back(U",");
+    for (const Token& token : walked) {
+        if (token_is(token, U"(")) ++level;
+        else if (token_is(token, U")")) --level;
+        if (token_is(token, U",") && level == 0) {
+            if (!current.empty()) declarations.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(token);
+        }
+    }
+    if (level != 0) throw ValueError(_("Invalid DIM syntax: Mismatched parentheses."));
+
+    for (const TokenLine& decl : declarations) {
+        if (decl.size() < 3 || !token_is(decl[1], U"(") || !token_is(decl.back(), U")")) {
+            std::string joined;
+            for (const Token& token : decl) joined += token_utf8(token);
+            throw ValueError(format_named(_("Invalid syntax in DIM declaration: %(tokens)s"), {{"tokens", joined}}));
+        }
+        const std::u32string name = decl.front().to_text();
+        const std::u32string key = normalize_var_name(name);
+        if (in.array_vars.contains(key))
+            throw ValueError(format_message(_("Array '%s' already dimensioned."), {u32_to_utf8(name)}));
+        std::vector<int64_t> bounds;
+        for (const TokenLine& expr : in._split_by_comma_outside_parens(token_range(decl, 2, decl.size() - 1)))
+            bounds.push_back(int64_value_of(in, expr));
+        BasicArray array(bounds, is_string_name(name));
+        in.array_vars.insert_or_assign(key, std::move(array));
+    }
+}
+
+}  // namespace vornix

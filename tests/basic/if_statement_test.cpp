@@ -1,0 +1,47 @@
+// IF branches as line steps: one step per command and one to end the branch; nested
+// branches stack; a branch that is a line number jumps and drops every branch.
+#include "execution_test_support.h"
+
+namespace vornix::test {
+namespace {
+
+class IfStatementTest : public ExecutionFixture {};
+
+TEST_F(IfStatementTest, ABranchOfThreeCommandsTakesFourLineSteps) {
+    load("10 IF 1 THEN A=1: B=2: C=3\n20 D=4");
+    std::vector<int64_t> sorted{10, 20};
+    EXPECT_TRUE(in._execute_single_line_commands(in.program_lines.at(10), sorted));
+    ASSERT_TRUE(in.then_context.has_value());
+    EXPECT_EQ(in.then_context->commands.size(), 3u);
+    int steps = 0;
+    while (in.then_context) {
+        EXPECT_FALSE(in._execute_next_then_command(sorted));
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(in.scalar_vars.size(), 3u);
+}
+
+TEST_F(IfStatementTest, NestedBranchesStackAndTheOuterOneGoesOn) {
+    load("10 IF 1 THEN IF 1 THEN A=1: B=2");
+    std::vector<int64_t> sorted{10};
+    in._execute_single_line_commands(in.program_lines.at(10), sorted);
+    EXPECT_FALSE(in._execute_next_then_command(sorted));  // the inner IF opens its branch
+    EXPECT_EQ(in.then_context_stack.size(), 1u);
+    EXPECT_EQ(in.then_context->commands.size(), 2u);
+    while (in.then_context) in._execute_next_then_command(sorted);
+    EXPECT_TRUE(in.then_context_stack.empty());
+}
+
+TEST_F(IfStatementTest, ALineNumberBranchJumpsAndDropsEveryBranch) {
+    load("10 IF 1 THEN IF 1 THEN 30 ELSE 20\n20 A=1\n30 A=2");
+    std::vector<int64_t> sorted{10, 20, 30};
+    in._execute_single_line_commands(in.program_lines.at(10), sorted);
+    EXPECT_TRUE(in._execute_next_then_command(sorted));
+    EXPECT_EQ(in.current_line_idx, 2);
+    EXPECT_FALSE(in.then_context.has_value());
+    EXPECT_TRUE(in.then_context_stack.empty());
+}
+
+}  // namespace
+}  // namespace vornix::test
