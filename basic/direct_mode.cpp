@@ -81,6 +81,9 @@ void VornixInterpreter::run_command(std::u32string_view command_str) {
                     }
                     start_line = number->as_int64();
                 }
+                // The run starts afresh and owns the resume position from here on, also
+                // when the window runs it before this call returns.
+                restored = true;
                 if (run_program_callback) run_program_callback(start_line);
                 break;
             }

@@ -1,6 +1,16 @@
 // Console driver of the BASIC core: lists, converts and runs programs without a window.
 // Used by tests and benchmarks; not a user feature.
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+#include <stdlib.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -9,8 +19,10 @@
 
 #include "basic/errors.h"
 #include "basic/line_bytes.h"
+#include "basic/memory_map.h"
 #include "basic/program_file.h"
 #include "basic/program_line.h"
+#include "basic/vornix_interpreter.h"
 #include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/i18n.h"
@@ -19,6 +31,8 @@
 namespace {
 
 using vornix::_;
+
+int usage();
 
 void print_error(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
@@ -128,16 +142,314 @@ int save_command(const std::vector<std::string>& args) {
     return 0;
 }
 
+
+// --- vbasic run / vbasic exec: the interpreter without a window ---
+
+// What the window would be told: program output to standard output, speech and sound
+// requests to standard error, INPUT answers from standard input, one line per variable.
+class ConsoleHost {
+public:
+    explicit ConsoleHost(const std::optional<std::string>& ram_path) {
+        if (ram_path) {
+            memory_ = std::make_unique<vornix::MemoryMap>(*ram_path);
+        } else {
+            // Never the user's own ram.dat: a fresh image in a folder of this run only.
+            char pattern[] = "/tmp/vbasic-XXXXXX";
+            if (const char* dir = ::mkdtemp(pattern)) {
+                temp_dir_ = dir;
+                memory_ = std::make_unique<vornix::MemoryMap>(temp_dir_ + "/ram.dat");
+            }
+        }
+        vornix::InterpreterOptions options;
+        options.output_callback = [](const std::string& text, const vornix::OutputOptions& o) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            if (o.add_newline) std::fputc('\n', stdout);
+        };
+        options.input_callback = [](const std::optional<vornix::Value>& prompt,
+                                    const std::vector<vornix::InputVariable>& vars) {
+            if (prompt) {
+                std::string text = vornix::u32_to_utf8(std::holds_alternative<std::u32string>(*prompt)
+                                                           ? std::get<std::u32string>(*prompt)
+                                                           : vornix::number_text_u32(std::get<double>(*prompt)));
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fputc('\n', stdout);
+            }
+            std::fflush(stdout);
+            std::vector<vornix::Value> answers;
+            std::string answer;
+            for (size_t i = 0; i < vars.size() && std::getline(std::cin, answer); ++i) {
+                if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+                answers.emplace_back(vornix::utf8_to_u32(answer));
+            }
+            return answers;
+        };
+        options.tts_queue = &speech_;
+        options.sound_queue = &sound_;
+        options.memory_map = memory_.get();
+        options.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
+            if (!running) last_reason_ = reason.value_or("");
+        };
+        interpreter_ = std::make_unique<vornix::VornixInterpreter>(std::move(options));
+        workers_.emplace_back([this] { serve(speech_, [](const vornix::SpeechRequest& r) {
+            return "speech " + r.kind + (r.text ? " " + *r.text : "");
+        }); });
+        workers_.emplace_back([this] { serve(sound_, [](const vornix::SoundRequest& r) {
+            std::string line = "sound " + r.kind;
+            for (double f : r.tone.frequencies) line += " " + vornix::number_text(f);
+            if (r.kind == "SOUND" || r.kind == "SOUND_THEN_TTS")
+                line += " length " + vornix::number_text(r.tone.length) + " shape " + std::to_string(r.tone.shape);
+            if (!r.text.empty()) line += " " + r.text;
+            if (r.kind == "CLICK") line += " " + std::to_string(r.click);
+            if (r.pitch_period) line += " pitch " + std::to_string(*r.pitch_period);
+            return line;
+        }); });
+    }
+    ~ConsoleHost() {
+        done_ = true;
+        for (auto& worker : workers_) worker.join();
+        interpreter_.reset();
+        memory_.reset();
+        if (!temp_dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(temp_dir_, ignored);
+        }
+    }
+
+    vornix::VornixInterpreter& interpreter() { return *interpreter_; }
+    const std::string& last_reason() const { return last_reason_; }
+
+private:
+    template <typename Request, typename Describe>
+    void serve(vornix::BlockingQueue<Request>& queue, Describe describe) {
+        while (!done_ || !queue.empty()) {
+            auto request = queue.get(std::chrono::milliseconds(20));
+            if (!request) continue;
+            std::string line = describe(*request);
+            std::fprintf(stderr, "%s\n", line.c_str());
+            if (request->done) request->done->set();
+            queue.task_done();
+        }
+    }
+
+    std::string temp_dir_;
+    std::unique_ptr<vornix::MemoryMap> memory_;
+    vornix::SpeechQueue speech_;
+    vornix::SoundQueue sound_;
+    std::unique_ptr<vornix::VornixInterpreter> interpreter_;
+    std::atomic<bool> done_{false};
+    std::vector<std::thread> workers_;
+    std::string last_reason_;
+};
+
+struct RunOptions {
+    std::vector<std::string> files;
+    bool unpaced = false;
+    std::optional<std::string> ram;
+    std::optional<std::string> programs;  // LOAD and SAVE folder; the current one without it
+};
+
+std::optional<RunOptions> parse_run_options(const std::vector<std::string>& args) {
+    RunOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--unpaced") {
+            options.unpaced = true;
+        } else if (args[i] == "--ram" && i + 1 < args.size()) {
+            options.ram = args[++i];
+        } else if (args[i] == "--programs" && i + 1 < args.size()) {
+            options.programs = args[++i];
+        } else if (args[i].rfind("--", 0) == 0) {
+            return std::nullopt;
+        } else {
+            options.files.push_back(args[i]);
+        }
+    }
+    return options;
+}
+
+// Interrupts (Ctrl+C, a terminating signal) become the window's interrupt command: stop.
+// The signals are blocked in every thread (block_interrupts runs before any thread starts)
+// and taken by a thread of their own with sigwait, so stop never runs in a signal handler.
+sigset_t interrupt_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    return signals;
+}
+
+void block_interrupts() {
+    sigset_t signals = interrupt_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+class InterruptWatcher {
+public:
+    explicit InterruptWatcher(vornix::VornixInterpreter& interpreter) {
+        thread_ = std::thread([&interpreter] {
+            sigset_t signals = interrupt_signals();
+            int signal = 0;
+            while (sigwait(&signals, &signal) == 0 && signal != SIGUSR1) interpreter.stop();
+        });
+    }
+    ~InterruptWatcher() {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
+// LOAD and SAVE of the console: both work in the programs folder (--programs DIR, else the
+// current folder). LOAD "name" looks for the name itself when it has an extension, else for
+// name.bas, then name.txt, as the window does. As in the window, the program is loaded once
+// the command that asked for it has finished, never in the middle of a run.
+class ConsolePrograms {
+public:
+    ConsolePrograms(vornix::VornixInterpreter& in, const std::optional<std::string>& folder) : in_(in) {
+        in.programs_folder = folder.value_or("");
+        in.load_file_callback = [this](const std::string& name) { pending_ = name; };
+    }
+
+    // Carries out a LOAD that the last command asked for.
+    void load_pending() {
+        if (!pending_) return;
+        std::string name = *pending_;
+        pending_.reset();
+        namespace fs = std::filesystem;
+        fs::path base = in_.programs_folder.empty() ? fs::current_path() : fs::path(in_.programs_folder);
+        std::vector<fs::path> candidates;
+        if (fs::path(name).has_extension()) {
+            candidates.push_back(base / name);
+        } else {
+            candidates.push_back(base / (name + ".bas"));
+            candidates.push_back(base / (name + ".txt"));
+        }
+        for (const auto& candidate : candidates) {
+            std::error_code ec;
+            if (!fs::is_regular_file(candidate, ec)) continue;
+            std::map<int64_t, vornix::VornixBasicLine> program;
+            if (!read_program(candidate.string(), program)) return;
+            std::vector<vornix::VornixBasicLine> lines;
+            for (auto& [number, line] : program) lines.push_back(std::move(line));
+            try {
+                in_.reset();
+                in_.load_program(lines);
+            } catch (const vornix::BasicError& e) {
+                in_.output_callback(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
+            }
+            return;
+        }
+        in_.output_callback(vornix::format_message(_("ERROR: File '%s' not found."), {name}), {});
+    }
+
+private:
+    vornix::VornixInterpreter& in_;
+    std::optional<std::string> pending_;
+};
+
+// vbasic run FILE [--unpaced] [--ram PATH]: runs the program to its end. Exit status 0 when
+// it ended by itself, 1 on a run-time error, 2 when interrupted.
+int run_program_command(const std::vector<std::string>& args) {
+    auto options = parse_run_options(args);
+    if (!options || options->files.size() != 1) return usage();
+    std::map<int64_t, vornix::VornixBasicLine> program;
+    if (!read_program(options->files[0], program)) return 1;
+
+    block_interrupts();
+    ConsoleHost host(options->ram);
+    vornix::VornixInterpreter& in = host.interpreter();
+    ConsolePrograms programs(in, options->programs);
+    in.pacing_enabled = !options->unpaced;
+    std::vector<vornix::VornixBasicLine> lines;
+    for (auto& [number, line] : program) lines.push_back(std::move(line));
+    try {
+        in.reset();
+        in.load_program(lines);
+    } catch (const vornix::BasicError& e) {
+        print_error(vornix::format_message(_("ERROR: %s"), {e.message()}));
+        return 1;
+    }
+    in.current_line_idx = 0;
+    in.is_running = true;
+    {
+        InterruptWatcher interrupts(in);
+        in._run_execution_loop();
+    }
+    std::fflush(stdout);
+    if (host.last_reason() == "error") return 1;
+    if (host.last_reason() == "interrupted") return 2;
+    return 0;
+}
+
+// vbasic exec [--ram PATH]: every line of standard input as if typed in interactive mode.
+// RUN and CONT run the program to its end before the next line is read.
+int exec_command(const std::vector<std::string>& args) {
+    auto options = parse_run_options(args);
+    if (!options || !options->files.empty()) return usage();
+    block_interrupts();
+    ConsoleHost host(options->ram);
+    vornix::VornixInterpreter& in = host.interpreter();
+    ConsolePrograms programs(in, options->programs);
+    in.run_program_callback = [&in](std::optional<int64_t> start_line) {
+        std::vector<vornix::VornixBasicLine> lines;
+        {
+            std::lock_guard lock(in.state_mutex);
+            for (const auto& [number, line] : in.program_lines) lines.push_back(line);
+        }
+        if (lines.empty()) {
+            in.output_callback(_("Program is empty."), {});
+            return;
+        }
+        in.reset();
+        in.load_program(lines);
+        int64_t index = 0;
+        if (start_line) {
+            auto found = in.program_lines.find(*start_line);
+            if (found == in.program_lines.end()) {
+                in.output_callback(vornix::format_message(_("ERROR: Line %s does not exist."),
+                                                          {std::to_string(*start_line)}), {});
+                return;
+            }
+            index = std::distance(in.program_lines.begin(), found);
+        }
+        in.current_line_idx = index;
+        in.is_running = true;
+        in._run_execution_loop();
+    };
+    in.continue_program_callback = [&in] { in.resume_execution(); };
+    InterruptWatcher interrupts(in);
+    std::string typed;
+    while (std::getline(std::cin, typed)) {
+        try {
+            in.run_command(typed);
+            programs.load_pending();
+        } catch (const vornix::BasicShutdown&) {
+            break;
+        } catch (const vornix::BasicError& e) {
+            in.output_callback(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
+        }
+        std::fflush(stdout);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+constexpr size_t ANY_ARGUMENTS = static_cast<size_t>(-1);
+
 struct Subcommand {
     const char* name;
     const char* arguments;  // shown in the usage line
-    size_t argument_count;
+    size_t argument_count;  // ANY_ARGUMENTS: the command checks its own arguments
     int (*run)(const std::vector<std::string>& args);
 };
 
 const Subcommand SUBCOMMANDS[] = {
     {"list", "FILE", 1, list_command},
     {"save", "IN OUT", 2, save_command},
+    {"run", "FILE [--unpaced] [--ram PATH] [--programs DIR]", ANY_ARGUMENTS, run_program_command},
+    {"exec", "[--ram PATH] [--programs DIR]", ANY_ARGUMENTS, exec_command},
 };
 
 int usage() {
@@ -154,7 +466,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& sub : SUBCOMMANDS) {
         if (name != sub.name) continue;
-        if (args.size() != sub.argument_count) return usage();
+        if (sub.argument_count != ANY_ARGUMENTS && args.size() != sub.argument_count) return usage();
         return sub.run(args);
     }
     return usage();

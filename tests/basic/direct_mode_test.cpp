@@ -131,6 +131,22 @@ TEST_F(DirectModeTest, StopAsLastCommandContinuesWithTheNextLine) {
     EXPECT_EQ(take_output(), " 2\n");
 }
 
+TEST_F(DirectModeTest, ARunStartedByTypedRunKeepsItsOwnStopPosition) {
+    // A window that runs the program before RUN's call returns, as the console driver does.
+    in.run_program_callback = [&](std::optional<int64_t>) {
+        in.current_line_idx = 0;
+        in._run_execution_loop();
+    };
+    in.continue_program_callback = [&] { in.resume_execution(); };
+    in.run_command("10 FOR I=1 TO 3");
+    in.run_command("20 PRINT I: IF I=2 THEN STOP");
+    in.run_command("30 NEXT I");
+    in.run_command("RUN");
+    EXPECT_EQ(take_output(), " 1\n 2\n");
+    in.run_command("CONT");
+    EXPECT_EQ(take_output(), " 3\n");
+}
+
 TEST_F(DirectModeTest, PowerStrobePassesToTheCaller) {
     EXPECT_THROW(in.run_command("A=INP(184)"), BasicShutdown);
     EXPECT_FALSE(in._is_running);
