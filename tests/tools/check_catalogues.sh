@@ -19,10 +19,10 @@ for folder in common basic audio app input dialogs tools; do
     [ -d "$folder" ] && folders+=("$folder")
 done
 find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort > "$work/sources"
-xgettext --keyword=_ --language=C++ --from-code=UTF-8 --no-wrap \
-    --omit-header -o "$work/vornix.pot" -f "$work/sources"
+LC_ALL=C.UTF-8 xgettext --keyword=_ --language=C++ --from-code=UTF-8 --no-wrap \
+    -o "$work/vornix.pot" -f "$work/sources"
 [ -f "$work/vornix.pot" ] || : > "$work/vornix.pot"
-echo "$(grep -c '^msgid ' "$work/vornix.pot" || true) messages in the code"
+echo "$(grep -c '^msgid "[^"]' "$work/vornix.pot" || true) messages in the code"
 
 # Prints "msgid<TAB>msgstr" for each translated singular entry of a catalogue, one per line,
 # with the C escapes kept as they are (placeholders are compared, not the texts).
@@ -46,14 +46,17 @@ placeholders() {
 
 status=0
 for lang in "${required[@]}" "${reported_only[@]}"; do
-    po="data/locales/$lang/vornix.po"
+    # A language's catalogue may be kept in several .po files; they are used as one.
+    po="$work/$lang.po"
     is_required=0
     for r in "${required[@]}"; do [ "$r" = "$lang" ] && is_required=1; done
-    if [ ! -f "$po" ]; then
-        echo "$lang: no catalogue $po"
+    parts=(data/locales/"$lang"/*.po)
+    if [ ! -f "${parts[0]}" ]; then
+        echo "$lang: no catalogue in data/locales/$lang"
         [ $is_required = 1 ] && status=1
         continue
     fi
+    msgcat --use-first --no-wrap -o "$po" "${parts[@]}"
     if ! msgfmt --check-format -o /dev/null "$po"; then
         echo "$lang: the catalogue does not compile"
         status=1
