@@ -1,0 +1,45 @@
+#include "app/app.h"
+
+#include <wx/stdpaths.h>
+
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "app/gui_poster.h"
+#include "app/lang.h"
+#include "app/my_frame.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "common/paths.h"
+
+namespace vornix {
+
+bool App::OnInit() {
+    // Czech is in force before anything else, as at every start; the saved language follows.
+    init_language();
+    init_czech_locale_for_sort();
+    install_wx_gui_poster();
+    {
+        std::error_code ec;
+        std::filesystem::current_path(get_app_dir(), ec);
+    }
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    std::vector<const char*> arg_pointers;
+    for (const auto& arg : args) arg_pointers.push_back(arg.c_str());
+    const bool post_update = has_post_update_flag(static_cast<int>(arg_pointers.size()),
+                                                  arg_pointers.data());
+    try {
+        set_language(read_saved_language(get_base_config_dir()));
+        frame = new MyFrame(nullptr, get_app_name(), post_update);
+    } catch (const std::exception& error) {
+        // No configuration folder, or the window could not be built: there is nothing to
+        // show, so the reason goes to the standard error and the application ends.
+        std::cerr << "vornix-basic: " << error.what() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vornix

@@ -1,0 +1,700 @@
+#include "app/my_frame.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+#include <wx/thread.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/lang.h"
+#include "app/paths.h"
+#include "app/speech.h"
+#include "audio/sound_worker.h"
+#include "audio/speech_front_ends.h"
+#include "audio/speech_worker.h"
+#include "audio/voice.h"
+#include "basic/program_line.h"
+#include "common/format.h"
+#include "common/gui_post.h"
+#include "common/text.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+
+namespace {
+
+constexpr int kVirtualRows = 24;
+constexpr int kVirtualCols = 80;
+
+bool json_bool(const Settings& s, const char* key, bool fallback) {
+    auto it = s.find(key);
+    return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+int json_int(const Settings& s, const char* key, int fallback) {
+    auto it = s.find(key);
+    if (it == s.end() || !it->is_number()) return fallback;
+    return static_cast<int>(it->get<double>());
+}
+
+std::optional<std::string> json_text(const Settings& s, const char* key) {
+    auto it = s.find(key);
+    if (it == s.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool is_blank(const std::string& text) { return strip(utf8_to_u32(text)).empty(); }
+
+std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
+
+}  // namespace
+
+std::map<KeyCombo, int> build_full_key_map() {
+    // Arrow keys in the order of their bits: Up 1, Down 2, Left 4, Right 8.
+    const int arrows[4] = {WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT};
+    std::map<KeyCombo, int> map;
+    for (int bits = 1; bits < 16; ++bits) {
+        std::set<int> held;
+        for (int i = 0; i < 4; ++i)
+            if (bits & (1 << i)) held.insert(arrows[i]);
+        for (bool shift : {false, true})
+            for (bool space : {false, true})
+                map[KeyCombo{held, shift, space}] = 128 + bits + (shift ? 16 : 0) + (space ? 32 : 0);
+    }
+    map[KeyCombo{{}, false, true}] = 32;
+    map[KeyCombo{{}, true, true}] = 27;
+    return map;
+}
+
+bool has_post_update_flag(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string(argv[i]) == "--post-update-focus") return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update_restart_arg)
+    : wxFrame(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(800, 600)),
+      alive_(std::make_shared<MyFrame*>(this)) {
+    // Relative paths used later (help pages) are taken from the program's folder.
+    {
+        std::error_code ec;
+        std::filesystem::current_path(get_app_dir(), ec);
+    }
+    current_program_filename.reset();
+    _open_audio_output();
+    is_post_update_restart = is_post_update_restart_arg;
+    sound_volume_level = 1.0;
+
+    // The queues are members and exist already (sound queue first). The speech worker is
+    // made now, so that its interrupt event exists for the sound worker, and started later.
+    std::weak_ptr<MyFrame*> token = alive_;
+    speech_worker_ = std::make_unique<SpeechWorker>(
+        tts_queue, [] { return create_voice_from_environment(get_language()); },
+        [token](const std::string& message) {
+            // The worker has posted this call to the GUI thread already.
+            if (auto self = token.lock()) (*self)->notify(message);
+        });
+    front_ends_ = std::make_unique<SpeechFrontEnds>(
+        tts_queue, *speech_worker_,
+        SpeechFrontEnds::Hooks{
+            [token](const std::string& text) {
+                if (auto self = token.lock()) (*self)->simple_append(text);
+            },
+            [token]() -> double {
+                auto self = token.lock();
+                if (!self || !(*self)->interpreter) return 56;
+                return (*self)->interpreter->pitch_period.load();
+            }});
+
+    _init_settings();
+
+    active_mode = "conversational";
+    _mode_before_run = "conversational";
+    conversational_input_aborted = false;
+    key_echo_mode = "voice";
+    keyboard_mode = "classic";
+
+    virtual_screen.assign(kVirtualRows, std::u32string(kVirtualCols, U' '));
+    virtual_cursor_row = virtual_cursor_col = 0;
+    virtual_screen_active = program_was_paused = input_was_paused_for_vs = vs_pending = false;
+    vs_pending_deadline = 0.0;
+
+    pause_event.set();
+    _start_sound_worker();
+
+    memory_map = std::make_unique<MemoryMap>(std::nullopt, [token](const std::string& message) {
+        post_to_gui([token, message] {
+            if (auto self = token.lock()) (*self)->notify(message);
+        });
+    });
+
+    sounds_directory = get_app_path("Sounds");
+
+    // The braille input handler comes with the keyboard subsystem; until then no handler
+    // is built and no braille table is read.
+    pronunciation_map.clear();
+    LanguageFiles files = reload_language_files(
+        get_language(), [this](const std::string& message) { post_notify(message); }, {});
+    pronunciation_map = std::move(files.pronunciation_map);
+
+    full_key_map = build_full_key_map();
+
+    {
+        VoiceSettings saved;
+        saved.voice_enabled = json_bool(settings, "voice_enabled", true);
+        saved.voice_name = json_text(settings, "voice_name");
+        saved.voice_rate = json_int(settings, "voice_rate", 10);
+        saved.voice_pitch = json_int(settings, "voice_pitch", 10);
+        saved.voice_volume = json_int(settings, "voice_volume", 100);
+        speech_worker_->start(saved);
+    }
+
+    _build_controls();
+    init_menu();
+    _set_accelerators();
+
+    Centre();
+    Show();
+
+    if (json_bool(settings, "check_updates_on_start", true)) {
+        post_to_gui_later(std::chrono::milliseconds(800), [token] {
+            if (auto self = token.lock()) (*self)->_silent_update_check();
+        });
+    }
+    post_to_gui_later(std::chrono::milliseconds(2000), [token] {
+        if (auto self = token.lock()) (*self)->send_analytics("app_start", APP_VERSION);
+    });
+    const bool first_run_after_update = json_bool(settings, "first_run_after_update", false);
+    if (first_run_after_update) post_to_frame([](MyFrame& f) { f._show_post_update_dialog(); });
+    if (is_first_run) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
+
+    _create_interpreter();
+    _bind_events();
+
+    const std::string startup_action = get_startup_action(settings);
+    suppress_startup_ready = startup_action == "menu" || startup_action == "catalog";
+    if (startup_action == "conversational") startup_done_event.set();
+
+    // The conversational loop of interactive mode comes with its own subsystem; until then
+    // the input field is ready for typing but nothing executes what is entered.
+    input_field->SetFocus();
+
+    if (!first_run_after_update) {
+        if (startup_action == "menu")
+            post_to_frame([](MyFrame& f) { f.on_show_app_menu(); });
+        else if (startup_action == "catalog")
+            post_to_frame([](MyFrame& f) { f.on_open_program_database(); });
+    }
+}
+
+MyFrame::~MyFrame() {
+    // A window destroyed without its close handler (a test, a failed start) still stops
+    // its threads before the members they use go away.
+    _shut_down();
+}
+
+void MyFrame::_open_audio_output() {
+    auto open_mixer = [] {
+        return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                             2048) == 0;
+    };
+    // SDL would otherwise catch SIGINT and SIGTERM and turn them into quit events that
+    // nobody reads, so the application could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        sdl_audio_initialised_ = true;
+        audio_open_ = open_mixer();
+    }
+    if (!audio_open_) {
+        // No usable sound device: the dummy driver plays into nothing at the right pace, so
+        // every cue and tone still takes its time and the application starts normally.
+        std::fprintf(stdout, "Audio output unavailable (%s); using SDL's dummy driver.\n",
+                     SDL_GetError());
+        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio_initialised_ = false;
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            sdl_audio_initialised_ = true;
+            audio_open_ = open_mixer();
+        }
+    }
+}
+
+void MyFrame::_start_sound_worker() {
+    if (!audio_open_) {
+        _start_sound_drain();
+        return;
+    }
+    SoundWorker::Hooks hooks;
+    hooks.notify = [this](const std::string& message) { post_notify(message); };
+    hooks.speak = [this](const std::string& text) { speak(text); };
+    sound_worker_ = std::make_unique<SoundWorker>(sound_queue, &tts_queue,
+                                                  speech_worker_->tts_interrupt_event(),
+                                                  get_app_path("Sounds"), std::move(hooks));
+    sound_worker_->set_sound_volume_level(sound_volume_level);
+    sound_worker_->set_sounds_enabled(json_bool(settings, "sounds_enabled", true));
+    sound_worker_->start();
+}
+
+void MyFrame::_start_sound_drain() {
+    sound_drain_thread_ = std::thread([this] {
+        while (!sound_drain_stop_) {
+            auto request = sound_queue.get(std::chrono::milliseconds(50));
+            if (!request) continue;
+            if (request->done) request->done->set();
+            sound_queue.task_done();
+        }
+    });
+}
+
+void MyFrame::_build_controls() {
+    panel = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    editor = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE | wxTE_RICH2 | wxWANTS_CHARS);
+    sizer->Add(editor, 1, wxEXPAND | wxALL, 5);
+    _editor_last_saved_text = wx_to_utf8(editor->GetValue());
+    _editor_dirty = false;
+    _interpreter_last_loaded_text.reset();
+    _close_prompt_active = false;
+    output_text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
+    sizer->Add(output_text, 1, wxEXPAND | wxALL, 5);
+    input_field = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxTE_PROCESS_ENTER);
+    sizer->Add(input_field, 0, wxEXPAND | wxALL, 5);
+    panel->SetSizer(sizer);
+}
+
+void MyFrame::_set_accelerators() {
+    wxAcceleratorEntry entries[2];
+    entries[0].Set(wxACCEL_NORMAL, WXK_F6, ID_TOGGLE_WINDOW);
+    entries[1].Set(wxACCEL_CTRL, 'P', ID_SETTINGS);
+    SetAcceleratorTable(wxAcceleratorTable(2, entries));
+}
+
+void MyFrame::_create_interpreter() {
+    std::weak_ptr<MyFrame*> token = alive_;
+    InterpreterOptions o;
+    o.input_callback = [this](const std::optional<Value>& prompt,
+                              const std::vector<InputVariable>& vars) {
+        return _get_user_input(prompt, vars);
+    };
+    o.output_callback = [this](const std::string& text, const OutputOptions& options) {
+        _display_output(text, options);
+    };
+    o.tts_queue = &tts_queue;
+    o.sound_queue = &sound_queue;
+    o.memory_map = memory_map.get();
+    o.erase_callback = [this] { _erase_output(); };
+    o.key_callback = [this] { return _get_key_buffer(); };
+    o.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
+        _set_interpreter_running_state(running, std::move(reason));
+    };
+    o.update_editor_callback = [this] { _update_editor_display(); };
+    o.pause_event = &pause_event;
+    o.clear_program_callback = [this] { _clear_program_display(); };
+    // Run control (RUN, CONT, LOAD, a direct GOTO) comes with the console subsystem.
+    o.run_program_callback = [this](std::optional<int64_t>) { _not_available_from_interpreter(); };
+    o.continue_program_callback = [this] { _not_available_from_interpreter(); };
+    o.open_file_dialog_callback = [this] { _not_available_from_interpreter(); };
+    o.load_file_callback = [this](const std::string&) { _not_available_from_interpreter(); };
+    o.sync_program_from_editor_callback = [this] { _sync_program_from_editor(); };
+    o.prepare_prompt_callback = [this] { _prepare_gui_for_conversational_input(); };
+    o.prepare_line_edit_callback = [this](const std::string& line) {
+        _prepare_gui_for_line_edit(line);
+    };
+    o.program_saved_callback = [this](const std::string& path) {
+        _on_program_saved_from_command(path);
+    };
+    o.start_from_current_pos_callback = [this] { _not_available_from_interpreter(); };
+    o.quit_app_callback = [this] { _quit_app_from_interpreter(); };
+    interpreter = std::make_unique<VornixInterpreter>(std::move(o));
+    interpreter->programs_folder = programs_folder;
+}
+
+void MyFrame::_bind_events() {
+    Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
+    Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
+    Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MyFrame::on_close, this);
+    Bind(wxEVT_ACTIVATE, &MyFrame::on_activate, this);
+    input_field->Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
+    input_field->Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
+    input_field->Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
+    input_field->Bind(wxEVT_TEXT, &MyFrame::on_text_event, this);
+    editor->Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
+    editor->Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
+    editor->Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
+    editor->Bind(wxEVT_TEXT, &MyFrame::on_editor_text, this);
+}
+
+void MyFrame::post_to_frame(std::function<void(MyFrame&)> call) {
+    std::weak_ptr<MyFrame*> token = alive_;
+    post_to_gui([token, call = std::move(call)] {
+        if (auto self = token.lock()) call(**self);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up tasks of subsystems that are not built yet. Each is scheduled exactly as it will
+// be, and does nothing until its subsystem arrives.
+
+// The silent update check (updates subsystem): nothing yet.
+void MyFrame::_silent_update_check() {}
+// The anonymous usage event (updates subsystem): nothing is sent yet.
+void MyFrame::send_analytics(const std::string&, const std::string&) {}
+// The post-update notice (updates subsystem): nothing yet.
+void MyFrame::_show_post_update_dialog() {}
+// The first-start question about the game profile: nothing yet.
+void MyFrame::_show_first_run_dialog() {}
+// The spoken application menu opened at start: nothing yet.
+void MyFrame::on_show_app_menu() {}
+// The program catalogue opened at start: nothing yet.
+void MyFrame::on_open_program_database() {}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void MyFrame::_init_settings() {
+    LoadedSettings loaded = init_settings(
+        get_base_config_dir(), wx_to_utf8(wxStandardPaths::Get().GetDocumentsDir()),
+        [this](const std::string& message) { show_error_dialog(message); });
+    settings = std::move(loaded.settings);
+    settings_file = std::move(loaded.settings_file);
+    is_first_run = loaded.is_first_run;
+    programs_folder = std::move(loaded.programs_folder);
+    _apply_settings();
+}
+
+void MyFrame::_apply_settings() {
+    sound_volume_level = 1.0;
+    if (auto it = settings.find("sound_volume"); it != settings.end() && it->is_number())
+        sound_volume_level = it->get<double>() / 100.0;
+    VoiceSettings voice;
+    voice.voice_enabled = json_bool(settings, "voice_enabled", true);
+    voice.voice_name = json_text(settings, "voice_name");
+    voice.voice_rate = json_int(settings, "voice_rate", 10);
+    voice.voice_pitch = json_int(settings, "voice_pitch", 10);
+    voice.voice_volume = json_int(settings, "voice_volume", 100);
+    if (auto folder = json_text(settings, "programs_folder")) programs_folder = *folder;
+    if (interpreter) interpreter->programs_folder = programs_folder;
+    if (sound_worker_) {
+        sound_worker_->set_sound_volume_level(sound_volume_level);
+        sound_worker_->set_sounds_enabled(json_bool(settings, "sounds_enabled", true));
+    }
+    tts_queue.put(SpeechRequest::apply_settings(std::move(voice)));
+}
+
+void MyFrame::_save_settings() {
+    save_settings(settings, settings_file,
+                  [this](const std::string& message) { show_error_dialog(message); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Speech
+
+void MyFrame::speak(const std::optional<std::string>& text) { speak_on(tts_queue, text); }
+
+void MyFrame::announce(const std::string& text, double pitch) { announce_on(tts_queue, text, pitch); }
+
+void MyFrame::notify(const std::string& text, std::function<void()> callback) {
+    if (front_ends_) front_ends_->notify(text, std::move(callback));
+}
+
+void MyFrame::post_notify(const std::string& text) {
+    post_to_frame([text](MyFrame& f) { f.notify(text); });
+}
+
+Event* MyFrame::owner_tts_interrupt_event() {
+    return speech_worker_ ? &speech_worker_->tts_interrupt_event() : nullptr;
+}
+
+void MyFrame::show_error_dialog(const std::string& message, const std::optional<std::string>& title) {
+    show_accessible_error(this, message, title);
+}
+
+void MyFrame::simple_append(const std::string& text) {
+    if (!output_text) return;
+    // The output area's wrapping and 24-line window come with the console subsystem.
+    if (!output_text->IsEmpty()) output_text->AppendText("\n");
+    output_text->AppendText(wxString::FromUTF8(text));
+    output_text->SetInsertionPointEnd();
+}
+
+// ---------------------------------------------------------------------------------------
+// Event handlers
+
+void MyFrame::on_command_not_available(wxCommandEvent&) {
+    // A radio item the toolkit has just checked goes back to the state that is in force.
+    update_menu_state();
+    const std::string message = _("This command is not available yet.");
+    notify(message);
+}
+
+// The keys of the window, the input field and the editor belong to the keyboard subsystem;
+// until it arrives every key goes on to the control as usual.
+void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
+
+void MyFrame::on_text_event(wxCommandEvent& event) { event.Skip(); }
+
+void MyFrame::on_editor_text(wxCommandEvent& event) {
+    if (editor) {
+        _editor_dirty = strip(utf8_to_u32(wx_to_utf8(editor->GetValue()))) !=
+                        strip(utf8_to_u32(_editor_last_saved_text));
+    }
+    event.Skip();
+}
+
+void MyFrame::on_activate(wxActivateEvent& event) {
+    if (event.GetActive()) {
+        post_to_frame([](MyFrame& f) {
+            if (f.interpreter_is_running)
+                f.SetFocus();
+            else if (f.active_mode == "editor")
+                f.editor->SetFocus();
+            else
+                f.input_field->SetFocus();
+        });
+    }
+    event.Skip();
+}
+
+void MyFrame::_mark_editor_saved_state() {
+    _editor_last_saved_text = wx_to_utf8(editor->GetValue());
+    _editor_dirty = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+void MyFrame::on_close(wxCloseEvent& event) {
+    if (_close_phase_stop_run()) {
+        // Not vetoed: the run's end closes the window again.
+        return;
+    }
+    // The question whether to save a modified program comes with the program files
+    // subsystem; the shutdown follows directly until then.
+    _shut_down();
+    Destroy();
+}
+
+void MyFrame::on_exit_command(wxCommandEvent&) {
+    // Exit runs the same sequence as the close button (nothing to veto for a menu event).
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, GetId());
+    close.SetEventObject(this);
+    close.SetCanVeto(false);
+    on_close(close);
+}
+
+bool MyFrame::_close_phase_stop_run() {
+    const bool running = interpreter_is_running || (interpreter && interpreter->_is_running);
+    if (!running) return false;
+    close_after_stop = true;
+    try {
+        interpreter->stop();
+    } catch (...) {
+    }
+    pause_event.set();
+    if (speech_worker_) speech_worker_->tts_interrupt_event().set();
+    if (inline_input_active) input_event.set();
+    return true;
+}
+
+void MyFrame::_shut_down() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    // From here on no posted call reaches this window.
+    alive_.reset();
+
+    auto step = [this](const char* name, auto&& action) {
+        try {
+            action();
+        } catch (...) {
+        }
+        shutdown_steps_.push_back(name);
+    };
+    step("halt channels", [&] {
+        if (audio_open_) Mix_HaltChannel(-1);
+    });
+    step("stop speech worker", [&] {
+        if (!speech_worker_) return;
+        speech_worker_->tts_thread_stop_event().set();
+        tts_queue.put(SpeechRequest::interrupt());
+        // Requests the worker has not taken are dropped; their producers are released.
+        while (auto request = tts_queue.get_nowait()) {
+            if (request->done) request->done->set();
+            tts_queue.task_done();
+        }
+        speech_worker_->stop();  // joins the thread
+        front_ends_.reset();     // waiters still waiting post and queue nothing
+        speech_worker_.reset();  // the voice goes with it, before the audio system closes
+    });
+    step("stop sound worker", [&] {
+        if (sound_worker_) {
+            sound_worker_->stop();  // joins; must happen before the mixer is closed
+            sound_worker_.reset();
+        }
+        sound_drain_stop_ = true;
+        if (sound_drain_thread_.joinable()) sound_drain_thread_.join();
+    });
+    step("save memory", [&] {
+        if (memory_map) memory_map->save();
+    });
+    step("close audio", [&] {
+        if (audio_open_) Mix_CloseAudio();
+        audio_open_ = false;
+        Mix_Quit();
+        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio_initialised_ = false;
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Interpreter callbacks. Most window behaviour behind them comes with the console
+// subsystem; what is here shows and speaks plainly.
+
+std::vector<Value> MyFrame::_get_user_input(const std::optional<Value>&,
+                                            const std::vector<InputVariable>&) {
+    // INPUT answered in the input field comes with the console subsystem: the wait ends at
+    // once without a line, as when a program is interrupted, so no answers are given.
+    return {};
+}
+
+void MyFrame::_display_output(const std::string& text, const OutputOptions& options) {
+    post_to_frame([text](MyFrame& f) { f.simple_append(text); });
+    const bool speaks = options.nonblocking ||
+                        (interpreter && interpreter->output_mode.load() == 0 && !is_blank(text));
+    if (!speaks) return;
+    auto done = std::make_shared<Event>();
+    tts_queue.put(SpeechRequest::speak_blocking(text, options.pitch, done));
+    if (options.nonblocking) {
+        std::weak_ptr<MyFrame*> token = alive_;
+        std::thread([done, token, callback = options.completion_callback] {
+            done->wait();
+            if (callback && !token.expired()) post_to_gui(callback);
+        }).detach();
+        return;
+    }
+    // The speech worker sets the event on every path; closing sets those it never takes.
+    done->wait();
+}
+
+void MyFrame::_erase_output() {
+    post_to_frame([](MyFrame& f) { f.output_text->Clear(); });
+}
+
+std::u32string MyFrame::_get_key_buffer() {
+    std::lock_guard lock(key_buffer_lock);
+    std::u32string key = std::move(last_key_pressed);
+    last_key_pressed.clear();
+    return key;
+}
+
+void MyFrame::_set_interpreter_running_state(bool running, std::optional<std::string>) {
+    post_to_frame([running](MyFrame& f) {
+        f.interpreter_is_running = running;
+        f.update_menu_state();
+    });
+}
+
+void MyFrame::_update_editor_display() {
+    post_to_frame([](MyFrame& f) {
+        std::u32string listing;
+        {
+            std::lock_guard lock(f.interpreter->state_mutex);
+            for (const auto& [number, line] : f.interpreter->program_lines) {
+                if (!listing.empty()) listing += U'\n';
+                listing += line.to_text();
+            }
+        }
+        const long caret = f.editor->GetInsertionPoint();
+        f.editor->ChangeValue(wxString::FromUTF8(u32_to_utf8(listing)));
+        f.editor->SetInsertionPoint(std::min(caret, f.editor->GetLastPosition()));
+    });
+}
+
+void MyFrame::_clear_program_display() {
+    post_to_frame([](MyFrame& f) {
+        f.editor->Clear();
+        f._editor_last_saved_text.clear();
+        f._editor_dirty = false;
+        f.current_program_filename.reset();
+    });
+}
+
+void MyFrame::_sync_program_from_editor() {
+    try {
+        std::string text;
+        if (wxThread::IsMain()) {
+            text = wx_to_utf8(editor->GetValue());
+        } else {
+            auto read = std::make_shared<Event>();
+            auto result = std::make_shared<std::string>();
+            post_to_frame([read, result](MyFrame& f) {
+                *result = wx_to_utf8(f.editor->GetValue());
+                read->set();
+            });
+            std::weak_ptr<MyFrame*> token = alive_;
+            while (!read->wait(std::chrono::milliseconds(50)))
+                if (token.expired()) return;  // the window closed; nothing to load
+            text = *result;
+        }
+        std::vector<VornixBasicLine> kept;
+        for (auto& line : text_to_lines(utf8_to_u32(text)))
+            if (line.line_number && *line.line_number >= 0) kept.push_back(std::move(line));
+        interpreter->reset();
+        if (kept.empty()) return;
+        interpreter->load_program(kept);
+    } catch (const std::exception& error) {
+        post_notify(format_message(_("Critical error in sync_program_from_editor: %s"),
+                                   {error.what()}));
+    }
+}
+
+void MyFrame::_prepare_gui_for_conversational_input() {
+    // Stored only by the interpreter; the prompt of interactive mode comes with the console
+    // subsystem.
+    post_to_frame([](MyFrame& f) {
+        f.inline_input_active = false;
+        f.line_edit_mode = false;
+        f.input_field->Clear();
+        f.input_field->SetFocus();
+    });
+}
+
+void MyFrame::_prepare_gui_for_line_edit(const std::string& line_text) {
+    speak(line_text);
+    post_to_frame([line_text](MyFrame& f) {
+        f.input_field->ChangeValue(wxString::FromUTF8(line_text));
+        f.input_field->SetInsertionPointEnd();
+        f.input_field->SetFocus();
+        f.inline_input_active = true;
+        f.line_edit_mode = true;
+    });
+}
+
+void MyFrame::_on_program_saved_from_command(const std::string&) {
+    post_to_frame([](MyFrame& f) { f._mark_editor_saved_state(); });
+}
+
+void MyFrame::_quit_app_from_interpreter() {
+    post_to_frame([](MyFrame& f) { f.Close(); });
+}
+
+void MyFrame::_not_available_from_interpreter() {
+    post_notify(_("This command is not available yet."));
+}
+
+}  // namespace vornix

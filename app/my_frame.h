@@ -1,0 +1,277 @@
+// The application's one main window: the owner of the settings, the speech and sound queues
+// with their workers, the emulated memory, the interpreter with its callbacks, the three text
+// areas and the menu bar. Its constructor brings the whole application up; closing it shuts
+// the workers down in order and saves the emulated memory.
+//
+// Threads: everything here runs on the GUI thread unless a comment says otherwise. Workers
+// reach the window only through post_to_gui; every call they post checks the window's
+// alive token first and does nothing once the window is gone.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/error_box.h"
+#include "app/language_files.h"
+#include "app/settings.h"
+#include "basic/memory_map.h"
+#include "basic/vornix_interpreter.h"
+#include "common/event.h"
+#include "common/requests.h"
+
+class wxActivateEvent;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxKeyEvent;
+class wxMenu;
+class wxMenuItem;
+class wxPanel;
+class wxTextCtrl;
+
+namespace vornix {
+
+class SoundWorker;
+class SpeechFrontEnds;
+class SpeechWorker;
+
+// A key of the combo map: the arrow keys held (wxWidgets key codes), Shift held, Space held.
+struct KeyCombo {
+    std::set<int> arrows;
+    bool shift = false;
+    bool space = false;
+    auto operator<=>(const KeyCombo&) const = default;
+};
+
+// The codes sent to a running program for arrow, Shift and Space combinations: for arrows,
+// 128 + 1 Up + 2 Down + 4 Left + 8 Right, + 16 with Shift, + 32 with Space; Space alone 32,
+// Shift with Space 27.
+std::map<KeyCombo, int> build_full_key_map();
+
+// True when one whole argument after the program's path is "--post-update-focus".
+bool has_post_update_flag(int argc, const char* const* argv);
+
+class MyFrame : public wxFrame, public SpeechOwner {
+public:
+    MyFrame(wxWindow* parent, const std::string& title, bool is_post_update_restart = false);
+    ~MyFrame() override;
+
+    // --- Speech front-ends (safe from any thread: they only queue requests) ---
+    // Immediate speech that cuts off whatever is being said; nothing for an empty text.
+    void speak(const std::optional<std::string>& text);
+    // A status message heard to its end; nobody waits for it.
+    void announce(const std::string& text, double pitch = 56);
+    // Shows the text in the output area, speaks it at the interpreter's pitch period, then
+    // runs `callback` (if any) and announces "Ready". GUI thread.
+    void notify(const std::string& text, std::function<void()> callback = {});
+    // The same, from any thread: posts the notice to the GUI thread.
+    void post_notify(const std::string& text);
+
+    // The main window's error box (show_accessible_error with this window). GUI thread.
+    void show_error_dialog(const std::string& message,
+                           const std::optional<std::string>& title = std::nullopt);
+
+    // SpeechOwner
+    SpeechQueue* owner_tts_queue() override { return &tts_queue; }
+    Event* owner_tts_interrupt_event() override;
+
+    // The one refresh of the menu bar's radio checks and enabled states.
+    void update_menu_state();
+
+    // --- Settings ---
+    void _init_settings();
+    void _apply_settings();
+    void _save_settings();
+
+    // What closing did, in order; read by the tests of the shutdown sequence.
+    const std::vector<std::string>& shutdown_steps() const { return shutdown_steps_; }
+
+    // --- Fields (names as the rest of the system knows them) ---
+    // Settings and files
+    Settings settings;
+    std::string settings_file;
+    bool is_first_run = false;
+    std::string programs_folder;
+    std::optional<std::string> current_program_filename;
+    bool is_post_update_restart = false;
+
+    // Speech and sound
+    SoundQueue sound_queue;
+    SpeechQueue tts_queue;
+    double sound_volume_level = 1.0;
+    std::string sounds_directory;
+    bool first_key_after_mode_change = false;
+
+    // Modes and interactive mode
+    std::string active_mode = "conversational";
+    std::string _mode_before_run = "conversational";
+    std::string key_echo_mode = "voice";
+    std::string keyboard_mode = "classic";
+    double last_toggle_time = 0;
+    double debounce_period = 1.0;
+    std::atomic<bool> line_edit_mode{false};
+    std::atomic<bool> inline_input_active{false};
+    Event input_event;
+    std::optional<std::string> input_result;
+    std::atomic<bool> conversational_input_aborted{false};
+    std::optional<std::string> _conversational_pre_announce;
+    Event startup_done_event;
+    bool suppress_startup_ready = false;
+    wxWindow* _startup_modal_dlg = nullptr;
+    bool _startup_dialog_closed_for_update = false;
+    std::optional<std::pair<std::string, std::string>> _pending_update_args;
+
+    // Program runs and the emulated machine
+    std::unique_ptr<MemoryMap> memory_map;
+    Event pause_event;
+    std::unique_ptr<VornixInterpreter> interpreter;
+    std::atomic<bool> interpreter_is_running{false};
+    std::atomic<bool> program_was_interrupted{false};
+    std::atomic<bool> program_is_paused_by_user{false};
+    std::atomic<bool> close_after_stop{false};
+    std::u32string last_key_pressed;  // under key_buffer_lock
+    std::mutex key_buffer_lock;
+    std::map<KeyCombo, int> full_key_map;
+    std::set<int> pressed_arrows;
+    bool space_is_down = false;
+    bool combo_was_active = false;
+    bool combo_pending = false;
+    std::optional<int> combo_seed_key;
+    std::optional<KeyCombo> last_combo_signature;
+    bool arrow_with_space_combo = false;
+    double combo_eval_delay = 0.02;
+
+    // Output area and virtual screen
+    bool virtual_screen_active = false;
+    std::vector<std::u32string> virtual_screen;  // 24 rows of 80 cells
+    int virtual_cursor_row = 0;
+    int virtual_cursor_col = 0;
+    bool program_was_paused = false;
+    bool input_was_paused_for_vs = false;
+    bool vs_pending = false;
+    double vs_pending_deadline = 0.0;
+
+    // Editor, braille and echo
+    wxPanel* panel = nullptr;
+    wxTextCtrl* editor = nullptr;
+    wxTextCtrl* output_text = nullptr;
+    wxTextCtrl* input_field = nullptr;
+    std::string _editor_last_saved_text;
+    bool _editor_dirty = false;
+    std::optional<std::string> _interpreter_last_loaded_text;
+    bool _close_prompt_active = false;
+    bool editor_at_left_boundary = false;
+    std::optional<long> selection_start;
+    std::optional<long> selection_end;
+    long last_selection_from = -1;
+    long last_selection_to = -1;
+    std::string _search_text;
+    std::string word_buffer;
+    PronunciationMap pronunciation_map;
+    std::set<int> active_braille_keys;
+    std::set<int> braille_chord_keys;
+    bool braille_chord_processed = false;
+
+    // Command ids reserved by init_menu
+    int ID_SAVE_AS = 0, ID_PROGRAM_DB = 0, ID_SETTINGS = 0, ID_SHOW_MENU = 0;
+    int ID_CUT = 0, ID_COPY = 0, ID_PASTE = 0, ID_SELECT_ALL = 0, ID_BLOCK_START = 0,
+        ID_BLOCK_END = 0, ID_READ_SELECTION = 0, ID_FIND_TEXT = 0, ID_FIND_NEXT = 0,
+        ID_FIND_PREV = 0;
+    int ID_MODE_CONVERSATIONAL = 0, ID_MODE_EDITOR = 0, ID_TOGGLE_WINDOW = 0;
+    int ID_OPEN_HELP_VOICED = 0;
+    wxMenu* echo_menu = nullptr;
+    wxMenu* kbd_menu = nullptr;
+    wxMenuItem* echo_voice_item = nullptr;
+    wxMenuItem* echo_words_item = nullptr;
+    wxMenuItem* echo_sound_item = nullptr;
+    wxMenuItem* kbd_classic_item = nullptr;
+    wxMenuItem* kbd_braille_item = nullptr;
+    wxMenuItem* kbd_auto_item = nullptr;
+    wxMenuItem* pause_item = nullptr;
+    wxMenu* editor_menu = nullptr;
+    wxMenuItem* conv_mode_item = nullptr;
+    wxMenuItem* editor_mode_item = nullptr;
+
+    // Whether the audio output is open (on the device, or on SDL's dummy driver).
+    bool audio_open() const { return audio_open_; }
+
+private:
+    // Construction steps
+    void _open_audio_output();
+    void _start_sound_worker();
+    void _build_controls();
+    void init_menu();
+    void _set_accelerators();
+    void _create_interpreter();
+    void _bind_events();
+    void _start_sound_drain();
+
+    // Scheduled start-up tasks of subsystems not built yet
+    void _silent_update_check();
+    void send_analytics(const std::string& action, const std::string& data);
+    void _show_post_update_dialog();
+    void _show_first_run_dialog();
+    void on_show_app_menu();
+    void on_open_program_database();
+
+    // Event handlers
+    void on_close(wxCloseEvent& event);
+    void on_exit_command(wxCommandEvent& event);
+    void on_activate(wxActivateEvent& event);
+    void on_editor_text(wxCommandEvent& event);
+    void on_command_not_available(wxCommandEvent& event);
+    void on_key_event(wxKeyEvent& event);
+    void on_text_event(wxCommandEvent& event);
+
+    // Closing: true when the window stays open.
+    bool _close_phase_stop_run();
+    void _shut_down();
+
+    // Interpreter callbacks
+    std::vector<Value> _get_user_input(const std::optional<Value>& prompt,
+                                       const std::vector<InputVariable>& vars);
+    void _display_output(const std::string& text, const OutputOptions& options);
+    void _erase_output();
+    std::u32string _get_key_buffer();
+    void _set_interpreter_running_state(bool running, std::optional<std::string> reason);
+    void _update_editor_display();
+    void _clear_program_display();
+    void _sync_program_from_editor();
+    void _prepare_gui_for_conversational_input();
+    void _prepare_gui_for_line_edit(const std::string& line_text);
+    void _on_program_saved_from_command(const std::string& path);
+    void _quit_app_from_interpreter();
+    void _not_available_from_interpreter();
+    void _mark_editor_saved_state();
+
+    // The output area's plain append: the text as one new line, caret at the end.
+    void simple_append(const std::string& text);
+
+    // Posts `call` to the GUI thread; it runs only while this window is alive.
+    void post_to_frame(std::function<void(MyFrame&)> call);
+
+    std::shared_ptr<MyFrame*> alive_;
+    bool audio_open_ = false;
+    bool sdl_audio_initialised_ = false;
+    bool shut_down_ = false;
+    std::vector<std::string> shutdown_steps_;
+
+    // Declared after the queues they serve, destroyed before them.
+    std::unique_ptr<SpeechWorker> speech_worker_;
+    std::unique_ptr<SpeechFrontEnds> front_ends_;
+    std::unique_ptr<SoundWorker> sound_worker_;
+    // Serves the sound queue when no audio output could be opened at all, so that producers
+    // waiting on their sounds are released.
+    std::thread sound_drain_thread_;
+    std::atomic<bool> sound_drain_stop_{false};
+};
+
+}  // namespace vornix

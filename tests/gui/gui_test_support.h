@@ -1,0 +1,131 @@
+// Shared pieces of the GUI tests: the wxWidgets application for a test program, a pump that
+// runs the GUI thread's events until a condition holds, a fresh configuration folder and
+// transcript file per test, and reading the speech transcript back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "app/gui_poster.h"
+#include "app/lang.h"
+#include "app/paths.h"
+
+namespace vornix::gui_test {
+
+using namespace std::chrono_literals;
+
+// Runs the GUI thread's posted calls, timers, X events and idle work until `done` holds or
+// `timeout` has passed; returns whether it holds.
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (auto* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+inline void pump_for(std::chrono::milliseconds duration) {
+    pump_until([] { return false; }, duration);
+}
+
+// One utterance of the transcript voice.
+struct Heard {
+    std::string spoken;
+    bool interrupted = false;
+};
+
+// A test's own configuration folder and transcript file, named in the environment that the
+// main window reads when it is built.
+class Sandbox {
+public:
+    Sandbox() {
+        static int counter = 0;
+        root_ = std::filesystem::temp_directory_path() /
+                ("vornix-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(root_ / "config");
+        setenv("VORNIX_CONFIG_DIR", config_dir().c_str(), 1);
+        setenv("VORNIX_VOICE", ("transcript:" + transcript_path()).c_str(), 1);
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    std::string config_dir() const { return (root_ / "config").string(); }
+    std::string transcript_path() const { return (root_ / "transcript.jsonl").string(); }
+
+    // The utterances written so far (each is written once it has ended or been cut off).
+    std::vector<Heard> heard() const {
+        std::vector<Heard> result;
+        std::ifstream in(transcript_path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty()) continue;
+            auto json = nlohmann::json::parse(line, nullptr, false);
+            if (json.is_discarded()) continue;
+            result.push_back({json.value("spoken", ""), json.value("interrupted", false)});
+        }
+        return result;
+    }
+    // Index of the first utterance, from `from` on, that was exactly `text`; -1 when none.
+    int find(const std::string& text, size_t from = 0) const {
+        auto all = heard();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].spoken == text) return static_cast<int>(i);
+        return -1;
+    }
+    // Pumps the GUI thread until `text` has been heard.
+    bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = 5000ms) const {
+        return pump_until([&] { return find(text) >= 0; }, timeout);
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Builds the application object without running its start-up, so each test builds the
+// windows it needs; the data folders beside the program are those of the build tree.
+inline int run_gui_tests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start wxWidgets (no display?)\n");
+        return 1;
+    }
+    int result = 1;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator activate(&loop);
+        set_app_dir(VORNIX_APP_DIR);
+        init_language();
+        install_wx_gui_poster();
+        result = RUN_ALL_TESTS();
+        pump_for(100ms);
+    }
+    wxEntryCleanup();
+    return result;
+}
+
+}  // namespace vornix::gui_test
+
+#define VORNIX_GUI_TEST_MAIN() \
+    int main(int argc, char** argv) { return vornix::gui_test::run_gui_tests(argc, argv); }

@@ -1,0 +1,339 @@
+// The real main window under Xvfb: its text areas and menus in each interface language,
+// notices shown and spoken, commands still to come, the error box, and closing.
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/error_box.h"
+#include "app/my_frame.h"
+#include "app/paths.h"
+#include "basic/memory_map.h"
+#include "common/gui_post.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+// Builds a main window in one language and closes it at the end of the test.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void open(const std::string& lang) {
+        set_language(lang);
+        frame_ = new MyFrame(nullptr, get_app_name(), false);
+        pump_for(100ms);
+    }
+    void TearDown() override {
+        if (frame_) close();
+        set_language("en");
+    }
+    // Closes through the close handler; returns the shutdown steps, read before the
+    // toolkit deletes the window at idle time.
+    std::vector<std::string> close() {
+        frame_->Close(true);
+        std::vector<std::string> steps = frame_->shutdown_steps();
+        frame_ = nullptr;
+        pump_for(50ms);
+        return steps;
+    }
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+};
+
+// The six menu titles and some items in each interface language. The shortcut after the
+// tab is never translated.
+struct MenuCase {
+    const char* lang;
+    const char* title;
+    std::array<const char*, 6> menus;
+    const char* open_item;
+    const char* exit_item;
+    const char* interactive_item;
+    const char* about_item;
+};
+
+const MenuCase kMenuCases[] = {
+    {"cs", "Překladač Vornix Basicu",
+     {"&Soubor", "&Vstup", "&Program", "&Editor", "&Okno", "&Nápověda"},
+     "Otevřít program\tCtrl+O", "Konec\tAlt+F4", "Interaktivní režim", "O aplikaci"},
+    {"en", "Vornix Basic Interpreter",
+     {"&File", "&Input", "&Program", "&Editor", "&Window", "&Help"},
+     "Open program\tCtrl+O", "Exit\tAlt+F4", "Interactive mode", "About"},
+    {"sk", "Prekladač Vornix Basicu",
+     {"&Súbor", "&Vstup", "&Program", "&Editor", "&Okno", "&Pomocník"},
+     "Otvoriť program\tCtrl+O", "Koniec\tAlt+F4", "Interaktívny režim", "O aplikácii"},
+};
+
+TEST_F(MainWindowTest, TextAreasAndMenusInEachLanguage) {
+    for (const MenuCase& c : kMenuCases) {
+        SCOPED_TRACE(c.lang);
+        open(c.lang);
+        EXPECT_EQ(utf8(frame_->GetTitle()), c.title);
+
+        // Editor, output area and input field, with the styles their users rely on.
+        ASSERT_NE(frame_->editor, nullptr);
+        ASSERT_NE(frame_->output_text, nullptr);
+        ASSERT_NE(frame_->input_field, nullptr);
+        EXPECT_TRUE(frame_->editor->IsMultiLine());
+        EXPECT_TRUE(frame_->editor->IsEditable());
+        EXPECT_TRUE(frame_->output_text->IsMultiLine());
+        EXPECT_FALSE(frame_->output_text->IsEditable());
+        EXPECT_TRUE(frame_->input_field->IsSingleLine());
+        EXPECT_TRUE(frame_->input_field->IsEditable());
+        EXPECT_TRUE(frame_->editor->IsEmpty());
+        EXPECT_TRUE(frame_->output_text->IsEmpty());
+
+        wxMenuBar* bar = frame_->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->GetMenuCount(), 6u);
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(utf8(bar->GetMenuLabel(i)), c.menus[i]);
+        EXPECT_EQ(utf8(bar->FindItem(wxID_OPEN)->GetItemLabel()), c.open_item);
+        EXPECT_EQ(utf8(bar->FindItem(wxID_EXIT)->GetItemLabel()), c.exit_item);
+        EXPECT_EQ(utf8(frame_->conv_mode_item->GetItemLabel()), c.interactive_item);
+        EXPECT_EQ(utf8(bar->FindItem(wxID_ABOUT)->GetItemLabel()), c.about_item);
+
+        // The state right after the build: the modes in force are checked, nothing runs.
+        EXPECT_TRUE(frame_->echo_voice_item->IsChecked());
+        EXPECT_TRUE(frame_->kbd_classic_item->IsChecked());
+        EXPECT_TRUE(frame_->conv_mode_item->IsChecked());
+        EXPECT_FALSE(frame_->pause_item->IsEnabled());
+        EXPECT_FALSE(frame_->editor_menu->IsEnabled(frame_->ID_CUT));
+        close();
+    }
+}
+
+TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
+    open("en");
+    wxMenuBar* bar = frame_->GetMenuBar();
+    auto labels = [](wxMenu* menu) {
+        std::vector<std::string> out;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            out.push_back(item->IsSeparator() ? "-" : utf8(item->GetItemLabel()));
+        return out;
+    };
+    using L = std::vector<std::string>;
+    EXPECT_EQ(labels(bar->GetMenu(0)),
+              (L{"Open program\tCtrl+O", "Save program\tCtrl+S", "Save program as\tCtrl+Shift+S",
+                 "Program catalog\tCtrl+K", "Settings...\tCtrl+P", "Show menu\tCtrl+M", "-",
+                 "Exit\tAlt+F4"}));
+    EXPECT_EQ(labels(bar->GetMenu(1)), (L{"Keyboard echo", "Keyboard type"}));
+    EXPECT_EQ(labels(frame_->echo_menu), (L{"Characters", "Words", "Sounds"}));
+    EXPECT_EQ(labels(frame_->kbd_menu), (L{"Standard", "Braille", "Automatic"}));
+    EXPECT_EQ(labels(bar->GetMenu(2)),
+              (L{"Run program\tF1", "Interrupt program\tShift+F1", "Pause program\tShift+F2", "-",
+                 "Clear memory", "-", "List program\tF2", "Continue\tF4",
+                 "Disk directory\tShift+F4", "Load file\tShift+F5", "Save file\tF5"}));
+    EXPECT_EQ(labels(bar->GetMenu(3)),
+              (L{"Cut\tCtrl+X", "Copy\tCtrl+C", "Paste\tCtrl+V", "-", "Select all\tCtrl+A", "-",
+                 "Block start\tF12", "Block end\tShift+F12", "Speak selected text\tCtrl+F12", "-",
+                 "Find text\tCtrl+F", "Find next\tF3", "Find previous\tShift+F3"}));
+    EXPECT_EQ(labels(bar->GetMenu(4)), (L{"Interactive mode", "Editor mode"}));
+    EXPECT_EQ(labels(bar->GetMenu(5)),
+              (L{"Open help\tCtrl+F1", "Open help in web browser (unvoiced)",
+                 "Check for updates\tCtrl+U", "About"}));
+    EXPECT_EQ(utf8(bar->FindItem(frame_->ID_SAVE_AS)->GetHelp()),
+              "Saves the current program under a new name.");
+    EXPECT_EQ(utf8(frame_->conv_mode_item->GetHelp()), "Switches to interractive mode");
+    EXPECT_EQ(frame_->conv_mode_item->GetId(), frame_->ID_MODE_CONVERSATIONAL);
+    EXPECT_EQ(bar->FindItem(frame_->ID_TOGGLE_WINDOW), nullptr);
+}
+
+TEST_F(MainWindowTest, NoticeFromAWorkerIsShownAndSpokenThenReady) {
+    open("en");
+    std::thread([&] { frame_->post_notify("Memory loading error: disk gone"); }).join();
+    ASSERT_TRUE(pump_until(
+        [&] { return utf8(frame_->output_text->GetValue()).find("Memory loading error: disk gone") !=
+                     std::string::npos; }));
+    ASSERT_TRUE(sandbox_.wait_heard("Memory loading error: disk gone"));
+    ASSERT_TRUE(sandbox_.wait_heard("Ready"));
+    EXPECT_LT(sandbox_.find("Memory loading error: disk gone"), sandbox_.find("Ready"));
+}
+
+TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
+    open("cs");
+    wxCommandEvent command(wxEVT_MENU, wxID_OPEN);
+    frame_->GetEventHandler()->ProcessEvent(command);
+    const std::string message = "Tento příkaz zatím není k dispozici.";
+    ASSERT_TRUE(pump_until(
+        [&] { return utf8(frame_->output_text->GetValue()).find(message) != std::string::npos; }));
+    ASSERT_TRUE(sandbox_.wait_heard(message));
+
+    // A radio item the toolkit checked on the way goes back to the mode in force.
+    frame_->echo_words_item->Check(true);
+    wxCommandEvent words(wxEVT_MENU, frame_->echo_words_item->GetId());
+    frame_->GetEventHandler()->ProcessEvent(words);
+    EXPECT_TRUE(frame_->echo_voice_item->IsChecked());
+}
+
+TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
+    open("en");
+    frame_->memory_map->poke(100, 42);
+    frame_->memory_map->poke(44800, 7);
+    // A long utterance is still being spoken when the window closes.
+    const std::string long_text(300, 'a');
+    frame_->announce(long_text);
+    ASSERT_TRUE(pump_until([&] { return frame_->tts_queue.empty(); }));
+    pump_for(100ms);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> steps = close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(steps, (std::vector<std::string>{"halt channels", "stop speech worker",
+                                               "stop sound worker", "save memory", "close audio"}));
+
+    // The speech was cut off, not played to its end.
+    ASSERT_TRUE(pump_until([&] { return sandbox_.find(long_text) >= 0; }));
+    EXPECT_TRUE(sandbox_.heard()[sandbox_.find(long_text)].interrupted);
+
+    const std::string ram = (std::filesystem::path(sandbox_.config_dir()) / "ram.dat").string();
+    ASSERT_TRUE(std::filesystem::exists(ram));
+    MemoryMap reloaded(ram);
+    EXPECT_EQ(reloaded.peek(100), 42);
+    EXPECT_EQ(reloaded.peek(44800), 7);
+}
+
+TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
+    open("en");
+    frame_->memory_map->poke(5, 9);
+    wxCommandEvent exit_command(wxEVT_MENU, wxID_EXIT);
+    frame_->GetEventHandler()->ProcessEvent(exit_command);
+    EXPECT_EQ(frame_->shutdown_steps().size(), 5u);
+    frame_ = nullptr;
+    pump_for(50ms);
+    MemoryMap reloaded((std::filesystem::path(sandbox_.config_dir()) / "ram.dat").string());
+    EXPECT_EQ(reloaded.peek(5), 9);
+}
+
+// Ends the first generic message box that appears, remembering its text.
+struct BoxCloser {
+    std::string seen_message;
+    std::string seen_caption;
+    std::chrono::steady_clock::time_point shown_at;
+    void arm() {
+        post_to_gui_later(10ms, [this] {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxGenericMessageDialog*>(w);
+                if (box && box->IsModal()) {
+                    shown_at = std::chrono::steady_clock::now();
+                    seen_message = utf8(box->GetMessage());
+                    seen_caption = utf8(box->GetTitle());
+                    box->EndModal(wxID_OK);
+                    return;
+                }
+            }
+            arm();
+        });
+    }
+};
+
+TEST_F(MainWindowTest, ErrorBoxIsAnnouncedFirstAndSilencesSpeechAfter) {
+    open("en");
+    BoxCloser closer;
+    closer.arm();
+    const auto started = std::chrono::steady_clock::now();
+    frame_->show_error_dialog("Disk is full");
+    EXPECT_EQ(closer.seen_message, "Disk is full");
+    EXPECT_EQ(closer.seen_caption, "Error");
+    // The short announcement (about 0.5 s) was heard whole before the box appeared.
+    ASSERT_TRUE(sandbox_.wait_heard("Error. Disk is full. Press Enter."));
+    EXPECT_FALSE(sandbox_.heard()[sandbox_.find("Error. Disk is full. Press Enter.")].interrupted);
+    EXPECT_LT(closer.shown_at - started, 1900ms);
+    EXPECT_TRUE(frame_->owner_tts_interrupt_event()->is_set());
+}
+
+TEST_F(MainWindowTest, ErrorBoxWaitsAtMostTwoSecondsForItsAnnouncement) {
+    open("en");
+    BoxCloser closer;
+    closer.arm();
+    const std::string message(400, 'b');  // about 6 s of speech
+    const auto started = std::chrono::steady_clock::now();
+    frame_->show_error_dialog(message, std::string("Long"));
+    const auto waited = closer.shown_at - started;
+    EXPECT_GE(waited, 1900ms);
+    EXPECT_LT(waited, 3000ms);
+    EXPECT_EQ(closer.seen_caption, "Long");
+    // Closing the box cut the rest of the announcement off.
+    const std::string spoken = "Long. " + message + ". Press Enter.";
+    ASSERT_TRUE(sandbox_.wait_heard(spoken));
+    EXPECT_TRUE(sandbox_.heard()[sandbox_.find(spoken)].interrupted);
+}
+
+TEST_F(MainWindowTest, ErrorBoxOfAWindowWithoutSpeechIsSilent) {
+    open("en");
+    auto* plain = new wxFrame(nullptr, wxID_ANY, "plain");
+    BoxCloser closer;
+    closer.arm();
+    const auto started = std::chrono::steady_clock::now();
+    show_accessible_error(plain, "Silent failure", std::string("Note"));
+    EXPECT_LT(closer.shown_at - started, 1000ms);
+    EXPECT_EQ(closer.seen_message, "Silent failure");
+    pump_for(200ms);
+    EXPECT_EQ(sandbox_.find("Note. Silent failure. Press Enter."), -1);
+    plain->Destroy();
+}
+
+TEST(KeyComboMap, CodesOfArrowShiftAndSpaceCombinations) {
+    const auto map = build_full_key_map();
+    struct Case {
+        std::set<int> arrows;
+        bool shift, space;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, false, true, 32},
+        {{}, true, true, 27},
+        {{WXK_UP}, false, false, 129},
+        {{WXK_LEFT}, false, false, 132},
+        {{WXK_UP, WXK_DOWN}, false, false, 131},
+        {{WXK_LEFT}, true, false, 148},
+        {{WXK_LEFT, WXK_DOWN}, false, true, 166},
+        {{WXK_LEFT, WXK_DOWN}, true, false, 150},
+        {{WXK_RIGHT, WXK_UP, WXK_DOWN}, true, false, 155},
+        {{WXK_RIGHT, WXK_UP, WXK_DOWN}, false, true, 171},
+        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, false, false, 143},
+        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, false, true, 175},
+        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, true, true, 191},
+    };
+    for (const Case& c : cases) {
+        auto it = map.find(KeyCombo{c.arrows, c.shift, c.space});
+        ASSERT_NE(it, map.end()) << c.code;
+        EXPECT_EQ(it->second, c.code);
+    }
+    EXPECT_EQ(map.count(KeyCombo{{}, false, false}), 0u);
+    EXPECT_EQ(map.count(KeyCombo{{}, true, false}), 0u);
+    EXPECT_EQ(map.size(), 15u * 4u + 2u);
+}
+
+TEST(PostUpdateFlag, OnlyTheWholeArgumentCounts) {
+    struct Case {
+        std::vector<const char*> args;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{"vornix-basic"}, false},
+        {{"vornix-basic", "--post-update-focus"}, true},
+        {{"vornix-basic", "x", "--post-update-focus"}, true},
+        {{"vornix-basic", "--post-update-focus=1"}, false},
+        {{"vornix-basic", "--Post-Update-Focus"}, false},
+        {{"--post-update-focus"}, false},  // the program's own path is not an argument
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_post_update_flag(static_cast<int>(c.args.size()), c.args.data()), c.expected);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
