@@ -21,13 +21,34 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
         prepared.is_scalar = !(prepared.target.size() > 1 && prepared.target[1].is_text() &&
                                prepared.target[1].text() == U"(");
     }
+    prepared.fast_expression = PreparedExpression::for_entry_point(prepared.expression);
+    if (!prepared.is_scalar && prepared.target.size() > 3) {
+        // Cut as _split_by_comma_outside_parens cuts: at "," outside parentheses, empty
+        // pieces dropped.
+        TokenLine current;
+        int level = 0;
+        const auto is = [](const Token& t, const char32_t* text) { return t.is_text() && t.text() == text; };
+        for (auto it = prepared.target.begin() + 2; it != prepared.target.end() - 1; ++it) {
+            if (is(*it, U"(")) ++level;
+            else if (is(*it, U")")) --level;
+            if (is(*it, U",") && level == 0) {
+                if (!current.empty()) prepared.index_pieces.push_back(std::move(current));
+                current.clear();
+            } else {
+                current.push_back(*it);
+            }
+        }
+        if (!current.empty()) prepared.index_pieces.push_back(std::move(current));
+        for (const TokenLine& piece : prepared.index_pieces)
+            prepared.fast_indices.push_back(PreparedExpression::for_entry_point(piece));
+    }
     return prepared;
 }
 
 void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
     PreparedAssignment assignment = prepare_assignment(tokens);
     if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
-    _store_assignment(assignment, _eval_expr_from_tokens(assignment.expression));
+    _store_assignment(assignment, evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
 }
 
 void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, Value value) {
@@ -38,11 +59,12 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
         return;
     }
     const TokenLine& target = assignment.target;
-    TokenLine inside;
-    if (target.size() > 3) inside.assign(target.begin() + 2, target.end() - 1);
     std::vector<int64_t> indices;
-    for (const TokenLine& piece : _split_by_comma_outside_parens(inside))
-        indices.push_back(read_integer(_eval_expr_from_tokens(piece)).saturated_int64());
+    indices.reserve(assignment.index_pieces.size());
+    for (size_t i = 0; i < assignment.index_pieces.size(); ++i) {
+        Value index = evaluate_prepared(*this, assignment.fast_indices[i], assignment.index_pieces[i]);
+        indices.push_back(read_integer(index).saturated_int64());
+    }
     auto array = array_vars.find(assignment.scalar_key);
     if (array == array_vars.end()) {
         const Token& name = target.front();

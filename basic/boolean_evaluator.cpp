@@ -35,7 +35,7 @@ std::u32string mixed_text(const Value& value) {
 
 }  // namespace
 
-BooleanEvaluator::BooleanEvaluator(const TokenLine& tokens, VornixInterpreter& interpreter_instance,
+BooleanEvaluator::BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
                                    const VariableMap* local_vars)
     : tokens_(tokens), interpreter_(interpreter_instance), local_vars_(local_vars) {
     current_token = tokens_.empty() ? nullptr : &tokens_[0];
@@ -88,24 +88,24 @@ bool BooleanEvaluator::parse_not_expression() {
 }
 
 bool BooleanEvaluator::parse_primary() {
-    TokenLine run;
+    // A run is always a stretch of the condition's own tokens, so it is taken as a view.
+    const size_t start = position_;
+    const auto taken = [&] { return tokens_.subspan(start, position_ - start); };
     int level = 0;
     if (current_is(U"(")) {
-        run.push_back(*current_token);
         next_token();
         int depth = 1;
         while (current_token != nullptr && depth > 0) {
             if (current_is(U"(")) ++depth;
             if (current_is(U")")) --depth;
-            run.push_back(*current_token);
             next_token();
         }
         if (current_token == nullptr || current_is_word(U"AND") || current_is_word(U"OR")) {
             // A group that runs to the end without its ")" has no inner condition to take.
             if (depth > 0) throw ValueError(_("Missing ')' in condition."));
-            TokenLine inner(run.begin() + 1, run.end() - 1);
+            std::span<const Token> group = taken();
             VornixInterpreter::DepthGuard guard(interpreter_);
-            BooleanEvaluator nested(inner, interpreter_, local_vars_);
+            BooleanEvaluator nested(group.subspan(1, group.size() - 2), interpreter_, local_vars_);
             return nested.parse();
         }
         // The group starts a comparison run, as in (A + 1) * 2 = 4.
@@ -115,14 +115,14 @@ bool BooleanEvaluator::parse_primary() {
         if (current_is(U")")) --level;
         if (level < 0) break;
         if (level == 0 && (current_is_word(U"AND") || current_is_word(U"OR"))) break;
-        run.push_back(*current_token);
         next_token();
     }
+    std::span<const Token> run = taken();
     if (run.empty()) throw ValueError(_("Expected expression in condition."));
     return interpreter_._eval_simple_comparison(run, local_vars_);
 }
 
-bool VornixInterpreter::_eval_simple_comparison(const TokenLine& tokens,
+bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
                                                 const VariableMap* local_vars) {
     size_t op_index = tokens.size();
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -131,10 +131,10 @@ bool VornixInterpreter::_eval_simple_comparison(const TokenLine& tokens,
             break;
         }
     }
-    if (op_index == tokens.size()) return value_truth(_eval_expr_from_tokens(tokens, local_vars));
+    if (op_index == tokens.size()) return value_truth(_eval_expr_from_span(tokens, local_vars));
 
-    TokenLine left(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(op_index));
-    TokenLine right(tokens.begin() + static_cast<std::ptrdiff_t>(op_index) + 1, tokens.end());
+    std::span<const Token> left = tokens.subspan(0, op_index);
+    std::span<const Token> right = tokens.subspan(op_index + 1);
     if (left.empty() || right.empty()) {
         std::string joined;
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -146,8 +146,8 @@ bool VornixInterpreter::_eval_simple_comparison(const TokenLine& tokens,
                                        {"tokens", joined}}));
     }
     const std::u32string& op = tokens[op_index].text();
-    Value a = _eval_expr_from_tokens(left, local_vars);
-    Value b = _eval_expr_from_tokens(right, local_vars);
+    Value a = _eval_expr_from_span(left, local_vars);
+    Value b = _eval_expr_from_span(right, local_vars);
 
     if (is_string(a) && is_string(b))
         return compare(std::get<std::u32string>(a), std::get<std::u32string>(b), op);

@@ -4,6 +4,8 @@
 // evaluated through the interpreter's entry point.
 #pragma once
 
+#include <span>
+
 #include "basic/token.h"
 #include "basic/vornix_interpreter.h"
 
@@ -13,7 +15,7 @@ class BooleanEvaluator {
 public:
     // `tokens` must outlive the evaluator. `local_vars` is the parameter of the user
     // function whose body is evaluated, or nothing; it is handed to every comparison.
-    BooleanEvaluator(const TokenLine& tokens, VornixInterpreter& interpreter_instance,
+    BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
                      const VariableMap* local_vars = nullptr);
 
     void next_token();
@@ -30,7 +32,7 @@ private:
     bool current_is_word(const char32_t* word) const;
     bool current_is(const char32_t* text) const;
 
-    const TokenLine& tokens_;
+    std::span<const Token> tokens_;
     size_t position_ = 0;
     VornixInterpreter& interpreter_;
     const VariableMap* local_vars_;

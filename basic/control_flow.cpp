@@ -44,7 +44,7 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
     const CommandWord word = command_word(tokens);
     switch (word) {
         case CommandWord::Goto: {
-            BigInt number = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 1, tokens.end())));
+            BigInt number = read_integer(_eval_expr_from_span(std::span<const Token>(tokens).subspan(1)));
             auto position = line_position(sorted_line_numbers, number);
             if (!position) throw ValueError(format_message(_("Line %s does not exist."), {number_digits(number)}));
             current_line_idx = *position;
@@ -149,8 +149,10 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
             }
             for (const std::u32string& name : names) {
                 if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+                // The key of the loop this name closes; for a bare NEXT the innermost loop's.
+                std::u32string key;
                 if (!name.empty()) {
-                    const std::u32string key = normalize_var_name(name);
+                    key = normalize_var_name(name);
                     if (key != normalize_var_name(for_loop_stack.back().variable_name)) {
                         size_t found = for_loop_stack.size();
                         for (size_t i = for_loop_stack.size(); i-- > 0;) {
@@ -173,13 +175,16 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
                     for_loop_stack.pop_back();
                     continue;
                 }
-                const std::u32string key = normalize_var_name(loop.variable_name);
+                if (name.empty()) key = normalize_var_name(loop.variable_name);
                 auto variable = scalar_vars.find(key);
                 double current = variable == scalar_vars.end() ? 0.0 : loop_number(variable->second);
                 const double step = loop_number(loop.step_value);
                 const double end = loop_number(loop.end_value);
                 const double next_value = current + step;
-                scalar_vars[key] = next_value;
+                if (variable == scalar_vars.end())
+                    scalar_vars.emplace(key, next_value);
+                else
+                    variable->second = next_value;
                 const bool continues = (step >= 0 && next_value <= end) || (step < 0 && next_value >= end);
                 if (continues && loop.in_context) {
                     if (!then_context) {
@@ -222,7 +227,7 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
 
     // ON ERROR GOTO n
     if (tokens.size() >= 4 && is_word(tokens[1], U"ERROR") && is_word(tokens[2], U"GOTO")) {
-        BigInt number = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 3, tokens.end())));
+        BigInt number = read_integer(_eval_expr_from_span(std::span<const Token>(tokens).subspan(3)));
         if (!line_position(sorted_line_numbers, number))
             throw ValueError(format_message(_("Line %s does not exist."), {number_digits(number)}));
         on_error_goto_line = number.as_int64();
@@ -234,7 +239,7 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
                                 [](const Token& t) { return is_word(t, U"GOTO") || is_word(t, U"GOSUB"); });
     if (keyword == tokens.end()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
     const bool is_gosub = is_word(*keyword, U"GOSUB");
-    BigInt selector = read_integer(_eval_expr_from_tokens(TokenLine(tokens.begin() + 1, keyword)));
+    BigInt selector = read_integer(_eval_expr_from_span(std::span<const Token>(tokens.begin() + 1, keyword)));
     std::vector<const Token*> targets;
     for (auto it = keyword + 1; it != tokens.end(); ++it)
         if (it->is_number()) targets.push_back(&*it);

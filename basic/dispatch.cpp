@@ -101,6 +101,13 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
     return prepared;
 }
 
+Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
+                        const TokenLine& tokens) {
+    if (prepared)
+        if (std::optional<double> value = prepared->evaluate(interpreter)) return *value;
+    return interpreter._eval_expr_from_tokens(tokens);
+}
+
 std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers,
                                      const BigInt& line_number) {
     if (!line_number.fits_int64()) return std::nullopt;
@@ -134,11 +141,14 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
                                                    const std::vector<int64_t>& sorted_line_numbers) {
     if (line_obj.tokens.empty()) return false;
 
+    // Only this thread sets the two flags (stop clears them), so a plain read first spares
+    // the locked exchange on the lines that have nothing to resume.
     size_t start = 0;
-    if (last_jump_from_next.exchange(false)) {
+    if (last_jump_from_next.load() && last_jump_from_next.exchange(false)) {
         if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
             start = static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
-    } else if (auto resume = resume_from_cmd_index.exchange(std::nullopt)) {
+    } else if (auto resume = resume_from_cmd_index.load() ? resume_from_cmd_index.exchange(std::nullopt)
+                                                          : std::nullopt) {
         start = *resume < 0 ? 0 : static_cast<size_t>(*resume);
     }
 
@@ -159,7 +169,7 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
                 break;
             case CommandWord::Gosub: {
                 if (command.tokens.size() < 2) throw ValueError(_("GOSUB missing target line number."));
-                Value target = _eval_expr_from_tokens(TokenLine(command.tokens.begin() + 1, command.tokens.end()));
+                Value target = _eval_expr_from_span(std::span<const Token>(command.tokens).subspan(1));
                 BigInt number = read_integer(target);
                 auto position = line_position(sorted_line_numbers, number);
                 if (!position)
@@ -185,7 +195,8 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
             case CommandWord::Assignment: {
                 const PreparedAssignment& assignment = *command.assignment;
                 if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
-                _store_assignment(assignment, _eval_expr_from_tokens(assignment.expression));
+                _store_assignment(assignment,
+                                  evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
                 break;
             }
             case CommandWord::Standard: {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/prepared_expression.h"
 #include "basic/program_line.h"
 #include "basic/token.h"
 #include "basic/variables.h"
@@ -45,6 +46,7 @@ struct PreparedBranch {
 struct PreparedIf {
     bool has_then = false;
     TokenLine condition;
+    std::optional<PreparedExpression> fast_condition;
     PreparedBranch when_true;
     PreparedBranch when_false;
 };
@@ -57,6 +59,10 @@ struct PreparedAssignment {
     TokenLine expression;
     std::u32string scalar_key;  // set when the target is a plain scalar
     bool is_scalar = false;
+    std::optional<PreparedExpression> fast_expression;
+    // An array element's index expressions, cut at the commas outside parentheses.
+    std::vector<TokenLine> index_pieces;
+    std::vector<std::optional<PreparedExpression>> fast_indices;
 };
 PreparedAssignment prepare_assignment(std::span<const Token> tokens);
 
@@ -82,6 +88,11 @@ struct PreparedProgram {
 // The commands of a token line (as _split_line_into_commands cuts them), prepared.
 std::vector<TokenLine> split_line_into_commands(const TokenLine& tokens);
 std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& split);
+
+// The value of an expression: the prepared form when it answers, else the general evaluator
+// over its tokens.
+Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
+                        const TokenLine& tokens);
 
 // The position of a line number in the ascending list, or nothing when it is not a line.
 std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers,

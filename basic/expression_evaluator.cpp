@@ -485,7 +485,7 @@ double val_function(const Value& value) {
 
 // --- The evaluator ---
 
-ExpressionEvaluator::ExpressionEvaluator(const TokenLine& tokens, VariableMap& scalar_vars,
+ExpressionEvaluator::ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
                                          std::unordered_map<std::u32string, BasicArray>& array_vars,
                                          MemoryMap* memory_map, VornixInterpreter& interpreter,
                                          const VariableMap* local_vars)
@@ -768,18 +768,25 @@ bool is_comparison_operator(const Token& token) {
 
 Value VornixInterpreter::_eval_expr_from_tokens(const TokenLine& tokens,
                                                 const VariableMap* local_vars) {
+    return _eval_expr_from_span(tokens, local_vars);
+}
+
+Value VornixInterpreter::_eval_expr_from_span(std::span<const Token> tokens,
+                                              const VariableMap* local_vars) {
     if (tokens.empty()) return 0.0;
     DepthGuard guard(*this);
     try {
-        TokenLine list;
-        list.reserve(tokens.size());
-        for (const Token& t : tokens) {
-            if (t.is_text()) {
-                std::u32string stripped = strip(t.text());
-                list.push_back(stripped.size() == t.text().size() ? t : Token(std::move(stripped)));
-            } else {
-                list.push_back(t);
-            }
+        // Program lines hold their tokens stripped nearly always; a copy is made only when
+        // some text token has white space around it.
+        const auto needs_strip = [](const Token& t) {
+            return t.is_text() && !t.text().empty() && (is_space(t.text().front()) || is_space(t.text().back()));
+        };
+        TokenLine stripped;
+        std::span<const Token> list = tokens;
+        if (std::any_of(tokens.begin(), tokens.end(), needs_strip)) {
+            stripped.reserve(tokens.size());
+            for (const Token& t : tokens) stripped.push_back(needs_strip(t) ? Token(strip(t.text())) : t);
+            list = stripped;
         }
 
         if (list.size() == 1) {

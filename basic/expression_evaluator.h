@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +67,7 @@ public:
     // Holds the interpreter's own maps, not copies: a variable or array created on first use
     // stays in the interpreter's state. Without local variables it uses an empty map of its
     // own. `tokens` must outlive the evaluator.
-    ExpressionEvaluator(const TokenLine& tokens, VariableMap& scalar_vars,
+    ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
                         std::unordered_map<std::u32string, BasicArray>& array_vars,
                         MemoryMap* memory_map, VornixInterpreter& interpreter,
                         const VariableMap* local_vars = nullptr);
@@ -88,7 +89,7 @@ private:
     Value scalar_variable(const Token& token);
     bool current_is(const char32_t* text) const;
 
-    const TokenLine& tokens_;
+    std::span<const Token> tokens_;
     size_t position_ = 0;
     VariableMap& scalar_vars_;
     std::unordered_map<std::u32string, BasicArray>& array_vars_;

@@ -31,16 +31,15 @@ void VornixInterpreter::_handle_for_loop(const TokenLine& tokens, const VornixBa
     // Pieces between two positions; an order that makes no sense gives an empty piece,
     // whose value is 0.
     const auto piece = [&](size_t from, size_t until) {
-        if (from >= until || from >= tokens.size()) return TokenLine{};
-        return TokenLine(tokens.begin() + static_cast<std::ptrdiff_t>(from),
-                         tokens.begin() + static_cast<std::ptrdiff_t>(std::min(until, tokens.size())));
+        if (from >= until || from >= tokens.size()) return std::span<const Token>{};
+        return std::span<const Token>(tokens).subspan(from, std::min(until, tokens.size()) - from);
     };
     Value step_value = 1.0, start_value = 0.0, end_value = 0.0;
     try {
         const bool has_step = step_at != tokens.size();
-        if (has_step) step_value = _eval_expr_from_tokens(piece(step_at + 1, tokens.size()));
-        start_value = _eval_expr_from_tokens(piece(equals + 1, to));
-        end_value = _eval_expr_from_tokens(piece(to + 1, has_step ? step_at : tokens.size()));
+        if (has_step) step_value = _eval_expr_from_span(piece(step_at + 1, tokens.size()));
+        start_value = _eval_expr_from_span(piece(equals + 1, to));
+        end_value = _eval_expr_from_span(piece(to + 1, has_step ? step_at : tokens.size()));
     } catch (const ValueError&) {
         throw ValueError(_("Invalid syntax in FOR statement."));
     } catch (const IndexError&) {

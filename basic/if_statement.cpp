@@ -32,6 +32,7 @@ PreparedIf prepare_if(const TokenLine& if_tokens) {
     auto condition_begin = if_tokens.empty() ? if_tokens.end() : if_tokens.begin() + 1;
     if (condition_begin > then) condition_begin = then;
     parts.condition.assign(condition_begin, then);
+    parts.fast_condition = PreparedExpression::for_condition(parts.condition);
 
     // The ELSE of this IF is the first one met outside nested IFs; a nested IF without an
     // ELSE of its own is never closed, so every later ELSE belongs to the nested ones.
@@ -64,7 +65,9 @@ bool VornixInterpreter::_execute_if_statement(const TokenLine& if_tokens, const 
 bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                                              const std::vector<int64_t>& sorted_line_numbers) {
     if (!parts.has_then) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
-    const PreparedBranch& branch = eval_bool(parts.condition) ? parts.when_true : parts.when_false;
+    std::optional<double> fast = parts.fast_condition ? parts.fast_condition->evaluate(*this) : std::nullopt;
+    const bool truth = fast ? *fast != 0.0 : eval_bool(parts.condition);
+    const PreparedBranch& branch = truth ? parts.when_true : parts.when_false;
 
     if (branch.jump_target) {
         BigInt number = integer_of_token(*branch.jump_target);

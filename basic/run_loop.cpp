@@ -129,13 +129,18 @@ void VornixInterpreter::_run_execution_loop() {
     _report_running_state(true);
 
     const auto line_count = [&] { return static_cast<int64_t>(program->sorted_line_numbers.size()); };
+    // Only the thread running BASIC moves the line index; other threads only read it.
+    const auto advance = [&] {
+        current_line_idx.store(current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    };
     bool shutdown = false;
     while (!shutdown && current_line_idx < line_count() && _is_running) {
         if (pause_event) {
             pause_event->wait();
             if (!_is_running) break;
         }
-        const auto chunk_start = Clock::now();
+        const bool paced = pacing_enabled.load(std::memory_order_relaxed);
+        const auto chunk_start = paced ? Clock::now() : Clock::time_point();
         for (int step = 0; step < CHUNK_SIZE; ++step) {
             if (_program_generation.load(std::memory_order_relaxed) != program->generation)
                 program = _prepared_program(false);
@@ -146,12 +151,12 @@ void VornixInterpreter::_run_execution_loop() {
             try {
                 if (branch_step) {
                     bool jumped = _execute_next_then_command(program->sorted_line_numbers);
-                    if (!then_context && !jumped) ++current_line_idx;
+                    if (!then_context && !jumped) advance();
                 } else {
                     const auto position = static_cast<size_t>(index);
                     bool jumped = _execute_prepared_commands(program->lines[position], program->commands[position],
                                                              program->sorted_line_numbers);
-                    if (!jumped && !then_context && _is_running) ++current_line_idx;
+                    if (!jumped && !then_context && _is_running) advance();
                 }
                 continue;
             } catch (const BasicShutdown&) {
@@ -169,7 +174,7 @@ void VornixInterpreter::_run_execution_loop() {
             }
             break;
         }
-        if (!shutdown && pacing_enabled.load(std::memory_order_relaxed)) pace(chunk_start);
+        if (!shutdown && paced) pace(chunk_start);
     }
 
     if (_is_running && termination_reason == TerminationReason::None) termination_reason = TerminationReason::Ended;

@@ -204,11 +204,14 @@ public:
     // comparison operator is tried as a condition first (1.0 or 0.0).
     Value _eval_expr_from_tokens(const TokenLine& tokens,
                                  const VariableMap* local_vars = nullptr);
+    // The same over a part of a token list, which is not copied.
+    Value _eval_expr_from_span(std::span<const Token> tokens,
+                               const VariableMap* local_vars = nullptr);
     // The condition of IF: every error becomes ValueError "Error in logical expression: %s",
     // except BasicShutdown, which passes unchanged.
     bool eval_bool(const TokenLine& condition_tokens);
     // One comparison run (never empty).
-    bool _eval_simple_comparison(const TokenLine& tokens,
+    bool _eval_simple_comparison(std::span<const Token> tokens,
                                  const VariableMap* local_vars = nullptr);
 
     // Nesting of expression evaluation (parentheses, unary minus, function arguments,
@@ -216,6 +219,8 @@ public:
     // RecursionError instead of overflowing the thread's stack: 200 levels stay far below the
     // 8 MiB stack of a run thread, sanitizer builds included.
     static constexpr int MAX_EXPRESSION_DEPTH = 200;
+    // Nesting levels entered now.
+    int expression_depth() const { return expression_depth_; }
     // RAII guard of one nesting level; throws RecursionError past the limit.
     class DepthGuard {
     public:

@@ -1,0 +1,337 @@
+#include "basic/prepared_expression.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "basic/expression_evaluator.h"
+#include "basic/token_tables.h"
+#include "basic/variables.h"
+#include "basic/vornix_interpreter.h"
+#include "common/text.h"
+
+namespace vornix {
+
+namespace {
+
+// Far below the interpreter's depth limit, and enough for any expression a program writes
+// by hand; deeper ones take the general evaluator.
+constexpr int MAX_PREPARED_DEPTH = 32;
+constexpr size_t MAX_STACK = 32;
+
+bool is_text(const Token& token, const char32_t* text) { return token.is_text() && token.text() == text; }
+
+bool is_comparison_operator(const Token& token) {
+    if (!token.is_text()) return false;
+    const auto& t = token.text();
+    return t == U"=" || t == U"<" || t == U">" || t == U"<=" || t == U">=" || t == U"<>";
+}
+
+bool needs_strip(const Token& token) {
+    if (!token.is_text() || token.text().empty()) return false;
+    return is_space(token.text().front()) || is_space(token.text().back());
+}
+
+// A number token as the evaluator reads it; nothing for an integer beyond the doubles.
+std::optional<double> number_of(const Token& token) {
+    if (token.is_double()) return token.double_value();
+    bool overflow = false;
+    double d = token.integer_value().to_double(&overflow);
+    if (overflow) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+// Follows the general evaluator's grammar step by step; any construct it does not know makes
+// the whole expression "not plain" (the `ok_` flag), never a different reading.
+class PreparedExpression::Compiler {
+public:
+    explicit Compiler(PreparedExpression& out) : out_(out) {}
+
+    bool ok() const { return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK); }
+
+    // _eval_expr_from_tokens, with its tokens already stripped.
+    void entry_point(std::span<const Token> tokens, int depth) {
+        ++depth;  // the entry point's own level
+        note_depth(depth);
+        if (tokens.empty()) {
+            emit_constant(0.0);
+            return;
+        }
+        if (tokens.size() == 1 && single_token(tokens[0])) return;
+        for (const Token& t : tokens) {
+            if (is_comparison_operator(t)) {
+                condition(tokens, depth);
+                return;
+            }
+        }
+        tokens_ = tokens;
+        position_ = 0;
+        expression(depth);
+        if (position_ != tokens_.size()) ok_ = false;
+    }
+
+    // BooleanEvaluator::parse over these tokens, when the whole list is one comparison run.
+    void condition(std::span<const Token> tokens, int depth) {
+        if (tokens.empty() || is_text(tokens.front(), U"(")) {
+            ok_ = false;
+            return;
+        }
+        int level = 0;
+        size_t op = tokens.size();
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token& t = tokens[i];
+            if (is_text(t, U"(")) ++level;
+            if (is_text(t, U")")) --level;
+            if (level < 0 || (t.is_text() && (t.upper() == U"AND" || t.upper() == U"OR" || t.upper() == U"NOT"))) {
+                ok_ = false;
+                return;
+            }
+            if (op == tokens.size() && is_comparison_operator(t)) op = i;
+        }
+        if (op == tokens.size()) {
+            entry_point(tokens, depth);
+            emit(Op::Truth, 0);
+            return;
+        }
+        if (op == 0 || op + 1 == tokens.size()) {
+            ok_ = false;
+            return;
+        }
+        entry_point(tokens.subspan(0, op), depth);
+        entry_point(tokens.subspan(op + 1), depth);
+        const std::u32string& text = tokens[op].text();
+        Op compare = text == U"=" ? Op::Equal
+                     : text == U"<>" ? Op::NotEqual
+                     : text == U"<"  ? Op::Less
+                     : text == U">"  ? Op::Greater
+                     : text == U"<=" ? Op::LessEqual
+                                     : Op::GreaterEqual;
+        emit(compare, -1);
+    }
+
+private:
+    // The entry point's answer for a list of one token, when it gives one without an evaluator.
+    bool single_token(const Token& only) {
+        if (only.is_number()) {
+            if (auto d = number_of(only)) {
+                emit_constant(*d);
+            } else {
+                ok_ = false;
+            }
+            return true;
+        }
+        const std::u32string& text = only.text();
+        if (!text.empty() && text.front() == U'"' && text.back() == U'"') return false;
+        if (auto d = try_read_number(text)) {
+            emit_constant(*d);
+            return true;
+        }
+        std::u32string unquoted;
+        for (char32_t c : strip(text))
+            if (c != U'"') unquoted.push_back(c);
+        if (auto d = try_read_number(unquoted)) {
+            emit_constant(*d);
+            return true;
+        }
+        return false;
+    }
+
+    const Token* current() const { return position_ < tokens_.size() ? &tokens_[position_] : nullptr; }
+    bool current_is(const char32_t* text) const { return current() && is_text(*current(), text); }
+
+    void expression(int depth) {
+        term(depth);
+        while (ok_ && (current_is(U"+") || current_is(U"-"))) {
+            Op op = current_is(U"+") ? Op::Add : Op::Subtract;
+            ++position_;
+            term(depth);
+            emit(op, -1);
+        }
+    }
+
+    void term(int depth) {
+        power(depth);
+        while (ok_ && (current_is(U"*") || current_is(U"/"))) {
+            Op op = current_is(U"*") ? Op::Multiply : Op::Divide;
+            ++position_;
+            power(depth);
+            emit(op, -1);
+        }
+    }
+
+    void power(int depth) {
+        factor(depth);
+        if (ok_ && current_is(U"^")) {
+            ++position_;
+            note_depth(depth + 1);
+            power(depth + 1);
+            emit(Op::Power, -1);
+        }
+    }
+
+    void factor(int depth) {
+        const Token* token = current();
+        if (!token) {
+            ok_ = false;
+            return;
+        }
+        ++position_;
+        if (token->is_number()) {
+            if (auto d = number_of(*token)) emit_constant(*d);
+            else ok_ = false;
+            return;
+        }
+        const std::u32string& text = token->text();
+        if (text == U"-") {
+            note_depth(depth + 1);
+            factor(depth + 1);
+            emit(Op::Negate, 0);
+            return;
+        }
+        if (text == U"(") {
+            note_depth(depth + 1);
+            expression(depth + 1);
+            if (!current_is(U")")) {
+                ok_ = false;
+                return;
+            }
+            ++position_;
+            return;
+        }
+        if (auto d = try_read_number(text)) {
+            emit_constant(*d);
+            return;
+        }
+        const std::u32string& upper = token->upper();
+        if (upper == U"PI") {
+            emit_constant(std::numbers::pi);
+            return;
+        }
+        if (upper == U"EU") {
+            emit_constant(std::numbers::e);
+            return;
+        }
+        // Functions, texts, arrays and odd names are left to the general evaluator.
+        if (text.empty() || !is_alpha(text.front()) || _TOKEN_TYPES.FUNCTION.count(upper) ||
+            _TOKEN_TYPES.CONSTANTS.count(upper) || current_is(U"(")) {
+            ok_ = false;
+            return;
+        }
+        std::u32string key = normalize_var_name(*token);
+        if (key.empty() || key.back() == U'$') {
+            ok_ = false;
+            return;
+        }
+        out_.variables_.push_back({std::move(key), upper});
+        Step step{Op::Variable};
+        step.variable = static_cast<uint32_t>(out_.variables_.size() - 1);
+        push(step, +1);
+    }
+
+    void emit_constant(double value) {
+        Step step{Op::Constant};
+        step.constant = value;
+        push(step, +1);
+    }
+    void emit(Op op, int stack_change) { push(Step{op}, stack_change); }
+    void push(Step step, int stack_change) {
+        out_.steps_.push_back(step);
+        stack_ += stack_change;
+        if (stack_ > max_stack_) max_stack_ = stack_;
+    }
+    void note_depth(int depth) {
+        if (depth > out_.depth_) out_.depth_ = depth;
+    }
+
+    PreparedExpression& out_;
+    std::span<const Token> tokens_;
+    size_t position_ = 0;
+    int stack_ = 0;
+    int max_stack_ = 0;
+    bool ok_ = true;
+};
+
+std::optional<PreparedExpression> PreparedExpression::for_entry_point(std::span<const Token> tokens) {
+    TokenLine stripped;
+    stripped.reserve(tokens.size());
+    for (const Token& t : tokens) stripped.push_back(needs_strip(t) ? Token(strip(t.text())) : t);
+    PreparedExpression prepared;
+    Compiler compiler(prepared);
+    compiler.entry_point(stripped, 0);
+    if (!compiler.ok()) return std::nullopt;
+    return prepared;
+}
+
+std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<const Token> tokens) {
+    // eval_bool reads the tokens as they are; the sides are stripped by the entry point.
+    // Only conditions whose tokens need no stripping read the same both ways.
+    for (const Token& t : tokens)
+        if (needs_strip(t)) return std::nullopt;
+    PreparedExpression prepared;
+    Compiler compiler(prepared);
+    compiler.condition(tokens, 0);
+    if (!compiler.ok()) return std::nullopt;
+    return prepared;
+}
+
+std::optional<double> PreparedExpression::evaluate(VornixInterpreter& interpreter) const {
+    if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return std::nullopt;
+    double stack[MAX_STACK];
+    size_t top = 0;  // number of values on the stack
+    const bool has_functions = !interpreter.user_functions.empty();
+    for (const Step& step : steps_) {
+        switch (step.op) {
+            case Op::Constant:
+                stack[top++] = step.constant;
+                continue;
+            case Op::Variable: {
+                const Variable& variable = variables_[step.variable];
+                if (has_functions && interpreter.user_functions.count(variable.upper)) return std::nullopt;
+                auto found = interpreter.scalar_vars.find(variable.key);
+                if (found == interpreter.scalar_vars.end()) return std::nullopt;
+                const double* number = std::get_if<double>(&found->second);
+                if (!number) return std::nullopt;
+                stack[top++] = *number;
+                continue;
+            }
+            case Op::Negate:
+                stack[top - 1] = -stack[top - 1];
+                continue;
+            case Op::Truth:
+                stack[top - 1] = stack[top - 1] != 0.0 ? 1.0 : 0.0;
+                continue;
+            default:
+                break;
+        }
+        const double b = stack[--top];
+        double& a = stack[top - 1];
+        switch (step.op) {
+            case Op::Add: a = a + b; break;
+            case Op::Subtract: a = a - b; break;
+            case Op::Multiply: a = a * b; break;
+            case Op::Divide:
+                if (b == 0.0) return std::nullopt;
+                a = a / b;
+                break;
+            case Op::Power: {
+                if (a == 0.0 && b < 0) return std::nullopt;
+                if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return std::nullopt;
+                const double r = std::pow(a, b);
+                if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return std::nullopt;
+                a = r;
+                break;
+            }
+            case Op::Equal: a = a == b ? 1.0 : 0.0; break;
+            case Op::NotEqual: a = !(a == b) ? 1.0 : 0.0; break;
+            case Op::Less: a = a < b ? 1.0 : 0.0; break;
+            case Op::Greater: a = a > b ? 1.0 : 0.0; break;
+            case Op::LessEqual: a = a <= b ? 1.0 : 0.0; break;
+            case Op::GreaterEqual: a = a >= b ? 1.0 : 0.0; break;
+            default: return std::nullopt;
+        }
+    }
+    return top == 1 ? std::optional<double>(stack[0]) : std::nullopt;
+}
+
+}  // namespace vornix

@@ -1,0 +1,61 @@
+// Numeric expressions taken apart once, for the statements the run loop executes again and
+// again (assignments, array indices, IF conditions).
+//
+// Only the plainest expressions are prepared: numbers, scalar variables, PI and EU, the
+// operators + - * / ^, unary minus and parentheses, and one comparison between two such
+// expressions (its right side may hold further comparisons, as the entry point allows).
+// Everything else (texts, functions, arrays, AND, OR, NOT) is not prepared and always takes
+// the general evaluator.
+//
+// A prepared expression computes exactly what the general evaluator computes, in the same
+// order, but it never raises and never changes anything: whenever the general evaluator
+// would do more than compute with numbers (a variable used for the first time, a variable
+// holding a text, a name that is now a DEF FN function, a division by zero, a power it
+// refuses, nesting close to the depth limit), evaluate() answers nothing and the caller
+// evaluates the tokens the general way, which then does all of that itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "basic/token.h"
+
+namespace vornix {
+
+class VornixInterpreter;
+
+class PreparedExpression {
+public:
+    // What _eval_expr_from_tokens would make of these tokens; nothing when they are not plain.
+    static std::optional<PreparedExpression> for_entry_point(std::span<const Token> tokens);
+    // What eval_bool would make of a condition; nothing when it is not plain.
+    static std::optional<PreparedExpression> for_condition(std::span<const Token> tokens);
+
+    // The value (for a condition 1.0 or 0.0), or nothing when the general evaluator must decide.
+    std::optional<double> evaluate(VornixInterpreter& interpreter) const;
+
+private:
+    enum class Op : unsigned char {
+        Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power,
+        Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Truth,
+    };
+    struct Step {
+        Op op;
+        double constant = 0.0;   // Constant
+        uint32_t variable = 0;   // Variable: index into variables_
+    };
+    struct Variable {
+        std::u32string key;    // variable key in scalar_vars
+        std::u32string upper;  // the name upper-cased, as DEF FN functions are looked up
+    };
+    class Compiler;
+
+    std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
+    std::vector<Variable> variables_;
+    int depth_ = 0;            // nesting levels the general evaluator would enter
+};
+
+}  // namespace vornix

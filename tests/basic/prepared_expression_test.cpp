@@ -1,0 +1,110 @@
+// The prepared form of plain expressions must give exactly what the general evaluator gives,
+// and must step aside (answer nothing, change nothing) wherever the general evaluator would
+// do more than compute with numbers.
+#include "basic/prepared_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "eval_test_support.h"
+
+namespace vornix {
+namespace {
+
+using test::tokens_of;
+
+class PreparedExpressionTest : public test::EvalFixture {
+protected:
+    void SetUp() override {
+        interp_.scalar_vars[U"A"] = 2.0;
+        interp_.scalar_vars[U"B"] = -3.5;
+        interp_.scalar_vars[U"K"] = 7.0;
+        interp_.scalar_vars[U"Z"] = 0.0;
+        interp_.scalar_vars[U"AB"] = 4.0;
+        interp_.scalar_vars[U"N"] = std::numeric_limits<double>::quiet_NaN();
+    }
+};
+
+// Each expression is prepared and must answer the value the general entry point gives.
+TEST_F(PreparedExpressionTest, AgreesWithTheGeneralEvaluator) {
+    const char* cases[] = {
+        "5", "  7 ", "PI", "INF", "-A", "--A", "-2^2", "2^3^2", "A+B*K", "(A+B)*K",
+        "K/2*3+4-5", "A-B-K", "A/B/K", "A^-1", "B^2", "2^0.5", "K = 7", "K <> 7", "A < B",
+        "A >= 2", "B <= -3.5", "N = N", "N <> N", "A = 1 = 2", "A = B = 0", "A + (1) = 3",
+        "ABC + 1", "k + a", "Z", "1 - -1", "((((A))))",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        TokenLine tokens = tokens_of(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens);
+        ASSERT_TRUE(prepared.has_value());
+        auto fast = prepared->evaluate(interp_);
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
+    }
+}
+
+// Texts, functions, arrays, connectives and odd forms are never prepared.
+TEST_F(PreparedExpressionTest, LeavesEverythingElseToTheGeneralEvaluator) {
+    const char* cases[] = {
+        "A$", "\"5\"", "LEN(\"X\")", "SIN(A)", "M(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
+        "A = ", "= A", "(A) + 1 = 3", "1 2", "5 )", "RND(1)", "TIME$", "A +", "(A", "A = 1) OR B = 2",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of(text)).has_value());
+    }
+}
+
+// Where the general evaluator would raise, create a variable or call a function, the
+// prepared form answers nothing and leaves the interpreter untouched.
+TEST_F(PreparedExpressionTest, StepsAsideWhereTheGeneralEvaluatorDoesMore) {
+    interp_.scalar_vars[U"S"] = std::u32string(U"text");
+    const char* cases[] = {"UNSET + 1", "A / Z", "Z ^ -1", "B ^ 0.5", "10 ^ 400", "S + 1", "S = 1"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
+        ASSERT_TRUE(prepared.has_value());
+        const size_t variables = interp_.scalar_vars.size();
+        EXPECT_FALSE(prepared->evaluate(interp_).has_value());
+        EXPECT_EQ(interp_.scalar_vars.size(), variables);
+    }
+    // A name that a DEF FN has made a function since the expression was prepared.
+    auto prepared = PreparedExpression::for_entry_point(tokens_of("FNA + 1"));
+    interp_.scalar_vars[U"FN"] = 1.0;
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_TRUE(prepared->evaluate(interp_).has_value());
+    interp_.user_functions[U"FNA"] = {U"X", tokens_of("X*X")};
+    EXPECT_FALSE(prepared->evaluate(interp_).has_value());
+}
+
+TEST_F(PreparedExpressionTest, ConditionsOfIfReadTheTokensAsTheyAre) {
+    auto plain = PreparedExpression::for_condition(tokens_of("K < 10"));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->evaluate(interp_), 1.0);
+    EXPECT_EQ(PreparedExpression::for_condition(tokens_of("Z"))->evaluate(interp_), 0.0);
+    EXPECT_EQ(PreparedExpression::for_condition(tokens_of("N"))->evaluate(interp_), 1.0);
+    // eval_bool does not strip tokens; such a condition is left to it.
+    TokenLine padded = {Token(U"K"), Token(U" < "), Token::integer(10)};
+    EXPECT_FALSE(PreparedExpression::for_condition(padded).has_value());
+    EXPECT_FALSE(PreparedExpression::for_condition(tokens_of("A = 1 AND B = 2")).has_value());
+}
+
+// Through the run loop: the prepared and the general path meet in one program, including a
+// variable first used inside a prepared expression and an error a prepared line leaves to
+// the general evaluator.
+TEST_F(PreparedExpressionTest, ProgramsRunAsBefore) {
+    std::vector<std::string> output;
+    interp_.output_callback = [&](const std::string& text, const OutputOptions&) { output.push_back(text); };
+    interp_.load_program(text_to_lines(
+        U"10 K=0\n20 K=K+1\n30 T=T+K*2\n40 IF K<10 THEN 20\n50 PRINT T\n60 D=T/(K-10)\n"));
+    interp_.current_line_idx = 0;
+    interp_._run_execution_loop();
+    ASSERT_EQ(output.size(), 2u);
+    EXPECT_EQ(output[0], " 110");
+    EXPECT_NE(output[1].find("ZeroDivisionError"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vornix
