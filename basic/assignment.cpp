@@ -1,5 +1,7 @@
 // LET target = expression and the same without LET: a scalar, or one element of an array
 // that is created with bounds of 10 on its first use.
+#include <array>
+
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
@@ -18,6 +20,8 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
     prepared.expression.assign(equals + 1, tokens.end());
     if (!prepared.target.empty()) {
         prepared.scalar_key = normalize_var_name(prepared.target.front());
+        prepared.scalar = ScalarSlot(prepared.scalar_key);
+        prepared.array = ArraySlot(prepared.scalar_key);
         prepared.is_scalar = !(prepared.target.size() > 1 && prepared.target[1].is_text() &&
                                prepared.target[1].text() == U"(");
     }
@@ -55,26 +59,31 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
     // The value is computed first, so an empty target fails only after the evaluation.
     if (assignment.target.empty()) throw IndexError("list index out of range");
     if (assignment.is_scalar) {
-        scalar_vars.insert_or_assign(assignment.scalar_key, std::move(value));
+        assignment.scalar.assign(scalar_vars, std::move(value));
         return;
     }
     const TokenLine& target = assignment.target;
-    std::vector<int64_t> indices;
-    indices.reserve(assignment.index_pieces.size());
-    for (size_t i = 0; i < assignment.index_pieces.size(); ++i) {
-        Value index = evaluate_prepared(*this, assignment.fast_indices[i], assignment.index_pieces[i]);
-        indices.push_back(read_integer(index).saturated_int64());
+    // Most elements have one to three indices; those need no allocation.
+    const size_t count = assignment.index_pieces.size();
+    std::array<int64_t, 3> few_indices;
+    std::vector<int64_t> many_indices(count > few_indices.size() ? count : 0);
+    const std::span<int64_t> indices = count > few_indices.size() ? std::span<int64_t>(many_indices)
+                                                                   : std::span<int64_t>(few_indices.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+        double number;
+        if (assignment.fast_indices[i] && assignment.fast_indices[i]->compute(*this, number))
+            indices[i] = integer_index(number);
+        else
+            indices[i] = integer_index(_eval_expr_from_tokens(assignment.index_pieces[i]));
     }
-    auto array = array_vars.find(assignment.scalar_key);
-    if (array == array_vars.end()) {
+    BasicArray* array = assignment.array.find(array_vars);
+    if (!array) {
         const Token& name = target.front();
         bool string_array = name.is_text() && !name.text().empty() && name.text().back() == U'$';
-        array = array_vars
-                    .emplace(assignment.scalar_key,
-                             BasicArray(std::vector<int64_t>(indices.size(), 10), string_array))
-                    .first;
+        array = &array_vars.emplace(assignment.scalar_key, BasicArray(std::vector<int64_t>(count, 10), string_array))
+                     .first->second;
     }
-    array->second.set_value(indices, std::move(value));
+    array->set_value(indices, std::move(value));
 }
 
 }  // namespace vornix

@@ -25,9 +25,11 @@ std::u32string joined_text(TokenLine::const_iterator begin, TokenLine::const_ite
     return strip(text);
 }
 
-double loop_number(const Value& value) {
-    if (is_string(value)) throw TypeError(_("Type mismatch: the FOR loop variable holds a text."));
-    return std::get<double>(value);
+[[noreturn]] void loop_text_error() { throw TypeError(_("Type mismatch: the FOR loop variable holds a text.")); }
+
+inline double loop_number(const Value& value) {
+    if (const double* number = std::get_if<double>(&value)) return *number;
+    loop_text_error();
 }
 
 }  // namespace
@@ -41,7 +43,27 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
                                              const std::vector<int64_t>& sorted_line_numbers,
                                              std::optional<int64_t> cmd_index) {
     if (tokens.empty()) return false;
-    const CommandWord word = command_word(tokens);
+    return _execute_jump(command_word(tokens), tokens, sorted_line_numbers, cmd_index);
+}
+
+PreparedNext prepare_next(const TokenLine& tokens) {
+    PreparedNext next;
+    auto piece = tokens.begin() + 1;
+    for (auto it = piece;; ++it) {
+        if (it == tokens.end() || (it->is_text() && it->text() == U",")) {
+            std::u32string written = joined_text(piece, it);
+            std::u32string key = written.empty() ? std::u32string() : normalize_var_name(written);
+            next.names.push_back({std::move(written), ScalarSlot(std::move(key))});
+            if (it == tokens.end()) break;
+            piece = it + 1;
+        }
+    }
+    return next;
+}
+
+bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
+                                      const std::vector<int64_t>& sorted_line_numbers,
+                                      const std::optional<int64_t>& cmd_index) {
     switch (word) {
         case CommandWord::Goto: {
             BigInt number = read_integer(_eval_expr_from_span(std::span<const Token>(tokens).subspan(1)));
@@ -71,7 +93,7 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
             const auto& line_record = std::get<LineReturnRecord>(record);
             then_context.reset();
             while (for_loop_stack.size() > line_record.for_depth) for_loop_stack.pop_back();
-            current_line_idx = line_record.line_idx;
+            _jump_to(line_record.line_idx);
             resume_from_cmd_index = static_cast<int32_t>(line_record.cmd_index);
             return true;
         }
@@ -136,77 +158,9 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
         case CommandWord::On:
             break;
 
-        case CommandWord::Next: {
+        case CommandWord::Next:
             if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-            std::vector<std::u32string> names;
-            auto piece = tokens.begin() + 1;
-            for (auto it = piece;; ++it) {
-                if (it == tokens.end() || (it->is_text() && it->text() == U",")) {
-                    names.push_back(joined_text(piece, it));
-                    if (it == tokens.end()) break;
-                    piece = it + 1;
-                }
-            }
-            for (const std::u32string& name : names) {
-                if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-                // The key of the loop this name closes; for a bare NEXT the innermost loop's.
-                std::u32string key;
-                if (!name.empty()) {
-                    key = normalize_var_name(name);
-                    if (key != normalize_var_name(for_loop_stack.back().variable_name)) {
-                        size_t found = for_loop_stack.size();
-                        for (size_t i = for_loop_stack.size(); i-- > 0;) {
-                            if (normalize_var_name(for_loop_stack[i].variable_name) == key) {
-                                found = i;
-                                break;
-                            }
-                        }
-                        if (found == for_loop_stack.size()) {
-                            throw ValueError(format_named(
-                                _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
-                                {{"expected", u32_to_utf8(for_loop_stack.back().variable_name)},
-                                 {"found", u32_to_utf8(name)}}));
-                        }
-                        for_loop_stack.resize(found + 1);
-                    }
-                }
-                ForRecord& loop = for_loop_stack.back();
-                if (loop.skip_loop) {
-                    for_loop_stack.pop_back();
-                    continue;
-                }
-                if (name.empty()) key = normalize_var_name(loop.variable_name);
-                auto variable = scalar_vars.find(key);
-                double current = variable == scalar_vars.end() ? 0.0 : loop_number(variable->second);
-                const double step = loop_number(loop.step_value);
-                const double end = loop_number(loop.end_value);
-                const double next_value = current + step;
-                if (variable == scalar_vars.end())
-                    scalar_vars.emplace(key, next_value);
-                else
-                    variable->second = next_value;
-                const bool continues = (step >= 0 && next_value <= end) || (step < 0 && next_value >= end);
-                if (continues && loop.in_context) {
-                    if (!then_context) {
-                        // The IF branch that holds this FOR has already ended: there is no
-                        // command list left to go back into.
-                        throw TypeError(format_message(
-                            _("NEXT %s cannot go back to its FOR: the IF branch that holds the FOR has ended."),
-                            {u32_to_utf8(loop.variable_name)}));
-                    }
-                    then_context->next_index = loop.cmd_part_index + 1;
-                    return true;
-                }
-                if (continues) {
-                    current_line_idx = loop.loop_start_line_idx;
-                    last_jump_from_next = true;
-                    if (then_context) _drop_branch_contexts();
-                    return true;
-                }
-                for_loop_stack.pop_back();
-            }
-            return false;
-        }
+            return _execute_next(prepare_next(tokens));
 
         case CommandWord::System: {
             if (tts_queue) {
@@ -266,6 +220,64 @@ bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
     }
     current_line_idx = *position;
     return true;
+}
+
+bool VornixInterpreter::_execute_next(const PreparedNext& next) {
+    for (const PreparedNext::Name& name : next.names) {
+        if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+        // The loop this name closes; a bare NEXT closes the innermost one.
+        if (!name.written.empty() && name.variable.key() != for_loop_stack.back().variable.key()) {
+            size_t found = for_loop_stack.size();
+            for (size_t i = for_loop_stack.size(); i-- > 0;) {
+                if (for_loop_stack[i].variable.key() == name.variable.key()) {
+                    found = i;
+                    break;
+                }
+            }
+            if (found == for_loop_stack.size()) {
+                throw ValueError(format_named(
+                    _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
+                    {{"expected", u32_to_utf8(for_loop_stack.back().variable_name)},
+                     {"found", u32_to_utf8(name.written)}}));
+            }
+            for_loop_stack.resize(found + 1);
+        }
+        ForRecord& loop = for_loop_stack.back();
+        if (loop.skip_loop) {
+            for_loop_stack.pop_back();
+            continue;
+        }
+        const ScalarSlot& slot = name.written.empty() ? loop.variable : name.variable;
+        Value* variable = slot.find(scalar_vars);
+        double current = variable ? loop_number(*variable) : 0.0;
+        const double step = loop_number(loop.step_value);
+        const double end = loop_number(loop.end_value);
+        const double next_value = current + step;
+        if (variable)
+            *variable = next_value;
+        else
+            slot.assign(scalar_vars, next_value);
+        const bool continues = (step >= 0 && next_value <= end) || (step < 0 && next_value >= end);
+        if (continues && loop.in_context) {
+            if (!then_context) {
+                // The IF branch that holds this FOR has already ended: there is no
+                // command list left to go back into.
+                throw TypeError(format_message(
+                    _("NEXT %s cannot go back to its FOR: the IF branch that holds the FOR has ended."),
+                    {u32_to_utf8(loop.variable_name)}));
+            }
+            then_context->next_index = loop.cmd_part_index + 1;
+            return true;
+        }
+        if (continues) {
+            _jump_to(loop.loop_start_line_idx);
+            last_jump_from_next.store(true, std::memory_order_relaxed);
+            if (then_context) _drop_branch_contexts();
+            return true;
+        }
+        for_loop_stack.pop_back();
+    }
+    return false;
 }
 
 std::vector<TokenLine> VornixInterpreter::_split_args_by_delimiter(const TokenLine& tokens,

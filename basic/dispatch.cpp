@@ -1,5 +1,6 @@
 // Cutting a line into its commands, preparing them once, and executing the commands of one
 // line in order; GOSUB at line level is executed here.
+#include <cmath>
 #include <unordered_map>
 
 #include "basic/errors.h"
@@ -96,22 +97,30 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
                 prepare_assignment(std::span<const Token>(p.tokens).subspan(1)));
         } else if (p.word == CommandWord::Assignment) {
             p.assignment = std::make_shared<PreparedAssignment>(prepare_assignment(p.tokens));
+        } else if (p.word == CommandWord::For) {
+            p.for_parts = std::make_shared<PreparedFor>(prepare_for(p.tokens));
+        } else if (p.word == CommandWord::Next) {
+            p.next_parts = std::make_shared<PreparedNext>(prepare_next(p.tokens));
+        } else if (p.word == CommandWord::Gosub && p.tokens.size() >= 2) {
+            auto gosub = std::make_shared<PreparedGosub>();
+            gosub->target.assign(p.tokens.begin() + 1, p.tokens.end());
+            gosub->fast_target = PreparedExpression::for_entry_point(gosub->target);
+            p.gosub_parts = std::move(gosub);
+        } else if (p.word == CommandWord::Standard) {
+            const std::u32string& word = p.tokens.front().upper();
+            p.changes_program = word == U"POKE" || word == U"RENUM" || word == U"LOAD";
         }
     }
     return prepared;
 }
 
-Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
-                        const TokenLine& tokens) {
-    if (prepared)
-        if (std::optional<double> value = prepared->evaluate(interpreter)) return *value;
-    return interpreter._eval_expr_from_tokens(tokens);
-}
-
 std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers,
                                      const BigInt& line_number) {
     if (!line_number.fits_int64()) return std::nullopt;
-    int64_t n = line_number.as_int64();
+    return line_position(sorted_line_numbers, line_number.as_int64());
+}
+
+std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers, int64_t n) {
     auto found = std::lower_bound(sorted_line_numbers.begin(), sorted_line_numbers.end(), n);
     if (found == sorted_line_numbers.end() || *found != n) return std::nullopt;
     return found - sorted_line_numbers.begin();
@@ -136,23 +145,43 @@ bool VornixInterpreter::_execute_single_line_commands(const VornixBasicLine& lin
                                       sorted_line_numbers);
 }
 
+bool VornixInterpreter::_execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
+                                       int64_t cmd_index) {
+    Value target = evaluate_prepared(*this, gosub.fast_target, gosub.target);
+    std::optional<int64_t> position;
+    if (const double* number = std::get_if<double>(&target); number && std::fabs(*number) < 9.2e18)
+        position = line_position(sorted_line_numbers, static_cast<int64_t>(std::trunc(*number)), gosub.position_hint);
+    else
+        position = line_position(sorted_line_numbers, read_integer(target));
+    if (!position)
+        throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(read_integer(target))}));
+    return_stack.emplace_back(
+        LineReturnRecord{current_line_idx.load(std::memory_order_relaxed), cmd_index + 1, for_loop_stack.size()});
+    _jump_to(*position);
+    return true;
+}
+
 bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_obj,
                                                    const std::vector<PreparedCommand>& commands,
                                                    const std::vector<int64_t>& sorted_line_numbers) {
     if (line_obj.tokens.empty()) return false;
 
-    // Only this thread sets the two flags (stop clears them), so a plain read first spares
-    // the locked exchange on the lines that have nothing to resume.
+    // Only the thread executing BASIC sets the two flags; stop, from another thread, only
+    // clears them. So taking a flag needs no locked exchange: a clear that comes between the
+    // read and the write leaves what the exchange before it would have left.
     size_t start = 0;
-    if (last_jump_from_next.load() && last_jump_from_next.exchange(false)) {
+    if (last_jump_from_next.load(std::memory_order_relaxed)) {
+        last_jump_from_next.store(false, std::memory_order_relaxed);
         if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
             start = static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
-    } else if (auto resume = resume_from_cmd_index.load() ? resume_from_cmd_index.exchange(std::nullopt)
-                                                          : std::nullopt) {
+    } else if (auto resume = resume_from_cmd_index.load(std::memory_order_relaxed)) {
+        resume_from_cmd_index.store(std::nullopt, std::memory_order_relaxed);
         start = *resume < 0 ? 0 : static_cast<size_t>(*resume);
     }
 
-    for (size_t index = start; index < commands.size(); ++index) {
+    // The prepared commands never change while they run (a changed program is a new one).
+    const size_t command_count = commands.size();
+    for (size_t index = start; index < command_count; ++index) {
         const PreparedCommand& command = commands[index];
         if (command.tokens.empty()) continue;
         const auto cmd_index = static_cast<int64_t>(index);
@@ -162,25 +191,19 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
                 jump = _execute_prepared_if(*command.if_parts, line_obj, sorted_line_numbers);
                 break;
             case CommandWord::For:
-                _handle_for_loop(command.tokens, line_obj, cmd_index, false);
+                _execute_for(*command.for_parts, line_obj, cmd_index, false);
                 break;
             case CommandWord::Def:
                 _handle_def_fn(TokenLine(command.tokens.begin() + 1, command.tokens.end()));
                 break;
-            case CommandWord::Gosub: {
-                if (command.tokens.size() < 2) throw ValueError(_("GOSUB missing target line number."));
-                Value target = _eval_expr_from_span(std::span<const Token>(command.tokens).subspan(1));
-                BigInt number = read_integer(target);
-                auto position = line_position(sorted_line_numbers, number);
-                if (!position)
-                    throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(number)}));
-                return_stack.emplace_back(LineReturnRecord{current_line_idx.load(), cmd_index + 1,
-                                                           for_loop_stack.size()});
-                current_line_idx = *position;
-                jump = true;
+            case CommandWord::Gosub:
+                if (!command.gosub_parts) throw ValueError(_("GOSUB missing target line number."));
+                jump = _execute_gosub(*command.gosub_parts, sorted_line_numbers, cmd_index);
                 break;
-            }
             case CommandWord::Next:
+                if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+                jump = _execute_next(*command.next_parts);
+                break;
             case CommandWord::Goto:
             case CommandWord::Return:
             case CommandWord::End:
@@ -189,21 +212,25 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
             case CommandWord::Run:
             case CommandWord::New:
             case CommandWord::System:
-                jump = _handle_jump_command(command.tokens, sorted_line_numbers, cmd_index);
+                jump = _execute_jump(command.word, command.tokens, sorted_line_numbers, cmd_index);
                 break;
             case CommandWord::Let:
             case CommandWord::Assignment: {
                 const PreparedAssignment& assignment = *command.assignment;
                 if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
+                double number;
+                if (assignment.is_scalar && assignment.fast_expression &&
+                    assignment.fast_expression->compute(*this, number)) {
+                    assignment.scalar.assign_number(scalar_vars, number);
+                    break;
+                }
                 _store_assignment(assignment,
                                   evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
                 break;
             }
             case CommandWord::Standard: {
                 _handle_standard_command(command.tokens, line_obj, cmd_index);
-                // These statements can change the program's lines while it runs.
-                const std::u32string& word = command.tokens.front().upper();
-                if (word == U"POKE" || word == U"RENUM" || word == U"LOAD") _invalidate_prepared_program();
+                if (command.changes_program) _invalidate_prepared_program();
                 break;
             }
         }

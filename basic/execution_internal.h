@@ -14,11 +14,10 @@
 #include "basic/program_line.h"
 #include "basic/token.h"
 #include "basic/variables.h"
+#include "basic/vornix_interpreter.h"
 #include "common/bigint.h"
 
 namespace vornix {
-
-class VornixInterpreter;
 
 // The statement a command is, from the upper-cased text of its first token.
 enum class CommandWord : unsigned char {
@@ -38,6 +37,8 @@ bool is_blank_token(const Token& token);
 // One side of an IF: nothing, a line to jump to, or commands to open as a branch.
 struct PreparedBranch {
     std::optional<Token> jump_target;
+    std::optional<int64_t> jump_line_number;  // the target when it is a whole number of 64 bits
+    mutable int64_t jump_position_hint = -1;  // where jump_line_number was found last
     std::vector<TokenLine> commands;
 };
 
@@ -57,7 +58,9 @@ struct PreparedAssignment {
     bool has_equals = false;
     TokenLine target;
     TokenLine expression;
-    std::u32string scalar_key;  // set when the target is a plain scalar
+    std::u32string scalar_key;  // the target's variable key, for a scalar and an array alike
+    ScalarSlot scalar;          // the same key, used when the target is a plain scalar
+    ArraySlot array;            // the same key, used when the target is an array element
     bool is_scalar = false;
     std::optional<PreparedExpression> fast_expression;
     // An array element's index expressions, cut at the commas outside parentheses.
@@ -66,12 +69,46 @@ struct PreparedAssignment {
 };
 PreparedAssignment prepare_assignment(std::span<const Token> tokens);
 
+// FOR v = a TO b [STEP s] taken apart once. `valid` false means the FOR fails with its
+// syntax error each time it runs.
+struct PreparedFor {
+    bool valid = false;
+    std::u32string variable_name;  // as written, token texts joined and stripped
+    ScalarSlot variable;           // its key in scalar_vars
+    bool has_step = false;
+    TokenLine start, end, step;    // an empty piece is worth 0
+    std::optional<PreparedExpression> fast_start, fast_end, fast_step;
+};
+PreparedFor prepare_for(const TokenLine& tokens);
+
+// NEXT [v [, w ...]] taken apart once: each piece between the commas, joined and stripped,
+// and the variable key it names (for an empty piece, the innermost loop's is used).
+struct PreparedNext {
+    struct Name {
+        std::u32string written;
+        ScalarSlot variable;
+    };
+    std::vector<Name> names;
+};
+PreparedNext prepare_next(const TokenLine& tokens);
+
+// GOSUB target: the expression after the word.
+struct PreparedGosub {
+    TokenLine target;
+    std::optional<PreparedExpression> fast_target;
+    mutable int64_t position_hint = -1;  // where the target was found last
+};
+
 // One command of a program line with its blank tokens dropped.
 struct PreparedCommand {
     CommandWord word = CommandWord::Standard;
     TokenLine tokens;
     std::shared_ptr<const PreparedIf> if_parts;                   // IF only
     std::shared_ptr<const PreparedAssignment> assignment;         // LET and assignments
+    std::shared_ptr<const PreparedFor> for_parts;                 // FOR only
+    std::shared_ptr<const PreparedNext> next_parts;               // NEXT only
+    std::shared_ptr<const PreparedGosub> gosub_parts;             // GOSUB with a target only
+    bool changes_program = false;  // POKE, RENUM and LOAD can change the program's lines
 };
 
 // The program as the run loop executes it: the ascending line numbers and, at the same
@@ -91,12 +128,28 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
 
 // The value of an expression: the prepared form when it answers, else the general evaluator
 // over its tokens.
-Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
-                        const TokenLine& tokens);
+inline Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
+                               const TokenLine& tokens) {
+    double number;
+    if (prepared && prepared->compute(interpreter, number)) return number;
+    return interpreter._eval_expr_from_tokens(tokens);
+}
 
 // The position of a line number in the ascending list, or nothing when it is not a line.
 std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers,
                                      const BigInt& line_number);
+std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers, int64_t line_number);
+// The same, trying the position `hint` first and leaving the answer there. The guess is
+// checked against the list, so a stale one (after the program changed) only costs the search.
+inline std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers, int64_t line_number,
+                                            int64_t& hint) {
+    if (hint >= 0 && static_cast<size_t>(hint) < sorted_line_numbers.size() &&
+        sorted_line_numbers[static_cast<size_t>(hint)] == line_number)
+        return hint;
+    std::optional<int64_t> position = line_position(sorted_line_numbers, line_number);
+    if (position) hint = *position;
+    return position;
+}
 // Integer reading of a number token or a text token.
 BigInt integer_of_token(const Token& token);
 // Decimal digits of an integer reading, as messages show it.

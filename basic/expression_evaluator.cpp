@@ -486,7 +486,7 @@ double val_function(const Value& value) {
 // --- The evaluator ---
 
 ExpressionEvaluator::ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
-                                         std::unordered_map<std::u32string, BasicArray>& array_vars,
+                                         ArrayMap& array_vars,
                                          MemoryMap* memory_map, VornixInterpreter& interpreter,
                                          const VariableMap* local_vars)
     : tokens_(tokens),
@@ -725,7 +725,7 @@ Value ExpressionEvaluator::array_element(const Token& token) {
         {
             VornixInterpreter::DepthGuard guard(interpreter_);
             // Beyond 64 bits an index is out of range as surely as the clamped one.
-            indices.push_back(read_integer(parse_expression()).saturated_int64());
+            indices.push_back(integer_index(parse_expression()));
         }
         if (current_is(U",")) {
             next_token();

@@ -8,6 +8,8 @@
 // unread.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +43,17 @@ double read_number(const Value& value);
 // ValueError); a text stripped and read as an optional sign and decimal digits (single
 // underscores between digits), else ValueError.
 BigInt read_integer(const Value& value);
+// read_integer(value).saturated_int64(), as array indices take it; a number that fits 64
+// bits skips the big integer.
+inline int64_t integer_index(double number) {
+    const double whole = std::trunc(number);
+    if (std::fabs(whole) < 9.2e18) return static_cast<int64_t>(whole);
+    return read_integer(Value(number)).saturated_int64();
+}
+inline int64_t integer_index(const Value& value) {
+    if (const double* number = std::get_if<double>(&value)) return integer_index(*number);
+    return read_integer(value).saturated_int64();
+}
 // Hexadecimal reading: stripped, optional sign, optional 0x prefix, hexadecimal digits
 // (single underscores between digits and after the prefix), else ValueError.
 BigInt read_hex(std::u32string_view text);
@@ -68,7 +81,7 @@ public:
     // stays in the interpreter's state. Without local variables it uses an empty map of its
     // own. `tokens` must outlive the evaluator.
     ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
-                        std::unordered_map<std::u32string, BasicArray>& array_vars,
+                        ArrayMap& array_vars,
                         MemoryMap* memory_map, VornixInterpreter& interpreter,
                         const VariableMap* local_vars = nullptr);
 
@@ -92,7 +105,7 @@ private:
     std::span<const Token> tokens_;
     size_t position_ = 0;
     VariableMap& scalar_vars_;
-    std::unordered_map<std::u32string, BasicArray>& array_vars_;
+    ArrayMap& array_vars_;
     MemoryMap* memory_map_;
     VornixInterpreter& interpreter_;
     VariableMap own_locals_;

@@ -15,6 +15,8 @@ PreparedBranch prepare_branch(TokenLine::const_iterator begin, TokenLine::const_
     PreparedBranch branch;
     if (end - begin == 1 && begin->is_number()) {
         branch.jump_target = *begin;
+        if (begin->is_integer() && begin->integer_value().fits_int64())
+            branch.jump_line_number = begin->integer_value().as_int64();
     } else if (begin != end) {
         branch.commands = split_line_into_commands(TokenLine(begin, end));
     }
@@ -65,16 +67,20 @@ bool VornixInterpreter::_execute_if_statement(const TokenLine& if_tokens, const 
 bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                                              const std::vector<int64_t>& sorted_line_numbers) {
     if (!parts.has_then) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
-    std::optional<double> fast = parts.fast_condition ? parts.fast_condition->evaluate(*this) : std::nullopt;
-    const bool truth = fast ? *fast != 0.0 : eval_bool(parts.condition);
+    double fast;
+    const bool truth = parts.fast_condition && parts.fast_condition->compute(*this, fast) ? fast != 0.0
+                                                                                          : eval_bool(parts.condition);
     const PreparedBranch& branch = truth ? parts.when_true : parts.when_false;
 
     if (branch.jump_target) {
-        BigInt number = integer_of_token(*branch.jump_target);
-        auto position = line_position(sorted_line_numbers, number);
-        if (!position)
-            throw ValueError(format_message(_("Target line %s does not exist."), {number_digits(number)}));
-        current_line_idx = *position;
+        auto position = branch.jump_line_number
+                            ? line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint)
+                            : line_position(sorted_line_numbers, integer_of_token(*branch.jump_target));
+        if (!position) {
+            throw ValueError(format_message(_("Target line %s does not exist."),
+                                            {number_digits(integer_of_token(*branch.jump_target))}));
+        }
+        _jump_to(*position);
         _drop_branch_contexts();
         return true;
     }

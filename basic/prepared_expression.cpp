@@ -223,7 +223,7 @@ private:
             ok_ = false;
             return;
         }
-        out_.variables_.push_back({std::move(key), upper});
+        out_.variables_.push_back({ScalarSlot(std::move(key)), upper});
         Step step{Op::Variable};
         step.variable = static_cast<uint32_t>(out_.variables_.size() - 1);
         push(step, +1);
@@ -234,7 +234,20 @@ private:
         step.constant = value;
         push(step, +1);
     }
-    void emit(Op op, int stack_change) { push(Step{op}, stack_change); }
+    void emit(Op op, int stack_change) {
+        // The right operand of a binary operator ends at the last step; when that step is a
+        // Constant, the operand is that number alone.
+        auto& steps = out_.steps_;
+        if (stack_change == -1 && !steps.empty() && steps.back().op == Op::Constant) {
+            Step step{op};
+            step.constant = steps.back().constant;
+            step.constant_right = true;
+            steps.back() = step;
+            --stack_;
+            return;
+        }
+        push(Step{op}, stack_change);
+    }
     void push(Step step, int stack_change) {
         out_.steps_.push_back(step);
         stack_ += stack_change;
@@ -275,8 +288,7 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
     return prepared;
 }
 
-std::optional<double> PreparedExpression::evaluate(VornixInterpreter& interpreter) const {
-    if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return std::nullopt;
+bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value) const {
     double stack[MAX_STACK];
     size_t top = 0;  // number of values on the stack
     const bool has_functions = !interpreter.user_functions.empty();
@@ -287,11 +299,11 @@ std::optional<double> PreparedExpression::evaluate(VornixInterpreter& interprete
                 continue;
             case Op::Variable: {
                 const Variable& variable = variables_[step.variable];
-                if (has_functions && interpreter.user_functions.count(variable.upper)) return std::nullopt;
-                auto found = interpreter.scalar_vars.find(variable.key);
-                if (found == interpreter.scalar_vars.end()) return std::nullopt;
-                const double* number = std::get_if<double>(&found->second);
-                if (!number) return std::nullopt;
+                if (has_functions && interpreter.user_functions.count(variable.upper)) return false;
+                const Value* variable_value = variable.slot.find(interpreter.scalar_vars);
+                if (!variable_value) return false;
+                const double* number = std::get_if<double>(variable_value);
+                if (!number) return false;
                 stack[top++] = *number;
                 continue;
             }
@@ -304,21 +316,22 @@ std::optional<double> PreparedExpression::evaluate(VornixInterpreter& interprete
             default:
                 break;
         }
-        const double b = stack[--top];
+        // A binary operator; its right operand is folded into the step or on the stack.
+        const double b = step.constant_right ? step.constant : stack[--top];
         double& a = stack[top - 1];
         switch (step.op) {
             case Op::Add: a = a + b; break;
             case Op::Subtract: a = a - b; break;
             case Op::Multiply: a = a * b; break;
             case Op::Divide:
-                if (b == 0.0) return std::nullopt;
+                if (b == 0.0) return false;
                 a = a / b;
                 break;
             case Op::Power: {
-                if (a == 0.0 && b < 0) return std::nullopt;
-                if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return std::nullopt;
+                if (a == 0.0 && b < 0) return false;
+                if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return false;
                 const double r = std::pow(a, b);
-                if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return std::nullopt;
+                if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return false;
                 a = r;
                 break;
             }
@@ -328,10 +341,12 @@ std::optional<double> PreparedExpression::evaluate(VornixInterpreter& interprete
             case Op::Greater: a = a > b ? 1.0 : 0.0; break;
             case Op::LessEqual: a = a <= b ? 1.0 : 0.0; break;
             case Op::GreaterEqual: a = a >= b ? 1.0 : 0.0; break;
-            default: return std::nullopt;
+            default: return false;
         }
     }
-    return top == 1 ? std::optional<double>(stack[0]) : std::nullopt;
+    if (top != 1) return false;
+    value = stack[0];
+    return true;
 }
 
 }  // namespace vornix

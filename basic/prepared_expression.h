@@ -1,5 +1,5 @@
 // Numeric expressions taken apart once, for the statements the run loop executes again and
-// again (assignments, array indices, IF conditions).
+// again (assignments, array indices, IF conditions, FOR bounds, GOSUB targets).
 //
 // Only the plainest expressions are prepared: numbers, scalar variables, PI and EU, the
 // operators + - * / ^, unary minus and parentheses, and one comparison between two such
@@ -12,7 +12,9 @@
 // would do more than compute with numbers (a variable used for the first time, a variable
 // holding a text, a name that is now a DEF FN function, a division by zero, a power it
 // refuses, nesting close to the depth limit), evaluate() answers nothing and the caller
-// evaluates the tokens the general way, which then does all of that itself.
+// evaluates the tokens the general way, which then does all of that itself. The only thing
+// it keeps between evaluations is where each of its variables was found (ScalarSlot), which
+// the variable map itself invalidates.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +24,10 @@
 #include <vector>
 
 #include "basic/token.h"
+#include "basic/variables.h"
+#include "basic/vornix_interpreter.h"
 
 namespace vornix {
-
-class VornixInterpreter;
 
 class PreparedExpression {
 public:
@@ -35,7 +37,30 @@ public:
     static std::optional<PreparedExpression> for_condition(std::span<const Token> tokens);
 
     // The value (for a condition 1.0 or 0.0), or nothing when the general evaluator must decide.
-    std::optional<double> evaluate(VornixInterpreter& interpreter) const;
+    std::optional<double> evaluate(VornixInterpreter& interpreter) const {
+        double value;
+        if (compute(interpreter, value)) return value;
+        return std::nullopt;
+    }
+    // The same as a flag and the value through `value`: an optional<double> returned from
+    // the hot loop costs a store-forwarding stall at each call. A number or a variable alone
+    // (the usual index, bound, target and value) is answered here, without a stack.
+    bool compute(VornixInterpreter& interpreter, double& value) const {
+        if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
+        if (steps_.size() != 1) return compute_steps(interpreter, value);
+        const Step& only = steps_.front();
+        if (only.op == Op::Constant) {
+            value = only.constant;
+            return true;
+        }
+        const Variable& variable = variables_[only.variable];
+        if (!interpreter.user_functions.empty() && interpreter.user_functions.count(variable.upper)) return false;
+        const Value* variable_value = variable.slot.find(interpreter.scalar_vars);
+        const double* number = variable_value ? std::get_if<double>(variable_value) : nullptr;
+        if (!number) return false;
+        value = *number;
+        return true;
+    }
 
 private:
     enum class Op : unsigned char {
@@ -44,14 +69,20 @@ private:
     };
     struct Step {
         Op op;
-        double constant = 0.0;   // Constant
+        double constant = 0.0;   // Constant, and a binary operator's constant right operand
         uint32_t variable = 0;   // Variable: index into variables_
+        // A binary operator whose right operand is a number: the Constant step that would
+        // push it just before is folded into this one.
+        bool constant_right = false;
     };
     struct Variable {
-        std::u32string key;    // variable key in scalar_vars
+        ScalarSlot slot;       // variable key in scalar_vars
         std::u32string upper;  // the name upper-cased, as DEF FN functions are looked up
     };
     class Compiler;
+
+    // compute() for an expression of more than one step.
+    bool compute_steps(VornixInterpreter& interpreter, double& value) const;
 
     std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
     std::vector<Variable> variables_;

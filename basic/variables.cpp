@@ -1,5 +1,7 @@
 #include "basic/variables.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -12,6 +14,12 @@
 
 namespace vornix {
 
+uint64_t next_map_generation() noexcept {
+    // Starts at 1: a ScalarSlot that has looked nothing up holds 0.
+    static std::atomic<uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::u32string normalize_var_name(std::u32string_view name) {
     bool string_variable = false;
     if (!name.empty() && name.back() == U'$') {
@@ -19,7 +27,15 @@ std::u32string normalize_var_name(std::u32string_view name) {
         name.remove_suffix(1);
     }
     if (name.empty()) return std::u32string();
-    std::u32string key = to_upper(name.substr(0, 2));
+    name = name.substr(0, 2);
+    std::u32string key;
+    if (std::all_of(name.begin(), name.end(), [](char32_t c) { return c < 0x80; })) {
+        // ASCII upper-cases one character to one; only other letters need the full mapping.
+        key.reserve(name.size() + 1);
+        for (char32_t c : name) key.push_back(c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c);
+    } else {
+        key = to_upper(name);
+    }
     if (string_variable) key += U'$';
     return key;
 }
@@ -67,7 +83,7 @@ BasicArray::BasicArray(const std::vector<int64_t>& dimensions, bool is_string)
     }
 }
 
-size_t BasicArray::offset_of(const std::vector<int64_t>& indices, bool writing) const {
+size_t BasicArray::offset_of(std::span<const int64_t> indices, bool writing) const {
     if (indices.size() != dims.size()) {
         throw ValueError(
             format_named(_("Incorrect number of indices. Expected %(expected)s, got %(actual)s."),
@@ -97,11 +113,11 @@ size_t BasicArray::offset_of(const std::vector<int64_t>& indices, bool writing) 
     return offset;
 }
 
-const Value& BasicArray::get_value(const std::vector<int64_t>& indices) const {
+const Value& BasicArray::get_value(std::span<const int64_t> indices) const {
     return data[offset_of(indices, false)];
 }
 
-void BasicArray::set_value(const std::vector<int64_t>& indices, Value value) {
+void BasicArray::checked_set_value(std::span<const int64_t> indices, Value value) {
     const size_t offset = offset_of(indices, true);
     if (is_string && !vornix::is_string(value))
         throw TypeError(_("Cannot assign a number to a string array."));

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,8 +40,23 @@ public:
     // `dimensions` are the declared upper bounds; an empty list is a ValueError.
     explicit BasicArray(const std::vector<int64_t>& dimensions, bool is_string = false);
 
-    const Value& get_value(const std::vector<int64_t>& indices) const;
-    void set_value(const std::vector<int64_t>& indices, Value value);
+    const Value& get_value(std::span<const int64_t> indices) const;
+    void set_value(std::span<const int64_t> indices, Value value) {
+        // The usual store (one index in range, a value of the array's kind) needs none of
+        // the messages of the full check.
+        if (indices.size() == 1 && dims.size() == 1 && indices[0] >= 0 && indices[0] < dims[0] &&
+            vornix::is_string(value) == is_string) {
+            data[static_cast<size_t>(indices[0])] = std::move(value);
+            return;
+        }
+        checked_set_value(indices, std::move(value));
+    }
+    const Value& get_value(const std::vector<int64_t>& indices) const {
+        return get_value(std::span<const int64_t>(indices));
+    }
+    void set_value(const std::vector<int64_t>& indices, Value value) {
+        set_value(std::span<const int64_t>(indices), std::move(value));
+    }
 
     // Number of elements along each dimension (bound + 1; 0 or less gives no elements).
     std::vector<int64_t> dims;
@@ -49,7 +67,156 @@ public:
     std::vector<Value> data;
 
 private:
-    size_t offset_of(const std::vector<int64_t>& indices, bool writing) const;
+    size_t offset_of(std::span<const int64_t> indices, bool writing) const;
+    void checked_set_value(std::span<const int64_t> indices, Value value);
 };
+
+// Uniquely numbers the states of the maps below: no number is given twice.
+uint64_t next_map_generation() noexcept;
+
+// A map by variable key whose nodes never move, so the prepared statements keep the place
+// of an entry between steps (KeySlot). What can remove an entry (clear, erase, extract,
+// swap, assignment) gives the map a new generation, which no other map has had, and that
+// makes every remembered place look its key up again.
+template <class T>
+class KeyedMap : public std::unordered_map<std::u32string, T> {
+    using Base = std::unordered_map<std::u32string, T>;
+
+public:
+    using typename Base::const_iterator;
+    using typename Base::iterator;
+    using typename Base::key_type;
+    using typename Base::node_type;
+    using typename Base::size_type;
+    using typename Base::value_type;
+
+    using Base::Base;
+    KeyedMap() = default;
+    KeyedMap(const KeyedMap& other) : Base(other) {}
+    KeyedMap(KeyedMap&& other) noexcept : Base(std::move(other)) { other.renew(); }
+    KeyedMap& operator=(const KeyedMap& other) {
+        Base::operator=(other);
+        renew();
+        return *this;
+    }
+    KeyedMap& operator=(KeyedMap&& other) noexcept {
+        Base::operator=(std::move(other));
+        renew();
+        other.renew();
+        return *this;
+    }
+    KeyedMap& operator=(std::initializer_list<value_type> values) {
+        Base::operator=(values);
+        renew();
+        return *this;
+    }
+
+    void clear() noexcept {
+        Base::clear();
+        renew();
+    }
+    size_type erase(const key_type& key) {
+        renew();
+        return Base::erase(key);
+    }
+    iterator erase(const_iterator position) {
+        renew();
+        return Base::erase(position);
+    }
+    iterator erase(iterator position) {
+        renew();
+        return Base::erase(position);
+    }
+    iterator erase(const_iterator first, const_iterator last) {
+        renew();
+        return Base::erase(first, last);
+    }
+    node_type extract(const_iterator position) {
+        renew();
+        return Base::extract(position);
+    }
+    node_type extract(const key_type& key) {
+        renew();
+        return Base::extract(key);
+    }
+    void swap(KeyedMap& other) noexcept {
+        Base::swap(other);
+        renew();
+        other.renew();
+    }
+
+    uint64_t generation() const { return generation_; }
+
+private:
+    void renew() noexcept { generation_ = next_map_generation(); }
+
+    uint64_t generation_ = next_map_generation();
+};
+
+// Variables by variable key: the scalars, and the parameter of a user function's body.
+using VariableMap = KeyedMap<Value>;
+
+// A key, with the place of its entry in one map remembered from the last look-up. The place
+// is used only while the map keeps the generation it had then; a key not found is not
+// remembered, since the entry may be created later. One slot serves the one thread that
+// executes the program holding it.
+template <class T>
+class KeySlot {
+public:
+    KeySlot() = default;
+    explicit KeySlot(std::u32string key) : key_(std::move(key)) {}
+
+    const std::u32string& key() const { return key_; }
+
+    // The entry, or nullptr when the map has no such key.
+    T* find(KeyedMap<T>& map) const {
+        if (generation_ != map.generation()) {
+            auto found = map.find(key_);
+            if (found == map.end()) return nullptr;
+            place_ = &found->second;
+            generation_ = map.generation();
+        }
+        return place_;
+    }
+
+protected:
+    void remember(KeyedMap<T>& map, T* place) const {
+        place_ = place;
+        generation_ = map.generation();
+    }
+
+private:
+    std::u32string key_;
+    mutable uint64_t generation_ = 0;  // no map has generation 0
+    mutable T* place_ = nullptr;
+};
+
+// A scalar variable's slot.
+class ScalarSlot : public KeySlot<Value> {
+public:
+    using KeySlot::KeySlot;
+
+    // What insert_or_assign does.
+    void assign(VariableMap& variables, Value value) const {
+        if (Value* place = find(variables)) {
+            *place = std::move(value);
+            return;
+        }
+        remember(variables, &variables.emplace(key(), std::move(value)).first->second);
+    }
+    // assign() for a number, without building a Value when the variable holds one already.
+    void assign_number(VariableMap& variables, double number) const {
+        if (Value* place = find(variables))
+            if (double* held = std::get_if<double>(place)) {
+                *held = number;
+                return;
+            }
+        assign(variables, number);
+    }
+};
+
+// Arrays by variable key.
+using ArrayMap = KeyedMap<BasicArray>;
+using ArraySlot = KeySlot<BasicArray>;
 
 }  // namespace vornix

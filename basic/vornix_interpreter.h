@@ -42,9 +42,11 @@ struct PreparedProgram;
 struct PreparedCommand;
 struct PreparedIf;
 struct PreparedAssignment;
+struct PreparedFor;
+struct PreparedNext;
+struct PreparedGosub;
+enum class CommandWord : unsigned char;
 
-// Variables by variable key: the scalars, and the parameter of a user function's body.
-using VariableMap = std::unordered_map<std::u32string, Value>;
 
 // A function defined by DEF FN: its one parameter (a variable key) and its body's tokens.
 struct UserFunction {
@@ -80,6 +82,7 @@ struct ForRecord {
     Value step_value = 1.0;
     bool skip_loop = false;
     bool in_context = false;
+    ScalarSlot variable;  // key normalize_var_name(variable_name), which NEXT compares
 };
 
 // Why the last run ended; None while a run is on.
@@ -280,7 +283,7 @@ public:
 
     // --- Variables, functions and DATA ---
     VariableMap scalar_vars;
-    std::unordered_map<std::u32string, BasicArray> array_vars;
+    ArrayMap array_vars;
     std::unordered_map<std::u32string, UserFunction> user_functions;
     std::vector<Value> data_values;
     int64_t data_pointer = 0;
@@ -449,9 +452,21 @@ public:
     bool _execute_prepared_commands(const VornixBasicLine& line_obj,
                                     const std::vector<PreparedCommand>& commands,
                                     const std::vector<int64_t>& sorted_line_numbers);
+    // `cmd_index` by reference: an optional built just before the call and passed by value
+    // is read back before its stores have landed, a stall on every jump.
+    bool _execute_jump(CommandWord word, const TokenLine& tokens,
+                       const std::vector<int64_t>& sorted_line_numbers, const std::optional<int64_t>& cmd_index);
+    bool _execute_next(const PreparedNext& next);
+    bool _execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
+                        int64_t cmd_index);
+    void _execute_for(const PreparedFor& parts, const VornixBasicLine& line_obj, int64_t cmd_index,
+                      bool in_context);
     bool _execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                               const std::vector<int64_t>& sorted_line_numbers);
     void _store_assignment(const PreparedAssignment& assignment, Value value);
+    // Moves the line index from the thread running BASIC, where no other thread writes it
+    // (stop and the window only read it), so a release store is enough.
+    void _jump_to(int64_t line_idx) { current_line_idx.store(line_idx, std::memory_order_release); }
     void _drop_branch_contexts();
     void _report_running_state(bool running);
     void _handle_run_error(const char* kind, const std::string& message, bool branch_step,

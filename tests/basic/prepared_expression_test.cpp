@@ -33,6 +33,8 @@ TEST_F(PreparedExpressionTest, AgreesWithTheGeneralEvaluator) {
         "K/2*3+4-5", "A-B-K", "A/B/K", "A^-1", "B^2", "2^0.5", "K = 7", "K <> 7", "A < B",
         "A >= 2", "B <= -3.5", "N = N", "N <> N", "A = 1 = 2", "A = B = 0", "A + (1) = 3",
         "ABC + 1", "k + a", "Z", "1 - -1", "((((A))))",
+        // A number as the right operand is folded into its operator.
+        "K - 1 < 7", "2 - 3 - 4", "A * (B + 1) / 4", "8 / 2 / 2", "2 ^ -2 * 3", "K < 7 + 1",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -61,7 +63,7 @@ TEST_F(PreparedExpressionTest, LeavesEverythingElseToTheGeneralEvaluator) {
 // prepared form answers nothing and leaves the interpreter untouched.
 TEST_F(PreparedExpressionTest, StepsAsideWhereTheGeneralEvaluatorDoesMore) {
     interp_.scalar_vars[U"S"] = std::u32string(U"text");
-    const char* cases[] = {"UNSET + 1", "A / Z", "Z ^ -1", "B ^ 0.5", "10 ^ 400", "S + 1", "S = 1"};
+    const char* cases[] = {"UNSET + 1", "A / Z", "A / 0", "Z ^ -1", "B ^ 0.5", "10 ^ 400", "S + 1", "S = 1"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
