@@ -109,7 +109,13 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
         tts_queue, *speech_worker_,
         SpeechFrontEnds::Hooks{
             [token](const std::string& text) {
-                if (auto self = token.lock()) (*self)->simple_append(text);
+                // A notice is a line of its own.
+                auto self = token.lock();
+                if (!self) return;
+                if (!text.empty() && text.back() == '\n')
+                    (*self)->simple_append(text);
+                else
+                    (*self)->simple_append(text + "\n");
             },
             [token]() -> double {
                 auto self = token.lock();
@@ -183,12 +189,12 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     _bind_events();
 
     const std::string startup_action = get_startup_action(settings);
-    suppress_startup_ready = startup_action == "menu" || startup_action == "catalog";
+    startup_screen_shown_ = startup_action == "menu" || startup_action == "catalog";
+    suppress_startup_ready = startup_screen_shown_;
     if (startup_action == "conversational") startup_done_event.set();
 
-    // The conversational loop of interactive mode comes with its own subsystem; until then
-    // the input field is ready for typing but nothing executes what is entered.
     input_field->SetFocus();
+    conversational_thread_ = std::thread([this] { conversational_loop(); });
 
     if (!first_run_after_update) {
         if (startup_action == "menu")
@@ -305,20 +311,23 @@ void MyFrame::_create_interpreter() {
     o.update_editor_callback = [this] { _update_editor_display(); };
     o.pause_event = &pause_event;
     o.clear_program_callback = [this] { _clear_program_display(); };
-    // Run control (RUN, CONT, LOAD, a direct GOTO) comes with the console subsystem.
-    o.run_program_callback = [this](std::optional<int64_t>) { _not_available_from_interpreter(); };
-    o.continue_program_callback = [this] { _not_available_from_interpreter(); };
+    o.run_program_callback = [this](std::optional<int64_t> start_line) {
+        _trigger_run_from_thread(start_line);
+    };
+    o.continue_program_callback = [this] { continue_program(); };
     o.open_file_dialog_callback = [this] { _not_available_from_interpreter(); };
     o.load_file_callback = [this](const std::string&) { _not_available_from_interpreter(); };
     o.sync_program_from_editor_callback = [this] { _sync_program_from_editor(); };
-    o.prepare_prompt_callback = [this] { _prepare_gui_for_conversational_input(); };
+    o.prepare_prompt_callback = [this] {
+        post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
+    };
     o.prepare_line_edit_callback = [this](const std::string& line) {
         _prepare_gui_for_line_edit(line);
     };
     o.program_saved_callback = [this](const std::string& path) {
         _on_program_saved_from_command(path);
     };
-    o.start_from_current_pos_callback = [this] { _not_available_from_interpreter(); };
+    o.start_from_current_pos_callback = [this] { _start_execution_from_current_pos(); };
     o.quit_app_callback = [this] { _quit_app_from_interpreter(); };
     interpreter = std::make_unique<VornixInterpreter>(std::move(o));
     interpreter->programs_folder = programs_folder;
@@ -330,10 +339,10 @@ void MyFrame::_bind_events() {
     Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::on_close, this);
     Bind(wxEVT_ACTIVATE, &MyFrame::on_activate, this);
-    input_field->Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
-    input_field->Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
-    input_field->Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
-    input_field->Bind(wxEVT_TEXT, &MyFrame::on_text_event, this);
+    input_field->Bind(wxEVT_CHAR, &MyFrame::on_input_field_char, this);
+    input_field->Bind(wxEVT_KEY_DOWN, &MyFrame::on_input_field_key_down, this);
+    input_field->Bind(wxEVT_KEY_UP, &MyFrame::on_input_field_key_up, this);
+    input_field->Bind(wxEVT_TEXT, &MyFrame::on_input_field_text, this);
     editor->Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
     editor->Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
     editor->Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
@@ -426,9 +435,9 @@ void MyFrame::show_error_dialog(const std::string& message, const std::optional<
 }
 
 void MyFrame::simple_append(const std::string& text) {
-    if (!output_text) return;
-    // The output area's wrapping and 24-line window come with the console subsystem.
-    if (!output_text->IsEmpty()) output_text->AppendText("\n");
+    if (!output_text || text.empty()) return;
+    // The output area's wrapping and 24-line window come with the console subsystem; line
+    // breaks are the callers'.
     output_text->AppendText(wxString::FromUTF8(text));
     output_text->SetInsertionPointEnd();
 }
@@ -443,11 +452,9 @@ void MyFrame::on_command_not_available(wxCommandEvent&) {
     notify(message);
 }
 
-// The keys of the window, the input field and the editor belong to the keyboard subsystem;
-// until it arrives every key goes on to the control as usual.
+// The keys of the main window and the editor belong to the keyboard subsystem; until it
+// arrives every key goes on to the control as usual.
 void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
-
-void MyFrame::on_text_event(wxCommandEvent& event) { event.Skip(); }
 
 void MyFrame::on_editor_text(wxCommandEvent& event) {
     if (editor) {
@@ -499,8 +506,9 @@ void MyFrame::on_exit_command(wxCommandEvent&) {
 }
 
 bool MyFrame::_close_phase_stop_run() {
-    const bool running = interpreter_is_running || (interpreter && interpreter->_is_running);
-    if (!running) return false;
+    // Only a program run defers the close: its end report closes the window again. A direct
+    // command of the conversational loop has no such report; the shutdown releases it.
+    if (!interpreter_is_running) return false;
     close_after_stop = true;
     try {
         interpreter->stop();
@@ -517,6 +525,19 @@ void MyFrame::_shut_down() {
     shut_down_ = true;
     // From here on no posted call reaches this window.
     alive_.reset();
+    // Release the conversational loop and a run: a direct command or program stops at its
+    // next step, a waiting INPUT returns, every wait for speech gives up.
+    closing_ = true;
+    input_event.set();
+    startup_done_event.set();
+    if (interpreter && (interpreter->_is_running || interpreter_is_running)) {
+        try {
+            interpreter->stop();
+        } catch (...) {
+        }
+    }
+    pause_event.set();
+    if (speech_worker_) speech_worker_->tts_interrupt_event().set();
 
     auto step = [this](const char* name, auto&& action) {
         try {
@@ -548,6 +569,10 @@ void MyFrame::_shut_down() {
         }
         sound_drain_stop_ = true;
         if (sound_drain_thread_.joinable()) sound_drain_thread_.join();
+        // Their waits poll closing_, so both threads end within a few tens of milliseconds;
+        // they are joined before the memory is saved and the members they use go away.
+        if (conversational_thread_.joinable()) conversational_thread_.join();
+        if (interpreter_thread.joinable()) interpreter_thread.join();
     });
     step("save memory", [&] {
         if (memory_map) memory_map->save();
@@ -565,15 +590,10 @@ void MyFrame::_shut_down() {
 // Interpreter callbacks. Most window behaviour behind them comes with the console
 // subsystem; what is here shows and speaks plainly.
 
-std::vector<Value> MyFrame::_get_user_input(const std::optional<Value>&,
-                                            const std::vector<InputVariable>&) {
-    // INPUT answered in the input field comes with the console subsystem: the wait ends at
-    // once without a line, as when a program is interrupted, so no answers are given.
-    return {};
-}
-
 void MyFrame::_display_output(const std::string& text, const OutputOptions& options) {
-    post_to_frame([text](MyFrame& f) { f.simple_append(text); });
+    post_to_frame([shown = options.add_newline ? text + "\n" : text](MyFrame& f) {
+        f.simple_append(shown);
+    });
     const bool speaks = options.nonblocking ||
                         (interpreter && interpreter->output_mode.load() == 0 && !is_blank(text));
     if (!speaks) return;
@@ -587,25 +607,17 @@ void MyFrame::_display_output(const std::string& text, const OutputOptions& opti
         }).detach();
         return;
     }
-    // The speech worker sets the event on every path; closing sets those it never takes.
-    done->wait();
+    // The speech worker sets the event on every path; closing gives up the wait.
+    _wait_speech(done);
 }
 
 void MyFrame::_erase_output() {
     post_to_frame([](MyFrame& f) { f.output_text->Clear(); });
 }
 
-std::u32string MyFrame::_get_key_buffer() {
-    std::lock_guard lock(key_buffer_lock);
-    std::u32string key = std::move(last_key_pressed);
-    last_key_pressed.clear();
-    return key;
-}
-
-void MyFrame::_set_interpreter_running_state(bool running, std::optional<std::string>) {
-    post_to_frame([running](MyFrame& f) {
-        f.interpreter_is_running = running;
-        f.update_menu_state();
+void MyFrame::_set_interpreter_running_state(bool running, std::optional<std::string> reason) {
+    post_to_frame([running, reason](MyFrame& f) {
+        f._set_interpreter_running_state_on_main_thread(running, reason);
     });
 }
 
@@ -661,28 +673,6 @@ void MyFrame::_sync_program_from_editor() {
         post_notify(format_message(_("Critical error in sync_program_from_editor: %s"),
                                    {error.what()}));
     }
-}
-
-void MyFrame::_prepare_gui_for_conversational_input() {
-    // Stored only by the interpreter; the prompt of interactive mode comes with the console
-    // subsystem.
-    post_to_frame([](MyFrame& f) {
-        f.inline_input_active = false;
-        f.line_edit_mode = false;
-        f.input_field->Clear();
-        f.input_field->SetFocus();
-    });
-}
-
-void MyFrame::_prepare_gui_for_line_edit(const std::string& line_text) {
-    speak(line_text);
-    post_to_frame([line_text](MyFrame& f) {
-        f.input_field->ChangeValue(wxString::FromUTF8(line_text));
-        f.input_field->SetInsertionPointEnd();
-        f.input_field->SetFocus();
-        f.inline_input_active = true;
-        f.line_edit_mode = true;
-    });
 }
 
 void MyFrame::_on_program_saved_from_command(const std::string&) {

@@ -11,6 +11,8 @@
 #include <wx/frame.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,7 @@
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
 #include "common/requests.h"
+#include "input/key_echo.h"
 
 class wxActivateEvent;
 class wxCloseEvent;
@@ -91,6 +94,72 @@ public:
     void _apply_settings();
     void _save_settings();
 
+    // --- Interactive mode (the conversational loop runs on a thread of its own) ---
+    // The loop's thread body: the start-up announcement, then one typed line after another
+    // through the interpreter's run_command. Returns when a direct command ends the
+    // application or the window closes.
+    void conversational_loop();
+    // GUI thread: "Ready" shown and spoken (unless the one start-up suppression is pending or
+    // `announce_ready` is false), the input field cleared and focused, INPUT and line edit off.
+    void _prepare_gui_for_conversational_input(bool announce_ready = true);
+    // GUI thread: interactive mode with its prompt; "Interactive mode" spoken when `speak_mode`.
+    void _reset_to_conversational_mode(bool speak_mode = true);
+    // Speaks "Interactive mode" or "Editor mode".
+    void _announce_current_mode();
+    // EDIT n: speaks the line and puts it into the input field for editing. Any thread.
+    void _prepare_gui_for_line_edit(const std::string& line_text);
+
+    // --- Run starters (run thread in interpreter_thread) ---
+    // GUI thread: loads the editor's numbered lines and runs them, from `start_line` if given.
+    void run_program(std::optional<int64_t> start_line = std::nullopt);
+    // Any thread: posts run_program.
+    void _trigger_run_from_thread(std::optional<int64_t> start_line = std::nullopt);
+    // Conversational loop: CONT.
+    void continue_program();
+    // Conversational loop: a direct GOTO or GOSUB runs from the interpreter's current line.
+    void _start_execution_from_current_pos();
+    // GUI thread: the window's side of a run's start and end report.
+    void _set_interpreter_running_state_on_main_thread(bool state, std::optional<std::string> reason);
+
+    // --- Input field keys and key echo (GUI thread) ---
+    void on_input_field_key_down(wxKeyEvent& event);
+    void on_input_field_char(wxKeyEvent& event);
+    void on_input_field_key_up(wxKeyEvent& event);
+    void on_input_field_text(wxCommandEvent& event);
+    // The echo of one typed character by key_echo_mode, with the word echo.
+    void _process_char_echo(char32_t c);
+    void _speak_character(char32_t c, bool is_deletion = false);
+    void _update_word_buffer(char32_t c);
+    void _trigger_word_speak();
+    void _play_char_type_sound(char32_t c);
+    // A character typed on the main window during a run: into the key buffer (or, while
+    // INPUT waits, into the output area at its caret), then echoed.
+    void _handle_character_input(char32_t c);
+    // KEY$: the key buffer's key as text, emptied. Any thread.
+    std::u32string _get_key_buffer();
+    // Ctrl+E and Ctrl+B with their shared debounce; the keyboard type with its announcement.
+    void toggle_key_echo();
+    void toggle_braille_keyboard();
+    void on_set_keyboard_type(const std::string& mode);
+    bool _is_braille_currently_active();
+    // Sets key_echo_mode and tells the sound worker, which reads it for the echo cues.
+    void _set_key_echo_mode(const std::string& mode);
+    void _play_invalid_key_sound();
+    // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
+    void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
+
+    // Every sound request of the key handlers goes through here; `sound_request_observer`
+    // (when set) sees each one first. Tests watch the cues with it.
+    void _put_sound(SoundRequest request);
+    std::function<void(const SoundRequest&)> sound_request_observer;
+
+    // The line handed over by the input field's Enter (or none): written and taken under
+    // input_lock, since the GUI thread and the consumers' threads share it.
+    void _store_input_result(std::optional<std::string> line);
+    std::optional<std::string> _take_input_result();
+    std::optional<std::string> peek_input_result();
+    void _set_conversational_pre_announce(std::optional<std::string> text);
+
     // What closing did, in order; read by the tests of the shutdown sequence.
     const std::vector<std::string>& shutdown_steps() const { return shutdown_steps_; }
 
@@ -122,9 +191,12 @@ public:
     Event input_event;
     std::optional<std::string> input_result;
     std::atomic<bool> conversational_input_aborted{false};
-    std::optional<std::string> _conversational_pre_announce;
+    std::optional<std::string> _conversational_pre_announce;  // under input_lock
+    std::mutex input_lock;
     Event startup_done_event;
-    bool suppress_startup_ready = false;
+    std::atomic<bool> suppress_startup_ready{false};
+    // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
+    std::atomic<bool> _post_update_speech_guard{false};
     wxWindow* _startup_modal_dlg = nullptr;
     bool _startup_dialog_closed_for_update = false;
     std::optional<std::pair<std::string, std::string>> _pending_update_args;
@@ -137,7 +209,7 @@ public:
     std::atomic<bool> program_was_interrupted{false};
     std::atomic<bool> program_is_paused_by_user{false};
     std::atomic<bool> close_after_stop{false};
-    std::u32string last_key_pressed;  // under key_buffer_lock
+    KeyBufferValue last_key_pressed{std::u32string()};  // under key_buffer_lock
     std::mutex key_buffer_lock;
     std::map<KeyCombo, int> full_key_map;
     std::set<int> pressed_arrows;
@@ -174,7 +246,7 @@ public:
     long last_selection_from = -1;
     long last_selection_to = -1;
     std::string _search_text;
-    std::string word_buffer;
+    std::u32string word_buffer;
     PronunciationMap pronunciation_map;
     std::set<int> active_braille_keys;
     std::set<int> braille_chord_keys;
@@ -229,7 +301,6 @@ private:
     void on_editor_text(wxCommandEvent& event);
     void on_command_not_available(wxCommandEvent& event);
     void on_key_event(wxKeyEvent& event);
-    void on_text_event(wxCommandEvent& event);
 
     // Closing: true when the window stays open.
     bool _close_phase_stop_run();
@@ -240,13 +311,10 @@ private:
                                        const std::vector<InputVariable>& vars);
     void _display_output(const std::string& text, const OutputOptions& options);
     void _erase_output();
-    std::u32string _get_key_buffer();
     void _set_interpreter_running_state(bool running, std::optional<std::string> reason);
     void _update_editor_display();
     void _clear_program_display();
     void _sync_program_from_editor();
-    void _prepare_gui_for_conversational_input();
-    void _prepare_gui_for_line_edit(const std::string& line_text);
     void _on_program_saved_from_command(const std::string& path);
     void _quit_app_from_interpreter();
     void _not_available_from_interpreter();
@@ -254,6 +322,15 @@ private:
 
     // The output area's plain append: the text as one new line, caret at the end.
     void simple_append(const std::string& text);
+    // Text areas disabled during a run and enabled again afterwards, in this order.
+    void _set_text_areas_enabled(bool enabled);
+    // The run starters' common steps: the key state emptied, the run thread started.
+    void _reset_key_state();
+    void _start_run_thread(std::function<void()> body);
+    // Waits for a speech request's event; gives up once the window is closing, when the
+    // speech worker may be gone.
+    void _wait_speech(const std::shared_ptr<Event>& done,
+                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);
@@ -272,6 +349,15 @@ private:
     // waiting on their sounds are released.
     std::thread sound_drain_thread_;
     std::atomic<bool> sound_drain_stop_{false};
+
+    // Set first thing when the window shuts down: every wait of the conversational loop and
+    // of INPUT ends, so that both threads can be joined.
+    std::atomic<bool> closing_{false};
+    std::thread conversational_thread_;
+    std::thread interpreter_thread;
+    std::atomic<bool> conversational_mode_{true};  // active_mode == "conversational", any thread
+    // The start-up action opens the application menu or the catalogue first.
+    bool startup_screen_shown_ = false;
 };
 
 }  // namespace vornix

@@ -34,6 +34,12 @@ protected:
         set_language(lang);
         frame_ = new MyFrame(nullptr, get_app_name(), false);
         pump_for(100ms);
+        // The start-up announcement of interactive mode is over before a test speaks.
+        pump_until([&] {
+            for (const Heard& h : sandbox_.heard())
+                if (h.spoken.find(get_app_name()) != std::string::npos) return true;
+            return false;
+        });
     }
     void TearDown() override {
         if (frame_) close();
@@ -93,7 +99,8 @@ TEST_F(MainWindowTest, TextAreasAndMenusInEachLanguage) {
         EXPECT_TRUE(frame_->input_field->IsSingleLine());
         EXPECT_TRUE(frame_->input_field->IsEditable());
         EXPECT_TRUE(frame_->editor->IsEmpty());
-        EXPECT_TRUE(frame_->output_text->IsEmpty());
+        // The output area holds only the start-up announcement of interactive mode.
+        EXPECT_EQ(utf8(frame_->output_text->GetValue()).rfind(c.title, 0), 0u);
 
         wxMenuBar* bar = frame_->GetMenuBar();
         ASSERT_NE(bar, nullptr);

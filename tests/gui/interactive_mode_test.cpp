@@ -1,0 +1,423 @@
+// Interactive mode with the real main window under Xvfb: the start-up announcement, lines
+// typed into the input field and executed by the conversational loop (direct commands,
+// numbered lines, INPUT, RUN, EDIT), the input field's caret keys and the key echo modes.
+// Keys are typed with wxUIActionSimulator; what is heard is read from the transcript voice,
+// the cues from the frame's sound request observer.
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <mutex>
+
+#include "app/language_files.h"
+#include "app/my_frame.h"
+#include "app/paths.h"
+#include "common/text.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+class InteractiveModeTest : public ::testing::Test {
+protected:
+    void open(const std::string& lang = "en") {
+        set_language(lang);
+        frame_ = new MyFrame(nullptr, get_app_name(), false);
+        frame_->sound_request_observer = [this](const SoundRequest& r) {
+            std::lock_guard lock(sounds_mutex_);
+            sounds_.push_back(r.kind == "PLAY_ECHO" ? r.name
+                              : r.kind == "CLICK"   ? "click" + std::to_string(r.click)
+                              : r.kind == "SOUND"   ? "tone" + std::to_string(int(r.tone.frequencies.at(0)))
+                                                    : r.kind);
+        };
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        pump_for(200ms);
+        // Without a window manager the keyboard follows the pointer: a click into the field
+        // puts the X input focus there.
+        wxUIActionSimulator sim;
+        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+        pump_for(100ms);
+        sim.MouseClick();
+        ASSERT_TRUE(wait_until_prompted());
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+        set_language("en");
+    }
+    // The start-up announcement has been heard and the field handed to the user.
+    bool wait_until_prompted() {
+        if (!pump_until([&] { return heard_containing(get_app_name()) >= 0; }, 5000ms)) return false;
+        // The prompt that follows the announcement clears the field: typing starts after it.
+        pump_for(300ms);
+        return pump_until([&] { return frame_->input_field->HasFocus(); }, 2000ms);
+    }
+    int heard_containing(const std::string& part, size_t from = 0) {
+        auto all = sandbox_.heard();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].spoken.find(part) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    }
+    // Pumps until `text` is heard as a whole utterance at or after `from`; its index or -1.
+    int wait_heard_from(const std::string& text, size_t from, std::chrono::milliseconds timeout = 5000ms) {
+        int found = -1;
+        pump_until([&] { return (found = sandbox_.find(text, from)) >= 0; }, timeout);
+        return found;
+    }
+    // Waits for a prompt (INPUT's, or a line edit's line) to be heard, and for the field
+    // to be handed over after it.
+    int wait_prompt(const std::string& text, size_t from) {
+        const int at = wait_heard_from(text, from);
+        pump_for(250ms);
+        return at;
+    }
+    std::string transcript() {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    // Focusing an entry that has the focus already would select its text (GTK).
+    void focus_field() {
+        if (frame_->input_field->HasFocus()) return;
+        frame_->input_field->SetFocus();
+        pump_until([&] { return frame_->input_field->HasFocus(); }, 1000ms);
+    }
+    // Types a line into the input field and presses Enter; returns the transcript's length
+    // before the Enter, so that what follows can be looked for after it.
+    size_t type_line(const std::string& line) {
+        focus_field();
+        wxUIActionSimulator sim;
+        sim.Text(line.c_str());
+        pump_until([&] { return utf8(frame_->input_field->GetValue()) == line; }, 3000ms);
+        EXPECT_EQ(utf8(frame_->input_field->GetValue()), line);
+        pump_for(100ms);
+        const size_t mark = sandbox_.heard().size();
+        sim.Char(WXK_RETURN);
+        return mark;
+    }
+    // Types a command and waits for the "Ready" that follows it.
+    size_t command(const std::string& line) {
+        const size_t mark = type_line(line);
+        EXPECT_GE(wait_heard_from("Ready", mark), 0) << line;
+        return mark;
+    }
+    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    std::vector<std::string> sounds() {
+        std::lock_guard lock(sounds_mutex_);
+        return sounds_;
+    }
+    void clear_sounds() {
+        std::lock_guard lock(sounds_mutex_);
+        sounds_.clear();
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        focus_field();
+        wxUIActionSimulator().Char(code, modifiers);
+        pump_for(80ms);
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    std::mutex sounds_mutex_;
+    std::vector<std::string> sounds_;
+};
+
+struct StartupCase {
+    const char* lang;
+    const char* name;
+    const char* ready;
+};
+
+TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguage) {
+    const StartupCase cases[] = {
+        {"en", "Vornix Basic Interpreter", "Ready"},
+        {"cs", "Překladač Vornix Basicu", "Připraven"},
+        {"sk", "Prekladač Vornix Basicu", "Pripravený"},
+        {"es", "Traductor Vornix Basic", "Listo"},
+    };
+    for (const StartupCase& c : cases) {
+        SCOPED_TRACE(c.lang);
+        open(c.lang);
+        const int at = heard_containing(c.name);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(sandbox_.heard()[at].spoken, std::string(c.name) + "\n" + c.ready);
+        EXPECT_NE(output().find(std::string(c.name) + "\n" + c.ready), std::string::npos);
+        // The prompt after the announcement says no second "Ready".
+        pump_for(300ms);
+        EXPECT_EQ(sandbox_.find(c.ready), -1);
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
+    open();
+    const size_t mark = type_line("PRINT 2+3");
+    const int five = wait_heard_from(" 5", mark);
+    ASSERT_GE(five, 0);
+    const int ready = wait_heard_from("Ready", five + 1);
+    EXPECT_GT(ready, five);
+    EXPECT_NE(output().find("PRINT 2+3\n 5\n"), std::string::npos) << output();
+    EXPECT_NE(output().find(" 5\nReady\n"), std::string::npos) << output();
+    EXPECT_TRUE(frame_->input_field->IsEmpty());
+    EXPECT_TRUE(frame_->input_field->HasFocus());
+}
+
+TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
+    open();
+    command("10 PRINT \"AHOJ\"");
+    EXPECT_EQ(frame_->interpreter->program_lines.count(10), 1u);
+    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, 1000ms);
+    EXPECT_EQ(utf8(frame_->editor->GetValue()), "10 PRINT \"AHOJ\"");
+    const size_t mark = type_line("LIST");
+    EXPECT_GE(wait_heard_from("10 PRINT \"AHOJ\"", mark), 0);
+}
+
+TEST_F(InteractiveModeTest, ErrorOfADirectCommandIsShownThenReady) {
+    open();
+    const size_t mark = command("PRINT 1/0");
+    EXPECT_NE(output().find("ERROR: "), std::string::npos) << output();
+    EXPECT_GE(heard_containing("ERROR: ", mark), 0);
+    // The loop goes on with the next command.
+    const size_t next = type_line("PRINT 7");
+    EXPECT_GE(wait_heard_from(" 7", next), 0);
+}
+
+TEST_F(InteractiveModeTest, EmptyEnterSaysReady) {
+    open();
+    const size_t mark = type_line("");
+    EXPECT_GE(wait_heard_from("Ready", mark), 0);
+}
+
+TEST_F(InteractiveModeTest, DirectInputIsAnsweredInTheField) {
+    open();
+    const size_t mark = type_line("INPUT A,B$");
+    ASSERT_GE(wait_prompt("Enter data", mark), 0);
+    EXPECT_TRUE(frame_->inline_input_active);
+    // A non-numeric answer for A is asked for again; then both answers in one line.
+    size_t next = type_line("x");
+    ASSERT_GE(wait_heard_from("Please re-type", next), 0);
+    ASSERT_GE(wait_prompt("Enter data", next), 0);
+    next = type_line("12, Bob");
+    ASSERT_GE(wait_heard_from("Ready", next), 0);
+    EXPECT_FALSE(frame_->inline_input_active);
+    EXPECT_TRUE(frame_->input_field->IsEnabled());
+    next = type_line("PRINT A;B$");
+    EXPECT_GE(wait_heard_from(" 12Bob", next), 0) << transcript() << output();
+}
+
+TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
+    open();
+    command("10 PRINT 40+2");
+    command("20 INPUT N");
+    command("30 PRINT N*2");
+    const size_t mark = type_line("run");
+    ASSERT_GE(wait_heard_from(" 42", mark), 0);
+    ASSERT_GE(wait_prompt("Enter data", mark), 0);
+    // INPUT during the run: the field is enabled for the answer.
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
+    const size_t answer = type_line("21");
+    const int doubled = wait_heard_from(" 42", answer);
+    ASSERT_GE(doubled, 0) << transcript() << output();
+    EXPECT_GT(wait_heard_from("Ready", doubled), doubled);
+    ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 2000ms));
+    EXPECT_TRUE(frame_->input_field->IsEnabled());
+    EXPECT_TRUE(frame_->editor->IsEnabled());
+    // Exactly one "Ready" after the run's end.
+    pump_for(500ms);
+    EXPECT_EQ(sandbox_.find("Ready", wait_heard_from("Ready", doubled) + 1), -1);
+}
+
+TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
+    open();
+    command("10 PRINT 1");
+    const size_t mark = type_line("EDIT 10");
+    ASSERT_GE(wait_heard_from("10 PRINT 1", mark), 0);
+    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "10 PRINT 1"; }));
+    EXPECT_TRUE(frame_->line_edit_mode);
+    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), frame_->input_field->GetLastPosition());
+    pump_for(300ms);
+    EXPECT_EQ(sandbox_.find("Ready", mark), -1);  // no prompt while the edit is open
+
+    key('5');
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "10 PRINT 15");
+    const size_t enter = sandbox_.heard().size();
+    key(WXK_RETURN);
+    ASSERT_GE(wait_heard_from("Ready", enter), 0);
+    {
+        std::lock_guard lock(frame_->interpreter->state_mutex);
+        EXPECT_EQ(u32_to_utf8(frame_->interpreter->program_lines.at(10).to_text()), "10 PRINT 15");
+    }
+    EXPECT_FALSE(frame_->line_edit_mode);
+}
+
+TEST_F(InteractiveModeTest, EditedLineThatPrintsOrAsksRunsOffTheGuiThread) {
+    open();
+    command("10 PRINT 1");
+    size_t mark = type_line("EDIT 10");
+    ASSERT_TRUE(pump_until([&] { return frame_->line_edit_mode.load(); }));
+    // The user turns the line into a direct INPUT: it waits for the field, which must still
+    // take keys.
+    frame_->input_field->ChangeValue("INPUT Q");
+    frame_->input_field->SetInsertionPointEnd();
+    mark = sandbox_.heard().size();
+    key(WXK_RETURN);
+    ASSERT_GE(wait_prompt("Enter data", mark), 0);
+    mark = type_line("8");
+    const int ready = wait_heard_from("Ready", mark);
+    ASSERT_GE(ready, 0);
+    pump_for(400ms);
+    EXPECT_EQ(sandbox_.find("Ready", ready + 1), -1);  // said once, after the command
+    mark = type_line("PRINT Q");
+    EXPECT_GE(wait_heard_from(" 8", mark), 0);
+}
+
+TEST_F(InteractiveModeTest, EscapeCancelsALineEdit) {
+    open();
+    command("10 PRINT 1");
+    type_line("EDIT 10");
+    ASSERT_TRUE(pump_until([&] { return frame_->line_edit_mode.load(); }));
+    const size_t mark = sandbox_.heard().size();
+    key(WXK_ESCAPE);
+    const int cancelled = wait_heard_from("Cancelled", mark);
+    ASSERT_GE(cancelled, 0);
+    EXPECT_GE(wait_heard_from("Ready", cancelled), 0);
+    EXPECT_FALSE(frame_->line_edit_mode);
+    EXPECT_TRUE(frame_->input_field->IsEmpty());
+}
+
+TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
+    open();
+    frame_->editor->ChangeValue("10 PRINT 3");
+    const size_t mark = type_line("INPUT A");
+    ASSERT_GE(wait_heard_from("Enter data", mark), 0);
+    // Starting a run takes the field away from the waiting INPUT.
+    frame_->run_program();
+    ASSERT_GE(wait_heard_from(" 3", mark), 0);
+    ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 3000ms));
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
+    pump_for(300ms);
+    const size_t next = type_line("PRINT 9");
+    EXPECT_GE(wait_heard_from(" 9", next), 0);
+}
+
+TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
+    open();
+    focus_field();
+    frame_->input_field->ChangeValue("RUN");
+    frame_->input_field->SetInsertionPoint(0);
+    clear_sounds();
+    size_t mark = sandbox_.heard().size();
+    key(WXK_LEFT);
+    const std::string r = spoken_char(frame_->pronunciation_map, U'R');
+    ASSERT_GE(wait_heard_from(r, mark), 0) << transcript();
+    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 2; }, 3000ms));
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP"}));
+
+    // End: caret to the end and the edge beep; Right there: click and beep.
+    frame_->input_field->SetInsertionPoint(1);
+    clear_sounds();
+    key(WXK_END);
+    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 3);
+    key(WXK_RIGHT);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP", "click2", "BEEP"}));
+
+    // Back deletes and speaks the deleted character afterwards.
+    mark = sandbox_.heard().size();
+    key(WXK_BACK);
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "RU");
+    EXPECT_GE(wait_heard_from(spoken_char(frame_->pronunciation_map, U'N'), mark), 0);
+
+    // Tab keeps the focus; Up and Down are refused until the virtual screen exists, and
+    // only click while memory cell 50730 holds a value above 0.
+    key(WXK_TAB);
+    EXPECT_TRUE(frame_->input_field->HasFocus());
+    clear_sounds();
+    key(WXK_UP);
+    frame_->memory_map->poke(50730, 1);
+    key(WXK_DOWN);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"tone290", "click2"}));
+}
+
+TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
+    open();
+    key('E', wxMOD_CONTROL);
+    EXPECT_EQ(frame_->key_echo_mode, "sound");
+    EXPECT_GE(wait_heard_from("Echo Sounds", 0), 0);
+    clear_sounds();
+    const size_t mark = sandbox_.heard().size();
+    focus_field();
+    wxUIActionSimulator().Text("aA7+ ");
+    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 5; }, 3000ms));
+    EXPECT_EQ(sounds(),
+              (std::vector<std::string>{"eletter", "ecapital", "enumber", "esign", "esign"}));
+    pump_for(300ms);
+    EXPECT_EQ(sandbox_.heard().size(), mark);  // nothing spoken
+}
+
+TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
+    open();
+    key('E', wxMOD_CONTROL);
+    frame_->last_toggle_time = 0;  // past the debounce
+    key('E', wxMOD_CONTROL);
+    EXPECT_EQ(frame_->key_echo_mode, "slova");
+    ASSERT_GE(wait_heard_from("Echo Words", 0), 0);
+    clear_sounds();
+    size_t mark = sandbox_.heard().size();
+    focus_field();
+    wxUIActionSimulator().Text("ab,cd ");
+    ASSERT_GE(wait_heard_from("cd", mark), 0);
+    pump_for(200ms);
+    const std::vector<Heard> after = sandbox_.heard();
+    for (size_t i = mark; i < after.size(); ++i) EXPECT_EQ(after[i].spoken, "cd");
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"eletter", "eletter", "esign", "eletter",
+                                                  "eletter", "esign"}));
+    mark = sandbox_.heard().size();
+    wxUIActionSimulator().Text("ab1 ");
+    EXPECT_GE(wait_heard_from("ab1", mark), 0);
+}
+
+TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
+    open();
+    key('E', wxMOD_CONTROL);
+    key('B', wxMOD_CONTROL);  // within 1 s of the accepted Ctrl+E: ignored
+    EXPECT_EQ(frame_->key_echo_mode, "sound");
+    EXPECT_EQ(frame_->keyboard_mode, "classic");
+    frame_->last_toggle_time = 0;
+    key('B', wxMOD_CONTROL);
+    EXPECT_EQ(frame_->keyboard_mode, "braille");
+    EXPECT_GE(wait_heard_from("Braille keyboard", 0), 0);
+    EXPECT_TRUE(frame_->kbd_braille_item->IsChecked());
+    EXPECT_TRUE(frame_->echo_sound_item->IsChecked());
+}
+
+TEST_F(InteractiveModeTest, KeyBufferHoldsOneKeyForKeyDollar) {
+    open();
+    EXPECT_EQ(frame_->_get_key_buffer(), U"");
+    frame_->_handle_character_input(U'x');
+    frame_->_handle_character_input(U'ž');  // a second key overwrites the first
+    EXPECT_EQ(frame_->_get_key_buffer(), U"ž");
+    EXPECT_EQ(frame_->_get_key_buffer(), U"");
+    {
+        std::lock_guard lock(frame_->key_buffer_lock);
+        frame_->last_key_pressed = 13;
+    }
+    EXPECT_EQ(frame_->_get_key_buffer(), U"\r");
+    // KEY$ typed as a direct command reads the same buffer.
+    frame_->_handle_character_input(U'q');
+    const size_t mark = type_line("PRINT KEY$");
+    EXPECT_GE(wait_heard_from("q", mark), 0);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
