@@ -167,6 +167,7 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     }
 
     _build_controls();
+    _build_output_console();
     init_menu();
     _set_accelerators();
 
@@ -435,11 +436,8 @@ void MyFrame::show_error_dialog(const std::string& message, const std::optional<
 }
 
 void MyFrame::simple_append(const std::string& text) {
-    if (!output_text || text.empty()) return;
-    // The output area's wrapping and 24-line window come with the console subsystem; line
-    // breaks are the callers'.
-    output_text->AppendText(wxString::FromUTF8(text));
-    output_text->SetInsertionPointEnd();
+    if (!output_area_ || text.empty()) return;
+    output_area_->simple_append(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -590,30 +588,25 @@ void MyFrame::_shut_down() {
 // Interpreter callbacks. Most window behaviour behind them comes with the console
 // subsystem; what is here shows and speaks plainly.
 
-void MyFrame::_display_output(const std::string& text, const OutputOptions& options) {
-    post_to_frame([shown = options.add_newline ? text + "\n" : text](MyFrame& f) {
-        f.simple_append(shown);
-    });
-    const bool speaks = options.nonblocking ||
-                        (interpreter && interpreter->output_mode.load() == 0 && !is_blank(text));
-    if (!speaks) return;
-    auto done = std::make_shared<Event>();
-    tts_queue.put(SpeechRequest::speak_blocking(text, options.pitch, done));
-    if (options.nonblocking) {
-        std::weak_ptr<MyFrame*> token = alive_;
-        std::thread([done, token, callback = options.completion_callback] {
-            done->wait();
-            if (callback && !token.expired()) post_to_gui(callback);
-        }).detach();
-        return;
-    }
-    // The speech worker sets the event on every path; closing gives up the wait.
-    _wait_speech(done);
+void MyFrame::_build_output_console() {
+    output_area_ = std::make_shared<OutputAreaView>(output_text);
+    OutputConsole::Services services;
+    services.tts_queue = &tts_queue;
+    services.sound_queue = &sound_queue;
+    services.output_mode = [this] { return interpreter ? interpreter->output_mode.load() : 0; };
+    services.set_pitch_period = [this](int p) {
+        if (interpreter) interpreter->pitch_period = p;
+    };
+    services.closing = [this] { return closing_.load(); };
+    output_console_ = std::make_unique<OutputConsole>(std::move(services), output_area_);
 }
 
-void MyFrame::_erase_output() {
-    post_to_frame([](MyFrame& f) { f.output_text->Clear(); });
+void MyFrame::_display_output(const std::string& text, const OutputOptions& options) {
+    if (closing_) return;
+    output_console_->_display_output(text, options);
 }
+
+void MyFrame::_erase_output() { output_console_->_erase_output(); }
 
 void MyFrame::_set_interpreter_running_state(bool running, std::optional<std::string> reason) {
     post_to_frame([running, reason](MyFrame& f) {

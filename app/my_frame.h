@@ -24,6 +24,8 @@
 
 #include "app/error_box.h"
 #include "app/language_files.h"
+#include "app/output_area_view.h"
+#include "app/output_console.h"
 #include "app/settings.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
@@ -236,6 +238,10 @@ public:
     wxTextCtrl* editor = nullptr;
     wxTextCtrl* output_text = nullptr;
     wxTextCtrl* input_field = nullptr;
+    // The output area's rules (80 columns, 24 lines, positioned writes) and the speaking of
+    // program output; created with the text areas.
+    std::shared_ptr<OutputAreaView> output_area_;
+    std::unique_ptr<OutputConsole> output_console_;
     std::string _editor_last_saved_text;
     bool _editor_dirty = false;
     std::optional<std::string> _interpreter_last_loaded_text;
@@ -311,6 +317,7 @@ private:
                                        const std::vector<InputVariable>& vars);
     void _display_output(const std::string& text, const OutputOptions& options);
     void _erase_output();
+    void _build_output_console();
     void _set_interpreter_running_state(bool running, std::optional<std::string> reason);
     void _update_editor_display();
     void _clear_program_display();

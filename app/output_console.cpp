@@ -349,7 +349,8 @@ void OutputConsole::speak_and_wait(SpeechRequest request, std::size_t characters
     services_.tts_queue->put(std::move(request));
     auto limit = services_.speech_wait_base +
                  services_.speech_wait_per_char * static_cast<long>(characters);
-    if (!done->wait(std::chrono::duration<double>(limit))) {
+    if (!wait_unless_closing(*done, std::chrono::duration<double>(limit))) {
+        if (services_.closing && services_.closing()) return;
         std::printf("Output speech not finished after %lld ms; the output goes on.\n",
                     static_cast<long long>(limit.count()));
         std::fflush(stdout);
@@ -361,7 +362,22 @@ void OutputConsole::play_and_wait(SoundRequest request, double limit_seconds) {
     auto done = std::make_shared<Event>();
     request.done = done;
     services_.sound_queue->put(std::move(request));
-    done->wait(std::chrono::duration<double>(std::min(limit_seconds, kLongestSoundWait)));
+    wait_unless_closing(*done,
+                        std::chrono::duration<double>(std::min(limit_seconds, kLongestSoundWait)));
+}
+
+bool OutputConsole::wait_unless_closing(const Event& done,
+                                        std::chrono::duration<double> limit) const {
+    if (!services_.closing) return done.wait(limit);
+    // 50 ms slices: short enough for closing to feel immediate, long enough to cost nothing.
+    const auto slice = std::chrono::duration<double>(0.05);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!services_.closing()) {
+        auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return done.is_set();
+        if (done.wait(std::min<std::chrono::duration<double>>(slice, left))) return true;
+    }
+    return done.is_set();
 }
 
 int OutputConsole::_execute_scs_command(const std::string& cmd, const std::string& param,

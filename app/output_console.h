@@ -104,6 +104,9 @@ public:
         // character, far above the slowest voice rate.
         std::chrono::milliseconds speech_wait_base{30000};
         std::chrono::milliseconds speech_wait_per_char{250};
+        // True once the window closes; every wait then gives up within a poll interval, so
+        // the thread running BASIC can be joined. Without it the waits run their course.
+        std::function<bool()> closing;
     };
 
     // `display` may be null (nothing is shown). Calls posted to the GUI thread hold only a
@@ -132,6 +135,8 @@ private:
     void speak_and_wait(SpeechRequest request, std::size_t characters);
     // Puts a sound request with a new event and waits for it at most `limit` seconds.
     void play_and_wait(SoundRequest request, double limit_seconds);
+    // Waits for `done` at most `limit`, giving up early once the window closes.
+    bool wait_unless_closing(const Event& done, std::chrono::duration<double> limit) const;
 
     Services services_;
     std::shared_ptr<Display> display_;

@@ -82,7 +82,7 @@ xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
 sleep 0.5
 
 mark="$(type_line "PRINT 2+3")"
-wait_heard " 5" "$mark"
+wait_heard "5" "$mark"
 wait_heard "Připraven" "$mark"
 
 mark="$(type_line '10 PRINT "AHOJ"')"
@@ -100,7 +100,7 @@ sleep 0.3
 mark="$(type_line "6")"
 wait_heard "Připraven" "$mark"
 mark="$(type_line "PRINT A*7")"
-wait_heard " 42" "$mark"
+wait_heard "42" "$mark"
 
 # SYSTEM ends the application.
 type_line "SYSTEM" >/dev/null

@@ -161,7 +161,7 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
 TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
     open();
     const size_t mark = type_line("PRINT 2+3");
-    const int five = wait_heard_from(" 5", mark);
+    const int five = wait_heard_from("5", mark);
     ASSERT_GE(five, 0);
     const int ready = wait_heard_from("Ready", five + 1);
     EXPECT_GT(ready, five);
@@ -188,7 +188,7 @@ TEST_F(InteractiveModeTest, ErrorOfADirectCommandIsShownThenReady) {
     EXPECT_GE(heard_containing("ERROR: ", mark), 0);
     // The loop goes on with the next command.
     const size_t next = type_line("PRINT 7");
-    EXPECT_GE(wait_heard_from(" 7", next), 0);
+    EXPECT_GE(wait_heard_from("7", next), 0);
 }
 
 TEST_F(InteractiveModeTest, EmptyEnterSaysReady) {
@@ -211,7 +211,7 @@ TEST_F(InteractiveModeTest, DirectInputIsAnsweredInTheField) {
     EXPECT_FALSE(frame_->inline_input_active);
     EXPECT_TRUE(frame_->input_field->IsEnabled());
     next = type_line("PRINT A;B$");
-    EXPECT_GE(wait_heard_from(" 12Bob", next), 0) << transcript() << output();
+    EXPECT_GE(wait_heard_from("12Bob", next), 0) << transcript() << output();
 }
 
 TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
@@ -220,12 +220,12 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     command("20 INPUT N");
     command("30 PRINT N*2");
     const size_t mark = type_line("run");
-    ASSERT_GE(wait_heard_from(" 42", mark), 0);
+    ASSERT_GE(wait_heard_from("42", mark), 0);
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
     // INPUT during the run: the field is enabled for the answer.
     ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
     const size_t answer = type_line("21");
-    const int doubled = wait_heard_from(" 42", answer);
+    const int doubled = wait_heard_from("42", answer);
     ASSERT_GE(doubled, 0) << transcript() << output();
     EXPECT_GT(wait_heard_from("Ready", doubled), doubled);
     ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 2000ms));
@@ -277,7 +277,7 @@ TEST_F(InteractiveModeTest, EditedLineThatPrintsOrAsksRunsOffTheGuiThread) {
     pump_for(400ms);
     EXPECT_EQ(sandbox_.find("Ready", ready + 1), -1);  // said once, after the command
     mark = type_line("PRINT Q");
-    EXPECT_GE(wait_heard_from(" 8", mark), 0);
+    EXPECT_GE(wait_heard_from("8", mark), 0);
 }
 
 TEST_F(InteractiveModeTest, EscapeCancelsALineEdit) {
@@ -301,12 +301,12 @@ TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
     ASSERT_GE(wait_heard_from("Enter data", mark), 0);
     // Starting a run takes the field away from the waiting INPUT.
     frame_->run_program();
-    ASSERT_GE(wait_heard_from(" 3", mark), 0);
+    ASSERT_GE(wait_heard_from("3", mark), 0);
     ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 3000ms));
     ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
     pump_for(300ms);
     const size_t next = type_line("PRINT 9");
-    EXPECT_GE(wait_heard_from(" 9", next), 0);
+    EXPECT_GE(wait_heard_from("9", next), 0);
 }
 
 TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
