@@ -458,24 +458,16 @@ void MyFrame::continue_program() {
         if (conversational_mode_) _display_output(_("Ready"), {});
         return;
     }
-    program_was_interrupted = false;
-    interpreter_is_running = true;
-    post_to_frame([](MyFrame& f) {
-        f.update_menu_state();
-        f._set_text_areas_enabled(false);
-        f.input_field->Clear();
-        f.SetFocus();
-    });
-    input_event.clear();
-    _store_input_result(std::nullopt);
-    conversational_input_aborted = false;
-    inline_input_active = false;
-    line_edit_mode = false;
-    _reset_key_state();
-    _start_run_thread([this] { interpreter->resume_execution(); });
+    _enter_running_state_and_start([this] { interpreter->resume_execution(); });
 }
 
 void MyFrame::_start_execution_from_current_pos() {
+    _enter_running_state_and_start([this] { interpreter->_run_execution_loop(); });
+}
+
+// CONT and a direct GOTO/GOSUB: the window goes into the running state, every pending input
+// is dropped, and `body` runs on a new run thread.
+void MyFrame::_enter_running_state_and_start(std::function<void()> body) {
     program_was_interrupted = false;
     interpreter_is_running = true;
     post_to_frame([](MyFrame& f) {
@@ -490,7 +482,7 @@ void MyFrame::_start_execution_from_current_pos() {
     inline_input_active = false;
     line_edit_mode = false;
     _reset_key_state();
-    _start_run_thread([this] { interpreter->_run_execution_loop(); });
+    _start_run_thread(std::move(body));
 }
 
 void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,

@@ -334,6 +334,7 @@ private:
     // The run starters' common steps: the key state emptied, the run thread started.
     void _reset_key_state();
     void _start_run_thread(std::function<void()> body);
+    void _enter_running_state_and_start(std::function<void()> body);
     // Waits for a speech request's event; gives up once the window is closing, when the
     // speech worker may be gone.
     void _wait_speech(const std::shared_ptr<Event>& done,

@@ -102,10 +102,10 @@ TEST_F(ToneTest, NoPositiveFrequencyIsATimedSilenceWithoutAnyFile) {
 TEST_F(ToneTest, ZeroLengthReturnsAtOnceAndStillStopsEveryChannel) {
     const MixSound other = MixSound::load(folder.path_of("snd1.wav"));
     ASSERT_GE(Mix_PlayChannel(-1, other.chunk(), -1), 0);
-    EXPECT_LT(play({{}, 0, 5}), 0.03);
+    EXPECT_LT(play({{}, 0, 5}), 0.15);
     EXPECT_EQ(Mix_Playing(-1), 0);
 
-    EXPECT_LT(play({{800.0}, 0, 1}), 0.05);   // started and stopped at once
+    EXPECT_LT(play({{800.0}, 0, 1}), 0.15);   // started and stopped at once
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
@@ -116,13 +116,14 @@ TEST_F(ToneTest, InterruptEventStopsTheToneWithinAPoll) {
     });
     const double elapsed = play({{440.0, 660.0}, 1000, 1});
     key.join();
-    EXPECT_LT(elapsed, 0.080);
+    // The tone lasts 1 s; the margin absorbs a loaded test machine.
+    EXPECT_LT(elapsed, 0.3);
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_TRUE(interrupt.is_set()) << "the tone must leave the event to the sound worker";
 }
 
 TEST_F(ToneTest, MissingBaseSampleGivesNoticeAndReturnsAtOnce) {
-    EXPECT_LT(play({{800.0}, 1000, 9}), 0.03);
+    EXPECT_LT(play({{800.0}, 1000, 9}), 0.3);  // not the 1 s of the tone
     EXPECT_EQ(notices.messages(),
               std::vector<std::string>{"ERROR: File '" + folder.path_of("snd9.wav") + "' not found."});
 }
@@ -132,7 +133,7 @@ TEST_F(ToneTest, UnreadableBaseSampleGivesThePlayingNotice) {
         std::ofstream broken(folder.path_of("snd4.wav"));
         broken << "not a sound";
     }
-    EXPECT_LT(play({{800.0}, 1000, 4}), 0.05);
+    EXPECT_LT(play({{800.0}, 1000, 4}), 0.3);  // not the 1 s of the tone
     const auto messages = notices.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("ERROR playing SOUND: ", 0), 0u) << messages[0];

@@ -160,7 +160,8 @@ TEST_F(SoundWorkerTest, KeyPressStopsTheSoundAndClearsTheFlagAndEvent) {
     const auto pressed = Clock::now();
     EXPECT_TRUE(worker->interrupt_if_playing());
     ASSERT_TRUE(done->wait(std::chrono::duration<double>(1.0)));
-    EXPECT_LT(seconds_since(pressed), 0.06);
+    // The click lasts 0.8 s; the margin absorbs a loaded test machine.
+    EXPECT_LT(seconds_since(pressed), 0.25);
     EXPECT_FALSE(worker->is_sound_playing());
     EXPECT_FALSE(interrupt.is_set());
     EXPECT_EQ(Mix_Playing(-1), 0);

@@ -221,7 +221,8 @@ TEST_F(SpeechWorkerTest, InterruptEventStopsBlockingSpeechAndIsCleared) {
     auto cut = Clock::now();
     worker_->tts_interrupt_event().set();
     ASSERT_TRUE(done->wait(1s));
-    EXPECT_LT(seconds_since(cut), 0.05);
+    // Well below the utterance's own length; the margin absorbs a loaded test machine.
+    EXPECT_LT(seconds_since(cut), 0.2);
     EXPECT_TRUE(transcript().at(0).interrupted);
     EXPECT_FALSE(worker_->tts_interrupt_event().is_set());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/basic/hex_bytes.h"
+
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -13,25 +15,6 @@
 
 namespace vornix {
 namespace {
-
-Bytes hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<unsigned char>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
-
-std::string hex_of(const Bytes& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 // A token line written so that a failure shows what differs: texts as themselves, integers
 // as i:N, doubles as d:number-text.

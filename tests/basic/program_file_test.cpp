@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/basic/hex_bytes.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -17,25 +19,6 @@
 
 namespace vornix {
 namespace {
-
-Bytes hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<unsigned char>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
-
-std::string hex_of(const Bytes& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 Bytes padded(Bytes bytes, size_t size) {
     bytes.resize(size, 0x1A);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/basic/hex_bytes.h"
+
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -16,25 +18,6 @@
 
 namespace vornix {
 namespace {
-
-Bytes hex(const std::string& text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte) out.push_back(static_cast<unsigned char>(std::stoul(byte, nullptr, 16)));
-    return out;
-}
-
-std::string hex_of(const Bytes& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::vector<VornixBasicLine> lines_of(const std::string& listing) {
     return text_to_lines(utf8_to_u32(listing));
