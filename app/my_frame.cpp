@@ -51,6 +51,17 @@ std::optional<std::string> json_text(const Settings& s, const char* key) {
     return it->get<std::string>();
 }
 
+// The voice keys of the settings, with their defaults.
+VoiceSettings voice_settings_from(const Settings& s) {
+    VoiceSettings voice;
+    voice.voice_enabled = json_bool(s, "voice_enabled", true);
+    voice.voice_name = json_text(s, "voice_name");
+    voice.voice_rate = json_int(s, "voice_rate", 10);
+    voice.voice_pitch = json_int(s, "voice_pitch", 10);
+    voice.voice_volume = json_int(s, "voice_volume", 100);
+    return voice;
+}
+
 bool is_blank(const std::string& text) { return strip(utf8_to_u32(text)).empty(); }
 
 std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
@@ -157,13 +168,7 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     full_key_map = build_full_key_map();
 
     {
-        VoiceSettings saved;
-        saved.voice_enabled = json_bool(settings, "voice_enabled", true);
-        saved.voice_name = json_text(settings, "voice_name");
-        saved.voice_rate = json_int(settings, "voice_rate", 10);
-        saved.voice_pitch = json_int(settings, "voice_pitch", 10);
-        saved.voice_volume = json_int(settings, "voice_volume", 100);
-        speech_worker_->start(saved);
+        speech_worker_->start(voice_settings_from(settings));
     }
 
     _build_controls();
@@ -392,12 +397,7 @@ void MyFrame::_apply_settings() {
     sound_volume_level = 1.0;
     if (auto it = settings.find("sound_volume"); it != settings.end() && it->is_number())
         sound_volume_level = it->get<double>() / 100.0;
-    VoiceSettings voice;
-    voice.voice_enabled = json_bool(settings, "voice_enabled", true);
-    voice.voice_name = json_text(settings, "voice_name");
-    voice.voice_rate = json_int(settings, "voice_rate", 10);
-    voice.voice_pitch = json_int(settings, "voice_pitch", 10);
-    voice.voice_volume = json_int(settings, "voice_volume", 100);
+    VoiceSettings voice = voice_settings_from(settings);
     if (auto folder = json_text(settings, "programs_folder")) programs_folder = *folder;
     if (interpreter) interpreter->programs_folder = programs_folder;
     if (sound_worker_) {

@@ -7,6 +7,8 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include "tests/audio/notice_log.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -85,25 +87,7 @@ private:
     std::filesystem::path path_;
 };
 
-// Collects notices from any thread.
-class NoticeLog {
-public:
-    void add(const std::string& message) {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(message);
-    }
-    std::vector<std::string> messages() const {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-    std::function<void(const std::string&)> sink() {
-        return [this](const std::string& m) { add(m); };
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> messages_;
-};
+using NoticeLog = vornix::testing::NoticeLog;
 
 // The frequency of the first channel of 16-bit frames, from the distance between its first
 // and last rising zero crossings.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/audio/notice_log.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,22 +99,6 @@ private:
     std::thread thread_;
 };
 
-// Collects the notices that reach the GUI thread.
-class NoticeLog {
-public:
-    void add(const std::string& message) {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(message);
-    }
-    std::vector<std::string> messages() const {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> messages_;
-};
 
 // Polls `condition` until it holds or `timeout` passes.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3000ms) {
