@@ -416,8 +416,10 @@ void SpeechWorker::_handle_blocking_speak(Voice& speaker, const SpeechRequest& r
         }
     }
     set_blocking(false);
-    if (request.done) request.done->set();
+    // The interrupt is consumed before the requester is woken, so its next utterance is not
+    // cut by a stale interrupt.
     if (interrupted) tts_interrupt_event_.clear();
+    if (request.done) request.done->set();
     ticket.finish();
 }
 
