@@ -33,8 +33,6 @@ using namespace std::chrono_literals;
 // How often a wait looks whether the window is closing.
 constexpr auto kClosingPoll = 20ms;
 
-bool blank(const std::string& text) { return strip(utf8_to_u32(text)).empty(); }
-
 std::string value_text(const Value& value) {
     if (const auto* text = std::get_if<std::u32string>(&value)) return u32_to_utf8(*text);
     return u32_to_utf8(number_text_u32(std::get<double>(value)));
@@ -357,7 +355,7 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         return;
     }
     const std::string program_text = editor->GetValue().utf8_string();
-    if (blank(program_text)) {
+    if (is_blank(program_text)) {
         notify(_("Program is empty.") + "\n");
         post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
         return;

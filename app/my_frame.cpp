@@ -62,8 +62,6 @@ VoiceSettings voice_settings_from(const Settings& s) {
     return voice;
 }
 
-bool is_blank(const std::string& text) { return strip(utf8_to_u32(text)).empty(); }
-
 std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
 
 }  // namespace

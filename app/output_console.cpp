@@ -115,10 +115,6 @@ bool is_pause_punctuation(char32_t c) {
 
 bool is_trimmed_at_ends(char32_t c) { return is_space(c) || is_pause_punctuation(c); }
 
-bool is_blank(std::u32string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char32_t c) { return is_space(c); });
-}
-
 constexpr const char* kBreakElement = "<break time=\"250ms\"/>";
 
 // The punctuation pause is a SOUND of silence; its wait is short, so a busy sound worker
@@ -297,7 +293,7 @@ void OutputConsole::_display_output(const std::string& text, const OutputOptions
     }
 
     // Speech half. An output made only of sequences is not blank.
-    if (is_blank(utf8_to_u32(text))) return;
+    if (is_blank(text)) return;
     if (options.nonblocking) {
         // Plain text, never marked as SSML: what a program prints is never read as markup.
         if (services_.tts_queue) {
@@ -321,7 +317,7 @@ void OutputConsole::_display_output(const std::string& text, const OutputOptions
 }
 
 void OutputConsole::_speak_one_segment(const std::string& text_seg, int pitch) {
-    if (is_blank(utf8_to_u32(text_seg))) return;
+    if (is_blank(text_seg)) return;
     if (is_short_punct_seq(text_seg)) {
         try {
             play_and_wait(SoundRequest::sound(ToneParams{{}, 250, 5}), kPunctuationPauseWait);
@@ -331,7 +327,7 @@ void OutputConsole::_speak_one_segment(const std::string& text_seg, int pitch) {
         return;
     }
     std::string cleaned = clean_segment(text_seg);
-    if (is_blank(utf8_to_u32(cleaned)) || !services_.tts_queue) return;
+    if (is_blank(cleaned) || !services_.tts_queue) return;
     auto done = std::make_shared<Event>();
     std::size_t characters = utf8_to_u32(cleaned).size();
     if (cleaned.find(';') != std::string::npos) {

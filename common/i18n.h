@@ -11,6 +11,9 @@
 #ifdef _
 #undef _
 #endif
+#ifdef N_
+#undef N_
+#endif
 
 namespace vornix {
 
@@ -22,5 +25,9 @@ void set_translator(Translator translator);
 // Returns the translation of `message` (UTF-8) in the interface language, or `message`
 // itself when no catalogue is loaded or it has no entry. Never throws for a text.
 std::string _(const std::string& message);
+
+// Marks a message that is translated later, where it is used through a variable: the text
+// stays as it is here, and the catalogue check finds it (`_` is applied where it is said).
+constexpr const char* N_(const char* message) { return message; }
 
 }  // namespace vornix

@@ -245,6 +245,8 @@ std::u32string strip(std::u32string_view text) {
     return std::u32string(text.substr(b, e - b));
 }
 
+bool is_blank(std::string_view utf8_text) { return strip(utf8_to_u32(utf8_text)).empty(); }
+
 bool is_line_boundary(char32_t c) {
     return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x1C || c == 0x1D ||
            c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;

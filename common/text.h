@@ -41,6 +41,8 @@ std::u32string ascii_upper(std::u32string_view text);
 
 // White space removed at both ends (Unicode white space).
 std::u32string strip(std::u32string_view text);
+// True when the UTF-8 text is empty or only white space.
+bool is_blank(std::string_view utf8_text);
 
 // True when `c` ends a line: LF, CR, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029.
 bool is_line_boundary(char32_t c);

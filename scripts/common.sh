@@ -1,7 +1,8 @@
 # Shared by scripts/run and scripts/test: install what is missing, configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 4)"
+# VORNIX_JOBS limits the build and test jobs, for example when several builds share a machine.
+JOBS="${VORNIX_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 install_missing_packages() {
     local missing=()

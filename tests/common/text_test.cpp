@@ -8,6 +8,7 @@
 #include "common/bigint.h"
 #include "common/format.h"
 #include "common/i18n.h"
+#include "common/modes.h"
 
 namespace vornix {
 namespace {
@@ -108,6 +109,26 @@ TEST(BigInt, KeepsLongDigitRunsExact) {
     EXPECT_EQ(BigInt::from_double(1e20).to_string(), "100000000000000000000");
     EXPECT_EQ(BigInt::from_double(-2.7).to_string(), "-2");
     EXPECT_FALSE(BigInt::from_digits("12a", 10));
+}
+
+TEST(Text, BlankIsEmptyOrOnlyUnicodeWhiteSpace) {
+    EXPECT_TRUE(is_blank(""));
+    EXPECT_TRUE(is_blank(" \t\r\n"));
+    EXPECT_TRUE(is_blank("\xC2\xA0\xE2\x80\x83"));  // no-break space, em space
+    EXPECT_FALSE(is_blank(" 10 "));
+}
+
+TEST(Modes, NamesReadBackToTheirModesAndUnknownNamesToNone) {
+    for (auto mode : {KeyEchoMode::voice, KeyEchoMode::sound, KeyEchoMode::words})
+        EXPECT_EQ(key_echo_mode_from_name(mode_name(mode)), mode);
+    for (auto mode : {KeyboardMode::classic, KeyboardMode::braille, KeyboardMode::automatic})
+        EXPECT_EQ(keyboard_mode_from_name(mode_name(mode)), mode);
+    for (auto mode : {ActiveMode::conversational, ActiveMode::editor})
+        EXPECT_EQ(active_mode_from_name(mode_name(mode)), mode);
+    EXPECT_EQ(mode_name(KeyEchoMode::words), "slova");
+    EXPECT_FALSE(key_echo_mode_from_name("words"));
+    EXPECT_FALSE(keyboard_mode_from_name(""));
+    EXPECT_FALSE(active_mode_from_name("menu"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the message catalogues against the messages the code uses.
 #   check_catalogues.sh SOURCE_ROOT
-# Every text passed to _ in the C++ sources must have a translation in the Czech and Slovak
+# Every text passed to _ (or marked with N_) in the C++ sources must have a translation in the Czech and Slovak
 # catalogues (a missing one fails the check); a missing Spanish one is only reported. In
 # every catalogue, each translation must keep the placeholders of its message ("%s", "%d",
 # "%r", "%X", "%(name)s") and the catalogue must compile.
@@ -19,7 +19,7 @@ for folder in common basic audio app input dialogs tools; do
     [ -d "$folder" ] && folders+=("$folder")
 done
 find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort > "$work/sources"
-LC_ALL=C.UTF-8 xgettext --keyword=_ --language=C++ --from-code=UTF-8 --no-wrap \
+LC_ALL=C.UTF-8 xgettext --keyword=_ --keyword=N_ --language=C++ --from-code=UTF-8 --no-wrap \
     -o "$work/vornix.pot" -f "$work/sources"
 [ -f "$work/vornix.pot" ] || : > "$work/vornix.pot"
 echo "$(grep -c '^msgid "[^"]' "$work/vornix.pot" || true) messages in the code"
