@@ -195,7 +195,7 @@ void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
 }
 
 void MyFrame::_reset_to_conversational_mode(bool speak_mode) {
-    active_mode = "conversational";
+    active_mode = ActiveMode::conversational;
     conversational_mode_ = true;
     update_menu_state();
     _prepare_gui_for_conversational_input(true);
@@ -203,7 +203,7 @@ void MyFrame::_reset_to_conversational_mode(bool speak_mode) {
 }
 
 void MyFrame::_announce_current_mode() {
-    speak(active_mode == "conversational" ? _("Interactive mode") : _("Editor mode"));
+    speak(active_mode == ActiveMode::conversational ? _("Interactive mode") : _("Editor mode"));
 }
 
 void MyFrame::_prepare_gui_for_line_edit(const std::string& line_text) {
@@ -521,10 +521,10 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
     const std::string after_run_action = json_string(settings, "after_run_action", "startup_screen");
     if (json_true(settings, "set_conversational_after_run", true) ||
         after_run_action == "conversational")
-        active_mode = "conversational";
+        active_mode = ActiveMode::conversational;
     else
         active_mode = _mode_before_run;
-    conversational_mode_ = active_mode == "conversational";
+    conversational_mode_ = active_mode == ActiveMode::conversational;
     program_was_interrupted = false;
     inline_input_active = false;
     update_menu_state();
@@ -550,7 +550,7 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
     }
     _set_text_areas_enabled(true);
     input_field->Clear();
-    if (active_mode == "editor")
+    if (active_mode == ActiveMode::editor)
         editor->SetFocus();
     else
         input_field->SetFocus();

@@ -73,24 +73,24 @@ void MyFrame::_speak_character(char32_t c, bool is_deletion) {
         speak(spoken);
         return;
     }
-    if (key_echo_mode == "voice") {
+    if (key_echo_mode == KeyEchoMode::voice) {
         // During a run the echo holds the speech worker until it has been heard, so that
         // the program's own speech queued behind it waits for it.
         if (interpreter_is_running && !inline_input_active)
             tts_queue.put(SpeechRequest::char_echo(spoken));
         else
             speak(spoken);
-    } else if (key_echo_mode == "sound" || key_echo_mode == "slova") {
+    } else {
         _play_char_type_sound(c);
     }
 }
 
 void MyFrame::_update_word_buffer(char32_t c) {
-    if (key_echo_mode == "slova") update_word_buffer(word_buffer, c);
+    if (key_echo_mode == KeyEchoMode::words) update_word_buffer(word_buffer, c);
 }
 
 void MyFrame::_trigger_word_speak() {
-    if (key_echo_mode == "slova" && !word_buffer.empty()) speak(u32_to_utf8(word_buffer));
+    if (key_echo_mode == KeyEchoMode::words && !word_buffer.empty()) speak(u32_to_utf8(word_buffer));
     word_buffer.clear();
 }
 
@@ -131,25 +131,30 @@ std::u32string MyFrame::_get_key_buffer() {
 // ---------------------------------------------------------------------------------------
 // Echo and keyboard modes
 
-void MyFrame::_set_key_echo_mode(const std::string& mode) {
+void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
     key_echo_mode = mode;
-    if (sound_worker_) sound_worker_->set_key_echo_mode(mode);
+    if (sound_worker_) sound_worker_->set_key_echo_mode(std::string(mode_name(mode)));
 }
 
 void MyFrame::toggle_key_echo() {
     const double now = wall_clock_seconds();
     if (now - last_toggle_time < debounce_period) return;
     last_toggle_time = now;
-    std::string next, name;
-    if (key_echo_mode == "voice") {
-        next = "sound";
-        name = _("Sounds");
-    } else if (key_echo_mode == "sound") {
-        next = "slova";
-        name = _("Words");
-    } else {
-        next = "voice";
-        name = _("Characters");
+    KeyEchoMode next = KeyEchoMode::voice;
+    std::string name;
+    switch (key_echo_mode) {
+        case KeyEchoMode::voice:
+            next = KeyEchoMode::sound;
+            name = _("Sounds");
+            break;
+        case KeyEchoMode::sound:
+            next = KeyEchoMode::words;
+            name = _("Words");
+            break;
+        case KeyEchoMode::words:
+            next = KeyEchoMode::voice;
+            name = _("Characters");
+            break;
     }
     _set_key_echo_mode(next);
     announce(format_message(_("Echo %s"), {name}));
@@ -160,27 +165,26 @@ void MyFrame::toggle_braille_keyboard() {
     const double now = wall_clock_seconds();
     if (now - last_toggle_time < debounce_period) return;
     last_toggle_time = now;
-    static const char* const kCycle[] = {"classic", "braille", "automatic"};
-    size_t index = 0;
-    for (size_t i = 0; i < 3; ++i)
-        if (keyboard_mode == kCycle[i]) index = i;
-    on_set_keyboard_type(kCycle[(index + 1) % 3]);
+    switch (keyboard_mode) {
+        case KeyboardMode::classic: on_set_keyboard_type(KeyboardMode::braille); break;
+        case KeyboardMode::braille: on_set_keyboard_type(KeyboardMode::automatic); break;
+        case KeyboardMode::automatic: on_set_keyboard_type(KeyboardMode::classic); break;
+    }
 }
 
-void MyFrame::on_set_keyboard_type(const std::string& mode) {
+void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
     if (mode == keyboard_mode) return;
     keyboard_mode = mode;
-    const std::string name = mode == "classic"     ? _("Standard")
-                             : mode == "braille"   ? _("Braille")
-                             : mode == "automatic" ? _("Automatic")
-                                                   : _("Unknown");
+    const std::string name = mode == KeyboardMode::classic   ? _("Standard")
+                             : mode == KeyboardMode::braille ? _("Braille")
+                                                             : _("Automatic");
     announce(format_message(_("%s keyboard"), {name}));
     update_menu_state();
 }
 
 bool MyFrame::_is_braille_currently_active() {
-    if (keyboard_mode == "braille") return true;
-    if (keyboard_mode != "automatic") return false;
+    if (keyboard_mode == KeyboardMode::braille) return true;
+    if (keyboard_mode != KeyboardMode::automatic) return false;
     wxWindow* focus = wxWindow::FindFocus();
     if (focus && (focus == input_field || focus == editor)) return false;
     return !inline_input_active;

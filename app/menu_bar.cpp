@@ -199,19 +199,19 @@ void MyFrame::init_menu() {
 
 void MyFrame::update_menu_state() {
     if (!echo_voice_item) return;
-    if (key_echo_mode == "slova")
+    if (key_echo_mode == KeyEchoMode::words)
         echo_words_item->Check(true);
-    else if (key_echo_mode == "sound")
+    else if (key_echo_mode == KeyEchoMode::sound)
         echo_sound_item->Check(true);
     else
         echo_voice_item->Check(true);
-    if (keyboard_mode == "braille")
+    if (keyboard_mode == KeyboardMode::braille)
         kbd_braille_item->Check(true);
-    else if (keyboard_mode == "automatic")
+    else if (keyboard_mode == KeyboardMode::automatic)
         kbd_auto_item->Check(true);
     else
         kbd_classic_item->Check(true);
-    if (active_mode == "editor")
+    if (active_mode == ActiveMode::editor)
         editor_mode_item->Check(true);
     else
         conv_mode_item->Check(true);

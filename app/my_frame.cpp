@@ -134,11 +134,11 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
 
     _init_settings();
 
-    active_mode = "conversational";
-    _mode_before_run = "conversational";
+    active_mode = ActiveMode::conversational;
+    _mode_before_run = ActiveMode::conversational;
     conversational_input_aborted = false;
-    key_echo_mode = "voice";
-    keyboard_mode = "classic";
+    key_echo_mode = KeyEchoMode::voice;
+    keyboard_mode = KeyboardMode::classic;
 
     virtual_screen.assign(kVirtualRows, std::u32string(kVirtualCols, U' '));
     virtual_cursor_row = virtual_cursor_col = 0;
@@ -465,7 +465,7 @@ void MyFrame::on_activate(wxActivateEvent& event) {
         post_to_frame([](MyFrame& f) {
             if (f.interpreter_is_running)
                 f.SetFocus();
-            else if (f.active_mode == "editor")
+            else if (f.active_mode == ActiveMode::editor)
                 f.editor->SetFocus();
             else
                 f.input_field->SetFocus();

@@ -30,6 +30,7 @@
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
+#include "common/modes.h"
 #include "common/requests.h"
 #include "input/key_echo.h"
 
@@ -142,10 +143,10 @@ public:
     // Ctrl+E and Ctrl+B with their shared debounce; the keyboard type with its announcement.
     void toggle_key_echo();
     void toggle_braille_keyboard();
-    void on_set_keyboard_type(const std::string& mode);
+    void on_set_keyboard_type(KeyboardMode mode);
     bool _is_braille_currently_active();
     // Sets key_echo_mode and tells the sound worker, which reads it for the echo cues.
-    void _set_key_echo_mode(const std::string& mode);
+    void _set_key_echo_mode(KeyEchoMode mode);
     void _play_invalid_key_sound();
     // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
     void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
@@ -182,10 +183,10 @@ public:
     bool first_key_after_mode_change = false;
 
     // Modes and interactive mode
-    std::string active_mode = "conversational";
-    std::string _mode_before_run = "conversational";
-    std::string key_echo_mode = "voice";
-    std::string keyboard_mode = "classic";
+    ActiveMode active_mode = ActiveMode::conversational;
+    ActiveMode _mode_before_run = ActiveMode::conversational;
+    KeyEchoMode key_echo_mode = KeyEchoMode::voice;
+    KeyboardMode keyboard_mode = KeyboardMode::classic;
     double last_toggle_time = 0;
     double debounce_period = 1.0;
     std::atomic<bool> line_edit_mode{false};
@@ -363,7 +364,7 @@ private:
     std::atomic<bool> closing_{false};
     std::thread conversational_thread_;
     std::thread interpreter_thread;
-    std::atomic<bool> conversational_mode_{true};  // active_mode == "conversational", any thread
+    std::atomic<bool> conversational_mode_{true};  // active_mode is conversational, any thread
     // The start-up action opens the application menu or the catalogue first.
     bool startup_screen_shown_ = false;
 };

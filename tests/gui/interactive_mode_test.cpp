@@ -350,7 +350,7 @@ TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
 TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     open();
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo_mode, "sound");
+    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::sound);
     EXPECT_GE(wait_heard_from("Echo Sounds", 0), 0);
     clear_sounds();
     const size_t mark = sandbox_.heard().size();
@@ -368,7 +368,7 @@ TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     key('E', wxMOD_CONTROL);
     frame_->last_toggle_time = 0;  // past the debounce
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo_mode, "slova");
+    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::words);
     ASSERT_GE(wait_heard_from("Echo Words", 0), 0);
     clear_sounds();
     size_t mark = sandbox_.heard().size();
@@ -389,11 +389,11 @@ TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
     open();
     key('E', wxMOD_CONTROL);
     key('B', wxMOD_CONTROL);  // within 1 s of the accepted Ctrl+E: ignored
-    EXPECT_EQ(frame_->key_echo_mode, "sound");
-    EXPECT_EQ(frame_->keyboard_mode, "classic");
+    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::sound);
+    EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::classic);
     frame_->last_toggle_time = 0;
     key('B', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->keyboard_mode, "braille");
+    EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::braille);
     EXPECT_GE(wait_heard_from("Braille keyboard", 0), 0);
     EXPECT_TRUE(frame_->kbd_braille_item->IsChecked());
     EXPECT_TRUE(frame_->echo_sound_item->IsChecked());
