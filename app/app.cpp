@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/gui_poster.h"
 #include "app/lang.h"
 #include "app/my_frame.h"
@@ -14,6 +15,15 @@
 #include "common/paths.h"
 
 namespace vornix {
+
+App::App() = default;
+App::~App() = default;
+
+int App::OnExit() {
+    // The window has shut the services down when it closed; this only lets them go.
+    services_.reset();
+    return wxApp::OnExit();
+}
 
 bool App::OnInit() {
     // Czech is in force before anything else, as at every start; the saved language follows.
@@ -32,7 +42,9 @@ bool App::OnInit() {
                                                   arg_pointers.data());
     try {
         set_language(read_saved_language(get_base_config_dir()));
-        frame = new MyFrame(nullptr, get_app_name(), post_update);
+        // The services come first, the window is their first client.
+        services_ = std::make_shared<AppServices>();
+        frame = new MyFrame(services_, get_app_name(), post_update);
     } catch (const std::exception& error) {
         // No configuration folder, or the window could not be built: there is nothing to
         // show, so the reason goes to the standard error and the application ends.

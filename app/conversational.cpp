@@ -143,12 +143,12 @@ void MyFrame::conversational_loop() {
         }
         if (pre_announce && !pre_announce->empty()) {
             auto done = std::make_shared<Event>();
-            tts_queue.put(SpeechRequest::speak_blocking(*pre_announce, 56, done));
+            services_->tts_queue().put(SpeechRequest::speak_blocking(*pre_announce, 56, done));
             _wait_speech(done, 4000ms);
         }
 
         try {
-            interpreter->run_command(*command);
+            services_->interpreter().run_command(*command);
         } catch (const BasicShutdown&) {
             post_to_frame([](MyFrame& f) { f._quit_app_from_interpreter(); });
             return;
@@ -166,7 +166,7 @@ void MyFrame::conversational_loop() {
         }
         if (closing_) return;
 
-        if (interpreter->_is_running) {
+        if (services_->interpreter()._is_running) {
             interpreter_is_running = true;
         } else if (!(upper == U"RUN" || upper == U"CONT" || upper == U"GOTO" ||
                      upper == U"GOSUB" || upper.starts_with(U"RUN "))) {
@@ -257,8 +257,8 @@ std::vector<Value> MyFrame::_get_user_input(const std::optional<Value>& initial_
             const std::string prompt_text = turn_prompt ? *turn_prompt : _("Enter data");
             if (!prompt_text.empty()) {
                 auto done = std::make_shared<Event>();
-                tts_queue.put(SpeechRequest::speak_blocking(
-                    prompt_text, interpreter->pitch_period.load(), done));
+                services_->tts_queue().put(SpeechRequest::speak_blocking(
+                    prompt_text, services_->interpreter().pitch_period.load(), done));
                 _wait_speech(done);
             }
             post_to_frame([prompt_text](MyFrame& f) {
@@ -287,7 +287,7 @@ std::vector<Value> MyFrame::_get_user_input(const std::optional<Value>& initial_
             store(Value(std::move(answer)));
         } else {
             OutputOptions options;
-            options.pitch = interpreter->pitch_period.load();
+            options.pitch = services_->interpreter().pitch_period.load();
             _display_output(_("Please re-type"), options);
             answers.clear();
         }
@@ -344,10 +344,10 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
     if (interpreter_is_running) {
         // F1 during a run interrupts it.
         try {
-            interpreter->stop();
+            services_->interpreter().stop();
         } catch (...) {
         }
-        pause_event.set();
+        services_->pause_event().set();
         if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
         input_event.set();
         program_was_interrupted = true;
@@ -360,11 +360,11 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
         return;
     }
-    if (json_true(settings, "announce_running_on_start", true)) {
+    if (json_true(services_->settings(), "announce_running_on_start", true)) {
         const std::string running = _("Running");
         post_to_frame([running](MyFrame& f) { f.simple_append(running + "\n"); });
         auto done = std::make_shared<Event>();
-        tts_queue.put(SpeechRequest::speak_blocking(running, 56, done));
+        services_->tts_queue().put(SpeechRequest::speak_blocking(running, 56, done));
         done->wait(std::chrono::duration<double>(0.5));
     }
     _mode_before_run = active_mode;
@@ -384,11 +384,11 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
     std::vector<VornixBasicLine> lines;
     bool reuse = false;
     {
-        std::lock_guard lock(interpreter->state_mutex);
+        std::lock_guard lock(services_->interpreter().state_mutex);
         if (_interpreter_last_loaded_text && *_interpreter_last_loaded_text == program_text &&
-            !interpreter->program_lines.empty()) {
+            !services_->interpreter().program_lines.empty()) {
             reuse = true;
-            for (const auto& [number, line] : interpreter->program_lines)
+            for (const auto& [number, line] : services_->interpreter().program_lines)
                 if (number >= 0) lines.push_back(line);
         }
     }
@@ -405,8 +405,8 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         _interpreter_last_loaded_text = program_text;
     }
     try {
-        interpreter->reset();
-        interpreter->load_program(lines);
+        services_->interpreter().reset();
+        services_->interpreter().load_program(lines);
     } catch (const BasicError& error) {
         // A program too large for the emulated memory.
         interpreter_is_running = false;
@@ -419,9 +419,9 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
     if (start_line) {
         std::optional<int64_t> index;
         {
-            std::lock_guard lock(interpreter->state_mutex);
+            std::lock_guard lock(services_->interpreter().state_mutex);
             int64_t i = 0;
-            for (const auto& entry : interpreter->program_lines) {
+            for (const auto& entry : services_->interpreter().program_lines) {
                 if (entry.first == *start_line) index = i;
                 ++i;
             }
@@ -432,35 +432,35 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
                                                     {std::to_string(*start_line)});
             post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
             auto done = std::make_shared<Event>();
-            tts_queue.put(SpeechRequest::speak_blocking(text, 56, done));
+            services_->tts_queue().put(SpeechRequest::speak_blocking(text, 56, done));
             done->wait(std::chrono::duration<double>(3.0));
             post_to_frame([](MyFrame& f) {
                 f._set_interpreter_running_state_on_main_thread(false, "error");
             });
             return;
         }
-        interpreter->current_line_idx = *index;
+        services_->interpreter().current_line_idx = *index;
     } else {
-        interpreter->current_line_idx = 0;
+        services_->interpreter().current_line_idx = 0;
     }
     post_to_frame([](MyFrame& f) { f.output_text->Clear(); });
     _reset_key_state();
-    interpreter->is_running = true;
+    services_->interpreter().is_running = true;
     interpreter_is_running = true;
-    _start_run_thread([this] { interpreter->_run_execution_loop(); });
+    _start_run_thread([this] { services_->interpreter()._run_execution_loop(); });
 }
 
 void MyFrame::continue_program() {
-    if (!interpreter->cont_is_possible) {
+    if (!services_->interpreter().cont_is_possible) {
         _display_output(_("Can't continue."), {});
         if (conversational_mode_) _display_output(_("Ready"), {});
         return;
     }
-    _enter_running_state_and_start([this] { interpreter->resume_execution(); });
+    _enter_running_state_and_start([this] { services_->interpreter().resume_execution(); });
 }
 
 void MyFrame::_start_execution_from_current_pos() {
-    _enter_running_state_and_start([this] { interpreter->_run_execution_loop(); });
+    _enter_running_state_and_start([this] { services_->interpreter()._run_execution_loop(); });
 }
 
 // CONT and a direct GOTO/GOSUB: the window goes into the running state, every pending input
@@ -506,10 +506,10 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
     } else if (reason == "interrupted") {
         std::string interrupt_text = _("Program interrupted by user.");
         {
-            std::lock_guard lock(interpreter->state_mutex);
-            const int64_t idx = interpreter->current_line_idx;
-            if (idx >= 0 && idx < static_cast<int64_t>(interpreter->program_lines.size())) {
-                auto it = std::next(interpreter->program_lines.begin(), idx);
+            std::lock_guard lock(services_->interpreter().state_mutex);
+            const int64_t idx = services_->interpreter().current_line_idx;
+            if (idx >= 0 && idx < static_cast<int64_t>(services_->interpreter().program_lines.size())) {
+                auto it = std::next(services_->interpreter().program_lines.begin(), idx);
                 interrupt_text = format_message(_("Program interrupted at line %s."),
                                                 {std::to_string(it->first)});
             }
@@ -518,8 +518,8 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
         spoken = format_message("%s %s", {interrupt_text, _("Ready")});
     }
 
-    const std::string after_run_action = json_string(settings, "after_run_action", "startup_screen");
-    if (json_true(settings, "set_conversational_after_run", true) ||
+    const std::string after_run_action = json_string(services_->settings(), "after_run_action", "startup_screen");
+    if (json_true(services_->settings(), "set_conversational_after_run", true) ||
         after_run_action == "conversational")
         active_mode = ActiveMode::conversational;
     else
@@ -534,7 +534,7 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
     if (!spoken.empty()) {
         if ((reason == "ended" || reason == "new") && after_run_action == "close") {
             auto done = std::make_shared<Event>();
-            tts_queue.put(SpeechRequest::speak_blocking(spoken, 56, done));
+            services_->tts_queue().put(SpeechRequest::speak_blocking(spoken, 56, done));
             std::weak_ptr<MyFrame*> token = alive_;
             std::thread([done, token] {
                 done->wait(std::chrono::duration<double>(5.0));

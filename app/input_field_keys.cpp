@@ -49,15 +49,16 @@ SoundRequest key_click() { return SoundRequest::interface_click(2); }
 
 void MyFrame::_put_sound(SoundRequest request) {
     if (sound_request_observer) sound_request_observer(request);
-    sound_queue.put(std::move(request));
+    services_->sound_queue().put(std::move(request));
 }
 
 void MyFrame::_play_invalid_key_sound() { _put_sound(SoundRequest::sound({{290}, 100, 5})); }
 
 void MyFrame::_speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) {
-    if (!front_ends_) return;
+    SpeechFrontEnds* front_ends = services_->front_ends();
+    if (!front_ends) return;
     std::weak_ptr<MyFrame*> token = alive_;
-    front_ends_->_speak_nonblocking_with_done(text, [token, on_done = std::move(on_done)] {
+    front_ends->_speak_nonblocking_with_done(text, [token, on_done = std::move(on_done)] {
         if (!token.expired() && on_done) on_done();
     });
 }
@@ -77,7 +78,7 @@ void MyFrame::_speak_character(char32_t c, bool is_deletion) {
         // During a run the echo holds the speech worker until it has been heard, so that
         // the program's own speech queued behind it waits for it.
         if (interpreter_is_running && !inline_input_active)
-            tts_queue.put(SpeechRequest::char_echo(spoken));
+            services_->tts_queue().put(SpeechRequest::char_echo(spoken));
         else
             speak(spoken);
     } else {
@@ -133,7 +134,8 @@ std::u32string MyFrame::_get_key_buffer() {
 
 void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
     key_echo_mode = mode;
-    if (sound_worker_) sound_worker_->set_key_echo_mode(std::string(mode_name(mode)));
+    if (SoundWorker* sounds = services_->sound_worker())
+        sounds->set_key_echo_mode(std::string(mode_name(mode)));
 }
 
 void MyFrame::toggle_key_echo() {
@@ -207,7 +209,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
         std::weak_ptr<MyFrame*> token = alive_;
         post_to_gui_later(10ms, [token] {
-            if (auto self = token.lock()) (*self)->tts_queue.put(SpeechRequest::interrupt());
+            if (auto self = token.lock()) (*self)->services_->tts_queue().put(SpeechRequest::interrupt());
         });
         event.Skip();
         return;
@@ -215,7 +217,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
     if (key == WXK_UP || key == WXK_DOWN) {
         int lock_value = 0;
         try {
-            lock_value = memory_map ? memory_map->peek(kVirtualScreenLockCell) : 0;
+            lock_value = services_->memory_map().peek(kVirtualScreenLockCell);
         } catch (...) {
         }
         if (lock_value > 0)

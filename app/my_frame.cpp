@@ -1,7 +1,5 @@
 #include "app/my_frame.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -16,10 +14,7 @@
 #include "app/lang.h"
 #include "app/paths.h"
 #include "app/speech.h"
-#include "audio/sound_worker.h"
 #include "audio/speech_front_ends.h"
-#include "audio/speech_worker.h"
-#include "audio/voice.h"
 #include "basic/program_line.h"
 #include "common/format.h"
 #include "common/gui_post.h"
@@ -37,29 +32,6 @@ constexpr int kVirtualCols = 80;
 bool json_bool(const Settings& s, const char* key, bool fallback) {
     auto it = s.find(key);
     return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-int json_int(const Settings& s, const char* key, int fallback) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->is_number()) return fallback;
-    return static_cast<int>(it->get<double>());
-}
-
-std::optional<std::string> json_text(const Settings& s, const char* key) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-// The voice keys of the settings, with their defaults.
-VoiceSettings voice_settings_from(const Settings& s) {
-    VoiceSettings voice;
-    voice.voice_enabled = json_bool(s, "voice_enabled", true);
-    voice.voice_name = json_text(s, "voice_name");
-    voice.voice_rate = json_int(s, "voice_rate", 10);
-    voice.voice_pitch = json_int(s, "voice_pitch", 10);
-    voice.voice_volume = json_int(s, "voice_volume", 100);
-    return voice;
 }
 
 std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
@@ -92,8 +64,10 @@ bool has_post_update_flag(int argc, const char* const* argv) {
 // ---------------------------------------------------------------------------------------
 // Construction
 
-MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update_restart_arg)
-    : wxFrame(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(800, 600)),
+MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title,
+                 bool is_post_update_restart_arg)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(800, 600)),
+      services_(std::move(services)),
       alive_(std::make_shared<MyFrame*>(this)) {
     // Relative paths used later (help pages) are taken from the program's folder.
     {
@@ -101,38 +75,17 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
         std::filesystem::current_path(get_app_dir(), ec);
     }
     current_program_filename.reset();
-    _open_audio_output();
     is_post_update_restart = is_post_update_restart_arg;
-    sound_volume_level = 1.0;
-
-    // The queues are members and exist already (sound queue first). The speech worker is
-    // made now, so that its interrupt event exists for the sound worker, and started later.
     std::weak_ptr<MyFrame*> token = alive_;
-    speech_worker_ = std::make_unique<SpeechWorker>(
-        tts_queue, [] { return create_voice_from_environment(get_language()); },
-        [token](const std::string& message) {
-            // The worker has posted this call to the GUI thread already.
-            if (auto self = token.lock()) (*self)->notify(message);
-        });
-    front_ends_ = std::make_unique<SpeechFrontEnds>(
-        tts_queue, *speech_worker_,
-        SpeechFrontEnds::Hooks{
-            [token](const std::string& text) {
-                // A notice is a line of its own.
-                auto self = token.lock();
-                if (!self) return;
-                if (!text.empty() && text.back() == '\n')
-                    (*self)->simple_append(text);
-                else
-                    (*self)->simple_append(text + "\n");
-            },
-            [token]() -> double {
-                auto self = token.lock();
-                if (!self || !(*self)->interpreter) return 56;
-                return (*self)->interpreter->pitch_period.load();
-            }});
-
-    _init_settings();
+    // Errors of the settings from now on are shown in this window's error box, notices in
+    // its output area.
+    services_->set_error_reporter([token](const std::string& message) {
+        if (auto self = token.lock()) (*self)->show_error_dialog(message);
+    });
+    services_->set_output_sink([token](const std::string& text) {
+        if (auto self = token.lock()) (*self)->simple_append(text);
+    });
+    const Settings& settings = services_->settings();
 
     active_mode = ActiveMode::conversational;
     _mode_before_run = ActiveMode::conversational;
@@ -145,17 +98,6 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     virtual_screen_active = program_was_paused = input_was_paused_for_vs = vs_pending = false;
     vs_pending_deadline = 0.0;
 
-    pause_event.set();
-    _start_sound_worker();
-
-    memory_map = std::make_unique<MemoryMap>(std::nullopt, [token](const std::string& message) {
-        post_to_gui([token, message] {
-            if (auto self = token.lock()) (*self)->notify(message);
-        });
-    });
-
-    sounds_directory = get_app_path("Sounds");
-
     // The braille input handler comes with the keyboard subsystem; until then no handler
     // is built and no braille table is read.
     pronunciation_map.clear();
@@ -164,10 +106,6 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     pronunciation_map = std::move(files.pronunciation_map);
 
     full_key_map = build_full_key_map();
-
-    {
-        speech_worker_->start(voice_settings_from(settings));
-    }
 
     _build_controls();
     _build_output_console();
@@ -187,9 +125,9 @@ MyFrame::MyFrame(wxWindow* parent, const std::string& title, bool is_post_update
     });
     const bool first_run_after_update = json_bool(settings, "first_run_after_update", false);
     if (first_run_after_update) post_to_frame([](MyFrame& f) { f._show_post_update_dialog(); });
-    if (is_first_run) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
+    if (services_->is_first_run()) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
 
-    _create_interpreter();
+    _connect_interpreter();
     _bind_events();
 
     const std::string startup_action = get_startup_action(settings);
@@ -212,60 +150,6 @@ MyFrame::~MyFrame() {
     // A window destroyed without its close handler (a test, a failed start) still stops
     // its threads before the members they use go away.
     _shut_down();
-}
-
-void MyFrame::_open_audio_output() {
-    auto open_mixer = [] {
-        return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                             2048) == 0;
-    };
-    // SDL would otherwise catch SIGINT and SIGTERM and turn them into quit events that
-    // nobody reads, so the application could no longer be ended by a signal.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        sdl_audio_initialised_ = true;
-        audio_open_ = open_mixer();
-    }
-    if (!audio_open_) {
-        // No usable sound device: the dummy driver plays into nothing at the right pace, so
-        // every cue and tone still takes its time and the application starts normally.
-        std::fprintf(stdout, "Audio output unavailable (%s); using SDL's dummy driver.\n",
-                     SDL_GetError());
-        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl_audio_initialised_ = false;
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            sdl_audio_initialised_ = true;
-            audio_open_ = open_mixer();
-        }
-    }
-}
-
-void MyFrame::_start_sound_worker() {
-    if (!audio_open_) {
-        _start_sound_drain();
-        return;
-    }
-    SoundWorker::Hooks hooks;
-    hooks.notify = [this](const std::string& message) { post_notify(message); };
-    hooks.speak = [this](const std::string& text) { speak(text); };
-    sound_worker_ = std::make_unique<SoundWorker>(sound_queue, &tts_queue,
-                                                  speech_worker_->tts_interrupt_event(),
-                                                  get_app_path("Sounds"), std::move(hooks));
-    sound_worker_->set_sound_volume_level(sound_volume_level);
-    sound_worker_->set_sounds_enabled(json_bool(settings, "sounds_enabled", true));
-    sound_worker_->start();
-}
-
-void MyFrame::_start_sound_drain() {
-    sound_drain_thread_ = std::thread([this] {
-        while (!sound_drain_stop_) {
-            auto request = sound_queue.get(std::chrono::milliseconds(50));
-            if (!request) continue;
-            if (request->done) request->done->set();
-            sound_queue.task_done();
-        }
-    });
 }
 
 void MyFrame::_build_controls() {
@@ -294,9 +178,10 @@ void MyFrame::_set_accelerators() {
     SetAcceleratorTable(wxAcceleratorTable(2, entries));
 }
 
-void MyFrame::_create_interpreter() {
-    std::weak_ptr<MyFrame*> token = alive_;
-    InterpreterOptions o;
+// The interpreter's callbacks reach this window; the queues, the memory and the pause event
+// it was given by the services stay.
+void MyFrame::_connect_interpreter() {
+    VornixInterpreter& o = services_->interpreter();
     o.input_callback = [this](const std::optional<Value>& prompt,
                               const std::vector<InputVariable>& vars) {
         return _get_user_input(prompt, vars);
@@ -304,16 +189,12 @@ void MyFrame::_create_interpreter() {
     o.output_callback = [this](const std::string& text, const OutputOptions& options) {
         _display_output(text, options);
     };
-    o.tts_queue = &tts_queue;
-    o.sound_queue = &sound_queue;
-    o.memory_map = memory_map.get();
     o.erase_callback = [this] { _erase_output(); };
     o.key_callback = [this] { return _get_key_buffer(); };
     o.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
         _set_interpreter_running_state(running, std::move(reason));
     };
     o.update_editor_callback = [this] { _update_editor_display(); };
-    o.pause_event = &pause_event;
     o.clear_program_callback = [this] { _clear_program_display(); };
     o.run_program_callback = [this](std::optional<int64_t> start_line) {
         _trigger_run_from_thread(start_line);
@@ -333,8 +214,6 @@ void MyFrame::_create_interpreter() {
     };
     o.start_from_current_pos_callback = [this] { _start_execution_from_current_pos(); };
     o.quit_app_callback = [this] { _quit_app_from_interpreter(); };
-    interpreter = std::make_unique<VornixInterpreter>(std::move(o));
-    interpreter->programs_folder = programs_folder;
 }
 
 void MyFrame::_bind_events() {
@@ -378,56 +257,21 @@ void MyFrame::on_show_app_menu() {}
 void MyFrame::on_open_program_database() {}
 
 // ---------------------------------------------------------------------------------------
-// Settings
-
-void MyFrame::_init_settings() {
-    LoadedSettings loaded = init_settings(
-        get_base_config_dir(), wx_to_utf8(wxStandardPaths::Get().GetDocumentsDir()),
-        [this](const std::string& message) { show_error_dialog(message); });
-    settings = std::move(loaded.settings);
-    settings_file = std::move(loaded.settings_file);
-    is_first_run = loaded.is_first_run;
-    programs_folder = std::move(loaded.programs_folder);
-    _apply_settings();
-}
-
-void MyFrame::_apply_settings() {
-    sound_volume_level = 1.0;
-    if (auto it = settings.find("sound_volume"); it != settings.end() && it->is_number())
-        sound_volume_level = it->get<double>() / 100.0;
-    VoiceSettings voice = voice_settings_from(settings);
-    if (auto folder = json_text(settings, "programs_folder")) programs_folder = *folder;
-    if (interpreter) interpreter->programs_folder = programs_folder;
-    if (sound_worker_) {
-        sound_worker_->set_sound_volume_level(sound_volume_level);
-        sound_worker_->set_sounds_enabled(json_bool(settings, "sounds_enabled", true));
-    }
-    tts_queue.put(SpeechRequest::apply_settings(std::move(voice)));
-}
-
-void MyFrame::_save_settings() {
-    save_settings(settings, settings_file,
-                  [this](const std::string& message) { show_error_dialog(message); });
-}
-
-// ---------------------------------------------------------------------------------------
 // Speech
 
-void MyFrame::speak(const std::optional<std::string>& text) { speak_on(tts_queue, text); }
+void MyFrame::speak(const std::optional<std::string>& text) { services_->speak(text); }
 
-void MyFrame::announce(const std::string& text, double pitch) { announce_on(tts_queue, text, pitch); }
+void MyFrame::announce(const std::string& text, double pitch) { services_->announce(text, pitch); }
 
 void MyFrame::notify(const std::string& text, std::function<void()> callback) {
-    if (front_ends_) front_ends_->notify(text, std::move(callback));
+    services_->notify(text, std::move(callback));
 }
 
 void MyFrame::post_notify(const std::string& text) {
     post_to_frame([text](MyFrame& f) { f.notify(text); });
 }
 
-Event* MyFrame::owner_tts_interrupt_event() {
-    return speech_worker_ ? &speech_worker_->tts_interrupt_event() : nullptr;
-}
+Event* MyFrame::owner_tts_interrupt_event() { return services_->tts_interrupt_event(); }
 
 void MyFrame::show_error_dialog(const std::string& message, const std::optional<std::string>& title) {
     show_accessible_error(this, message, title);
@@ -507,11 +351,11 @@ bool MyFrame::_close_phase_stop_run() {
     if (!interpreter_is_running) return false;
     close_after_stop = true;
     try {
-        interpreter->stop();
+        services_->interpreter().stop();
     } catch (...) {
     }
-    pause_event.set();
-    if (speech_worker_) speech_worker_->tts_interrupt_event().set();
+    services_->pause_event().set();
+    if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
     if (inline_input_active) input_event.set();
     return true;
 }
@@ -521,64 +365,19 @@ void MyFrame::_shut_down() {
     shut_down_ = true;
     // From here on no posted call reaches this window.
     alive_.reset();
+    services_->set_error_reporter({});
+    services_->set_output_sink({});
     // Release the conversational loop and a run: a direct command or program stops at its
     // next step, a waiting INPUT returns, every wait for speech gives up.
     closing_ = true;
     input_event.set();
     startup_done_event.set();
-    if (interpreter && (interpreter->_is_running || interpreter_is_running)) {
-        try {
-            interpreter->stop();
-        } catch (...) {
-        }
-    }
-    pause_event.set();
-    if (speech_worker_) speech_worker_->tts_interrupt_event().set();
-
-    auto step = [this](const char* name, auto&& action) {
-        try {
-            action();
-        } catch (...) {
-        }
-        shutdown_steps_.push_back(name);
-    };
-    step("halt channels", [&] {
-        if (audio_open_) Mix_HaltChannel(-1);
-    });
-    step("stop speech worker", [&] {
-        if (!speech_worker_) return;
-        speech_worker_->tts_thread_stop_event().set();
-        tts_queue.put(SpeechRequest::interrupt());
-        // Requests the worker has not taken are dropped; their producers are released.
-        while (auto request = tts_queue.get_nowait()) {
-            if (request->done) request->done->set();
-            tts_queue.task_done();
-        }
-        speech_worker_->stop();  // joins the thread
-        front_ends_.reset();     // waiters still waiting post and queue nothing
-        speech_worker_.reset();  // the voice goes with it, before the audio system closes
-    });
-    step("stop sound worker", [&] {
-        if (sound_worker_) {
-            sound_worker_->stop();  // joins; must happen before the mixer is closed
-            sound_worker_.reset();
-        }
-        sound_drain_stop_ = true;
-        if (sound_drain_thread_.joinable()) sound_drain_thread_.join();
-        // Their waits poll closing_, so both threads end within a few tens of milliseconds;
-        // they are joined before the memory is saved and the members they use go away.
+    // The services stop the interpreter and the workers in order; the loop's and the run's
+    // threads are joined after the workers, before the memory is saved.
+    services_->shut_down([this] {
+        // Their waits poll closing_, so both threads end within a few tens of milliseconds.
         if (conversational_thread_.joinable()) conversational_thread_.join();
         if (interpreter_thread.joinable()) interpreter_thread.join();
-    });
-    step("save memory", [&] {
-        if (memory_map) memory_map->save();
-    });
-    step("close audio", [&] {
-        if (audio_open_) Mix_CloseAudio();
-        audio_open_ = false;
-        Mix_Quit();
-        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl_audio_initialised_ = false;
     });
 }
 
@@ -589,12 +388,10 @@ void MyFrame::_shut_down() {
 void MyFrame::_build_output_console() {
     output_area_ = std::make_shared<OutputAreaView>(output_text);
     OutputConsole::Services services;
-    services.tts_queue = &tts_queue;
-    services.sound_queue = &sound_queue;
-    services.output_mode = [this] { return interpreter ? interpreter->output_mode.load() : 0; };
-    services.set_pitch_period = [this](int p) {
-        if (interpreter) interpreter->pitch_period = p;
-    };
+    services.tts_queue = &services_->tts_queue();
+    services.sound_queue = &services_->sound_queue();
+    services.output_mode = [this] { return services_->interpreter().output_mode.load(); };
+    services.set_pitch_period = [this](int p) { services_->interpreter().pitch_period = p; };
     services.closing = [this] { return closing_.load(); };
     output_console_ = std::make_unique<OutputConsole>(std::move(services), output_area_);
 }
@@ -616,8 +413,9 @@ void MyFrame::_update_editor_display() {
     post_to_frame([](MyFrame& f) {
         std::u32string listing;
         {
-            std::lock_guard lock(f.interpreter->state_mutex);
-            for (const auto& [number, line] : f.interpreter->program_lines) {
+            VornixInterpreter& interpreter = f.services_->interpreter();
+            std::lock_guard lock(interpreter.state_mutex);
+            for (const auto& [number, line] : interpreter.program_lines) {
                 if (!listing.empty()) listing += U'\n';
                 listing += line.to_text();
             }
@@ -657,9 +455,9 @@ void MyFrame::_sync_program_from_editor() {
         std::vector<VornixBasicLine> kept;
         for (auto& line : text_to_lines(utf8_to_u32(text)))
             if (line.line_number && *line.line_number >= 0) kept.push_back(std::move(line));
-        interpreter->reset();
+        services_->interpreter().reset();
         if (kept.empty()) return;
-        interpreter->load_program(kept);
+        services_->interpreter().load_program(kept);
     } catch (const std::exception& error) {
         post_notify(format_message(_("Critical error in sync_program_from_editor: %s"),
                                    {error.what()}));

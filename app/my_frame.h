@@ -1,7 +1,7 @@
-// The application's one main window: the owner of the settings, the speech and sound queues
-// with their workers, the emulated memory, the interpreter with its callbacks, the three text
-// areas and the menu bar. Its constructor brings the whole application up; closing it shuts
-// the workers down in order and saves the emulated memory.
+// The application's one main window: a client of the application's services (settings,
+// queues, workers, memory, interpreter), it holds the three text areas and the menu bar,
+// connects the interpreter's callbacks to them and runs interactive mode. Closing it shuts
+// the services down in order, which saves the emulated memory.
 //
 // Threads: everything here runs on the GUI thread unless a comment says otherwise. Workers
 // reach the window only through post_to_gui; every call they post checks the window's
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/error_box.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
@@ -45,10 +46,6 @@ class wxTextCtrl;
 
 namespace vornix {
 
-class SoundWorker;
-class SpeechFrontEnds;
-class SpeechWorker;
-
 // A key of the combo map: the arrow keys held (wxWidgets key codes), Shift held, Space held.
 struct KeyCombo {
     std::set<int> arrows;
@@ -67,7 +64,9 @@ bool has_post_update_flag(int argc, const char* const* argv);
 
 class MyFrame : public wxFrame, public SpeechOwner {
 public:
-    MyFrame(wxWindow* parent, const std::string& title, bool is_post_update_restart = false);
+    // The services must have been built; the window keeps them alive as long as it lives.
+    MyFrame(std::shared_ptr<AppServices> services, const std::string& title,
+            bool is_post_update_restart = false);
     ~MyFrame() override;
 
     // --- Speech front-ends (safe from any thread: they only queue requests) ---
@@ -85,17 +84,15 @@ public:
     void show_error_dialog(const std::string& message,
                            const std::optional<std::string>& title = std::nullopt);
 
+    // The application's services this window is a client of.
+    AppServices& services() { return *services_; }
+
     // SpeechOwner
-    SpeechQueue* owner_tts_queue() override { return &tts_queue; }
+    SpeechQueue* owner_tts_queue() override { return &services_->tts_queue(); }
     Event* owner_tts_interrupt_event() override;
 
     // The one refresh of the menu bar's radio checks and enabled states.
     void update_menu_state();
-
-    // --- Settings ---
-    void _init_settings();
-    void _apply_settings();
-    void _save_settings();
 
     // --- Interactive mode (the conversational loop runs on a thread of its own) ---
     // The loop's thread body: the start-up announcement, then one typed line after another
@@ -164,22 +161,14 @@ public:
     void _set_conversational_pre_announce(std::optional<std::string> text);
 
     // What closing did, in order; read by the tests of the shutdown sequence.
-    const std::vector<std::string>& shutdown_steps() const { return shutdown_steps_; }
+    const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
 
     // --- Fields (names as the rest of the system knows them) ---
-    // Settings and files
-    Settings settings;
-    std::string settings_file;
-    bool is_first_run = false;
-    std::string programs_folder;
+    // Files
     std::optional<std::string> current_program_filename;
     bool is_post_update_restart = false;
 
     // Speech and sound
-    SoundQueue sound_queue;
-    SpeechQueue tts_queue;
-    double sound_volume_level = 1.0;
-    std::string sounds_directory;
     bool first_key_after_mode_change = false;
 
     // Modes and interactive mode
@@ -205,9 +194,6 @@ public:
     std::optional<std::pair<std::string, std::string>> _pending_update_args;
 
     // Program runs and the emulated machine
-    std::unique_ptr<MemoryMap> memory_map;
-    Event pause_event;
-    std::unique_ptr<VornixInterpreter> interpreter;
     std::atomic<bool> interpreter_is_running{false};
     std::atomic<bool> program_was_interrupted{false};
     std::atomic<bool> program_is_paused_by_user{false};
@@ -279,19 +265,13 @@ public:
     wxMenuItem* conv_mode_item = nullptr;
     wxMenuItem* editor_mode_item = nullptr;
 
-    // Whether the audio output is open (on the device, or on SDL's dummy driver).
-    bool audio_open() const { return audio_open_; }
-
 private:
     // Construction steps
-    void _open_audio_output();
-    void _start_sound_worker();
     void _build_controls();
     void init_menu();
     void _set_accelerators();
-    void _create_interpreter();
+    void _connect_interpreter();
     void _bind_events();
-    void _start_sound_drain();
 
     // Scheduled start-up tasks of subsystems not built yet
     void _silent_update_check();
@@ -344,20 +324,9 @@ private:
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);
 
+    std::shared_ptr<AppServices> services_;
     std::shared_ptr<MyFrame*> alive_;
-    bool audio_open_ = false;
-    bool sdl_audio_initialised_ = false;
     bool shut_down_ = false;
-    std::vector<std::string> shutdown_steps_;
-
-    // Declared after the queues they serve, destroyed before them.
-    std::unique_ptr<SpeechWorker> speech_worker_;
-    std::unique_ptr<SpeechFrontEnds> front_ends_;
-    std::unique_ptr<SoundWorker> sound_worker_;
-    // Serves the sound queue when no audio output could be opened at all, so that producers
-    // waiting on their sounds are released.
-    std::thread sound_drain_thread_;
-    std::atomic<bool> sound_drain_stop_{false};
 
     // Set first thing when the window shuts down: every wait of the conversational loop and
     // of INPUT ends, so that both threads can be joined.

@@ -204,7 +204,7 @@ void arm() {
 }
 
 int run(int repetitions) {
-    auto* frame = new vornix::MyFrame(nullptr, vornix::get_app_name(), false);
+    auto* frame = new vornix::MyFrame(std::make_shared<vornix::AppServices>(), vornix::get_app_name(), false);
     if (!pump_until([&] { return frame->IsShownOnScreen(); }, 5000ms)) {
         std::fprintf(stderr, "the window was not shown\n");
         return 1;
@@ -235,7 +235,7 @@ int run(int repetitions) {
     wxEvtHandler::AddFilter(&filter);
     int result = 0;
     {
-        QueueWatcher watcher(frame->tts_queue);
+        QueueWatcher watcher(frame->services().tts_queue());
 
         // 1. Key echo.
         Figures key_event{"key -> key-down in the window"}, key_put{"key -> echo request queued"},
@@ -245,7 +245,7 @@ int run(int repetitions) {
         std::string echo_text;
         for (int i = 0; i < repetitions; ++i) {
             frame->input_field->Clear();
-            pump_until([&] { return frame->tts_queue.unfinished() == 0; }, 2000ms);
+            pump_until([&] { return frame->services().tts_queue().unfinished() == 0; }, 2000ms);
             wait_silent(150ms);
             const char letter = static_cast<char>('a' + i % 26);
             filter.first_ns = 0;
@@ -279,7 +279,7 @@ int run(int repetitions) {
             frame->input_field->ChangeValue("PRINT 1");
             frame->input_field->SetInsertionPointEnd();
             pump_for(50ms);
-            pump_until([&] { return frame->tts_queue.unfinished() == 0; }, 2000ms);
+            pump_until([&] { return frame->services().tts_queue().unfinished() == 0; }, 2000ms);
             wait_silent(300ms);
             filter.first_ns = 0;
             arm();

@@ -28,7 +28,7 @@ class InteractiveModeTest : public ::testing::Test {
 protected:
     void open(const std::string& lang = "en") {
         set_language(lang);
-        frame_ = new MyFrame(nullptr, get_app_name(), false);
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         frame_->sound_request_observer = [this](const SoundRequest& r) {
             std::lock_guard lock(sounds_mutex_);
             sounds_.push_back(r.kind == "PLAY_ECHO" ? r.name
@@ -174,7 +174,7 @@ TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
 TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
     open();
     command("10 PRINT \"AHOJ\"");
-    EXPECT_EQ(frame_->interpreter->program_lines.count(10), 1u);
+    EXPECT_EQ(frame_->services().interpreter().program_lines.count(10), 1u);
     pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, 1000ms);
     EXPECT_EQ(utf8(frame_->editor->GetValue()), "10 PRINT \"AHOJ\"");
     const size_t mark = type_line("LIST");
@@ -253,8 +253,8 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
     key(WXK_RETURN);
     ASSERT_GE(wait_heard_from("Ready", enter), 0);
     {
-        std::lock_guard lock(frame_->interpreter->state_mutex);
-        EXPECT_EQ(u32_to_utf8(frame_->interpreter->program_lines.at(10).to_text()), "10 PRINT 15");
+        std::lock_guard lock(frame_->services().interpreter().state_mutex);
+        EXPECT_EQ(u32_to_utf8(frame_->services().interpreter().program_lines.at(10).to_text()), "10 PRINT 15");
     }
     EXPECT_FALSE(frame_->line_edit_mode);
 }
@@ -342,7 +342,7 @@ TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
     EXPECT_TRUE(frame_->input_field->HasFocus());
     clear_sounds();
     key(WXK_UP);
-    frame_->memory_map->poke(50730, 1);
+    frame_->services().memory_map().poke(50730, 1);
     key(WXK_DOWN);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"tone290", "click2"}));
 }

@@ -32,7 +32,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void open(const std::string& lang) {
         set_language(lang);
-        frame_ = new MyFrame(nullptr, get_app_name(), false);
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         pump_for(100ms);
         // The start-up announcement of interactive mode is over before a test speaks.
         pump_until([&] {
@@ -186,12 +186,12 @@ TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
 
 TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
     open("en");
-    frame_->memory_map->poke(100, 42);
-    frame_->memory_map->poke(44800, 7);
+    frame_->services().memory_map().poke(100, 42);
+    frame_->services().memory_map().poke(44800, 7);
     // A long utterance is still being spoken when the window closes.
     const std::string long_text(300, 'a');
     frame_->announce(long_text);
-    ASSERT_TRUE(pump_until([&] { return frame_->tts_queue.empty(); }));
+    ASSERT_TRUE(pump_until([&] { return frame_->services().tts_queue().empty(); }));
     pump_for(100ms);
 
     const auto started = std::chrono::steady_clock::now();
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
 
 TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
     open("en");
-    frame_->memory_map->poke(5, 9);
+    frame_->services().memory_map().poke(5, 9);
     wxCommandEvent exit_command(wxEVT_MENU, wxID_EXIT);
     frame_->GetEventHandler()->ProcessEvent(exit_command);
     EXPECT_EQ(frame_->shutdown_steps().size(), 5u);

@@ -1,0 +1,291 @@
+#include "app/app_services.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <wx/stdpaths.h>
+
+#include <cstdio>
+
+#include "app/error_box.h"
+#include "app/lang.h"
+#include "app/paths.h"
+#include "app/speech.h"
+#include "audio/sound_worker.h"
+#include "audio/speech_front_ends.h"
+#include "audio/speech_worker.h"
+#include "audio/voice.h"
+#include "common/gui_post.h"
+
+namespace vornix {
+
+namespace {
+
+bool json_bool(const Settings& s, const char* key, bool fallback) {
+    auto it = s.find(key);
+    return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+int json_int(const Settings& s, const char* key, int fallback) {
+    auto it = s.find(key);
+    if (it == s.end() || !it->is_number()) return fallback;
+    return static_cast<int>(it->get<double>());
+}
+
+std::optional<std::string> json_text(const Settings& s, const char* key) {
+    auto it = s.find(key);
+    if (it == s.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+VoiceSettings voice_settings_from(const Settings& s) {
+    VoiceSettings voice;
+    voice.voice_enabled = json_bool(s, "voice_enabled", true);
+    voice.voice_name = json_text(s, "voice_name");
+    voice.voice_rate = json_int(s, "voice_rate", 10);
+    voice.voice_pitch = json_int(s, "voice_pitch", 10);
+    voice.voice_volume = json_int(s, "voice_volume", 100);
+    return voice;
+}
+
+AppServices::AppServices(ErrorReporter report_error)
+    : report_error_(std::move(report_error)), alive_(std::make_shared<AppServices*>(this)) {
+    open_audio_output();
+
+    // The speech worker is made now, so that its interrupt event exists for the sound
+    // worker, and started once the settings are known.
+    std::weak_ptr<AppServices*> token = alive_;
+    speech_worker_ = std::make_unique<SpeechWorker>(
+        tts_queue_, [] { return create_voice_from_environment(get_language()); },
+        [token](const std::string& message) {
+            // The worker has posted this call to the GUI thread already.
+            if (auto self = token.lock()) (*self)->notify(message);
+        });
+    front_ends_ = std::make_unique<SpeechFrontEnds>(
+        tts_queue_, *speech_worker_,
+        SpeechFrontEnds::Hooks{
+            [token](const std::string& text) {
+                // A notice is a line of its own.
+                auto self = token.lock();
+                if (!self || !(*self)->output_sink_ || text.empty()) return;
+                (*self)->output_sink_(!text.empty() && text.back() == '\n' ? text : text + "\n");
+            },
+            [token]() -> double {
+                auto self = token.lock();
+                if (!self || !(*self)->interpreter_) return 56;
+                return (*self)->interpreter_->pitch_period.load();
+            }});
+
+    load_settings();
+
+    pause_event_.set();
+    sounds_directory_ = get_app_path("Sounds");
+    start_sound_worker();
+
+    memory_map_ = std::make_unique<MemoryMap>(std::nullopt, [this](const std::string& message) {
+        post_notify(message);
+    });
+
+    speech_worker_->start(voice_settings_from(settings_));
+
+    InterpreterOptions options;
+    options.tts_queue = &tts_queue_;
+    options.sound_queue = &sound_queue_;
+    options.memory_map = memory_map_.get();
+    options.pause_event = &pause_event_;
+    interpreter_ = std::make_unique<VornixInterpreter>(std::move(options));
+    interpreter_->programs_folder = programs_folder_;
+}
+
+AppServices::~AppServices() { shut_down({}); }
+
+// Opening the SDL audio device, with the fall-back to the dummy driver.
+void AppServices::open_audio_output() {
+    auto open_mixer = [] {
+        return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                             2048) == 0;
+    };
+    // SDL would otherwise catch SIGINT and SIGTERM and turn them into quit events that
+    // nobody reads, so the application could no longer be ended by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        sdl_audio_initialised_ = true;
+        audio_open_ = open_mixer();
+    }
+    if (!audio_open_) {
+        // No usable sound device: the dummy driver plays into nothing at the right pace, so
+        // every cue and tone still takes its time and the application starts normally.
+        std::fprintf(stdout, "Audio output unavailable (%s); using SDL's dummy driver.\n",
+                     SDL_GetError());
+        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio_initialised_ = false;
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            sdl_audio_initialised_ = true;
+            audio_open_ = open_mixer();
+        }
+    }
+}
+
+void AppServices::close_audio_output() {
+    if (audio_open_) Mix_CloseAudio();
+    audio_open_ = false;
+    Mix_Quit();
+    if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_initialised_ = false;
+}
+
+void AppServices::start_sound_worker() {
+    if (!audio_open_) {
+        start_sound_drain();
+        return;
+    }
+    SoundWorker::Hooks hooks;
+    hooks.notify = [this](const std::string& message) { post_notify(message); };
+    hooks.speak = [this](const std::string& text) { speak(text); };
+    sound_worker_ = std::make_unique<SoundWorker>(sound_queue_, &tts_queue_,
+                                                  speech_worker_->tts_interrupt_event(),
+                                                  sounds_directory_, std::move(hooks));
+    sound_worker_->set_sound_volume_level(sound_volume_level_);
+    sound_worker_->set_sounds_enabled(json_bool(settings_, "sounds_enabled", true));
+    sound_worker_->start();
+}
+
+void AppServices::start_sound_drain() {
+    sound_drain_thread_ = std::thread([this] {
+        while (!sound_drain_stop_) {
+            auto request = sound_queue_.get(std::chrono::milliseconds(50));
+            if (!request) continue;
+            if (request->done) request->done->set();
+            sound_queue_.task_done();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void AppServices::load_settings() {
+    LoadedSettings loaded = init_settings(
+        get_base_config_dir(), wxStandardPaths::Get().GetDocumentsDir().utf8_string(),
+        [this](const std::string& message) { report_error(message); });
+    settings_ = std::move(loaded.settings);
+    settings_file_ = std::move(loaded.settings_file);
+    is_first_run_ = loaded.is_first_run;
+    programs_folder_ = std::move(loaded.programs_folder);
+    apply_settings();
+}
+
+void AppServices::apply_settings() {
+    sound_volume_level_ = 1.0;
+    if (auto it = settings_.find("sound_volume"); it != settings_.end() && it->is_number())
+        sound_volume_level_ = it->get<double>() / 100.0;
+    VoiceSettings voice = voice_settings_from(settings_);
+    if (auto folder = json_text(settings_, "programs_folder")) programs_folder_ = *folder;
+    if (interpreter_) interpreter_->programs_folder = programs_folder_;
+    if (sound_worker_) {
+        sound_worker_->set_sound_volume_level(sound_volume_level_);
+        sound_worker_->set_sounds_enabled(json_bool(settings_, "sounds_enabled", true));
+    }
+    tts_queue_.put(SpeechRequest::apply_settings(std::move(voice)));
+}
+
+void AppServices::save_settings() {
+    vornix::save_settings(settings_, settings_file_,
+                          [this](const std::string& message) { report_error(message); });
+}
+
+void AppServices::report_error(const std::string& message) {
+    if (report_error_) {
+        report_error_(message);
+        return;
+    }
+    // No window yet: a box of its own, spoken through these services' speech.
+    show_accessible_error(nullptr, &tts_queue_, tts_interrupt_event(), message);
+}
+
+std::string AppServices::language() const { return get_language(); }
+
+// ---------------------------------------------------------------------------------------
+// Speech
+
+Event* AppServices::tts_interrupt_event() {
+    return speech_worker_ ? &speech_worker_->tts_interrupt_event() : nullptr;
+}
+
+void AppServices::speak(const std::optional<std::string>& text) { speak_on(tts_queue_, text); }
+
+void AppServices::announce(const std::string& text, double pitch) {
+    announce_on(tts_queue_, text, pitch);
+}
+
+void AppServices::notify(const std::string& text, std::function<void()> callback) {
+    if (front_ends_) front_ends_->notify(text, std::move(callback));
+}
+
+void AppServices::post_notify(const std::string& text) {
+    std::weak_ptr<AppServices*> token = alive_;
+    post_to_gui([token, text] {
+        if (auto self = token.lock()) (*self)->notify(text);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+void AppServices::shut_down(const std::function<void()>& join_clients) {
+    if (shut_down_) return;
+    shut_down_ = true;
+    // From here on no posted call reaches the services.
+    alive_.reset();
+    if (interpreter_) {
+        try {
+            interpreter_->stop();
+        } catch (...) {
+        }
+    }
+    pause_event_.set();
+    if (speech_worker_) speech_worker_->tts_interrupt_event().set();
+
+    auto step = [this](const char* name, auto&& action) {
+        try {
+            action();
+        } catch (...) {
+        }
+        shutdown_steps_.push_back(name);
+    };
+    step("halt channels", [&] {
+        if (audio_open_) Mix_HaltChannel(-1);
+    });
+    step("stop speech worker", [&] {
+        if (!speech_worker_) return;
+        speech_worker_->tts_thread_stop_event().set();
+        tts_queue_.put(SpeechRequest::interrupt());
+        // Requests the worker has not taken are dropped; their producers are released.
+        while (auto request = tts_queue_.get_nowait()) {
+            if (request->done) request->done->set();
+            tts_queue_.task_done();
+        }
+        speech_worker_->stop();  // joins the thread
+        front_ends_.reset();     // waiters still waiting post and queue nothing
+        speech_worker_.reset();  // the voice goes with it, before the audio system closes
+    });
+    step("stop sound worker", [&] {
+        if (sound_worker_) {
+            sound_worker_->stop();  // joins; must happen before the mixer is closed
+            sound_worker_.reset();
+        }
+        sound_drain_stop_ = true;
+        if (sound_drain_thread_.joinable()) sound_drain_thread_.join();
+        // The clients' threads end within a few tens of milliseconds once released; they
+        // are joined before the memory is saved and what they use goes away.
+        if (join_clients) join_clients();
+    });
+    step("save memory", [&] {
+        if (memory_map_) memory_map_->save();
+    });
+    step("close audio", [&] { close_audio_output(); });
+}
+
+}  // namespace vornix
