@@ -24,10 +24,24 @@ install_missing_packages() {
     fi
 }
 
-# configure_and_build DIR [cmake options...]
-configure_and_build() {
+# configure DIR [cmake options...]
+configure() {
     local dir="$1"
     shift
     cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
-    cmake --build "$ROOT/$dir" -j "$JOBS"
+}
+
+# build DIR [targets...]: every target when none is named.
+build() {
+    local dir="$1"
+    shift
+    local targets=()
+    [ "$#" -eq 0 ] || targets=(--target "$@")
+    cmake --build "$ROOT/$dir" -j "$JOBS" "${targets[@]}"
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+    configure "$@"
+    build "$1"
 }
