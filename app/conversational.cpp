@@ -308,11 +308,7 @@ void MyFrame::_reset_key_state() {
         std::lock_guard lock(key_buffer_lock);
         last_key_pressed = std::u32string();
     }
-    auto reset = [](MyFrame& f) {
-        f.pressed_arrows.clear();
-        f.space_is_down = false;
-        f.combo_was_active = false;
-    };
+    auto reset = [](MyFrame& f) { f.combo_keys.reset(); };
     // The arrow state belongs to the GUI thread's key handlers.
     if (wxThread::IsMain())
         reset(*this);

@@ -1,6 +1,6 @@
-// The input field's keys and the key echo: caret keys with their spoken character, Enter
-// handing the line to the waiting consumer, Escape ending a line edit, the echo and keyboard
-// toggles, the echo of typed characters by key_echo_mode, and the emulated key buffer.
+// The window's side of the input field's keys and the key echo: wx key events are read into
+// the window-free rules of input/ (input_field_key, caret_key_action, KeyEcho, the toggles)
+// and their answers are carried out here as speech, cues and changes of the field.
 //
 // Everything here runs on the GUI thread except _get_key_buffer (the thread executing BASIC).
 // Braille chords come with the braille converter; until it exists no key is a chord key
@@ -20,7 +20,9 @@
 #include "common/gui_post.h"
 #include "common/text.h"
 #include "input/input_field.h"
+#include "input/key_codes.h"
 #include "input/key_echo.h"
+#include "input/keyboard_modes.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -29,6 +31,14 @@ namespace vornix {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The key codes of input/ are the toolkit's own.
+static_assert(key::back == WXK_BACK && key::tab == WXK_TAB && key::enter == WXK_RETURN &&
+              key::escape == WXK_ESCAPE && key::space == WXK_SPACE && key::del == WXK_DELETE);
+static_assert(key::shift == WXK_SHIFT && key::alt == WXK_ALT && key::control == WXK_CONTROL);
+static_assert(key::end == WXK_END && key::home == WXK_HOME && key::left == WXK_LEFT &&
+              key::up == WXK_UP && key::right == WXK_RIGHT && key::down == WXK_DOWN &&
+              key::numpad_enter == WXK_NUMPAD_ENTER);
 
 // The emulated machine's switch: a value above 0 keeps Up and Down from opening the
 // virtual screen.
@@ -66,40 +76,22 @@ void MyFrame::_speak_nonblocking_with_done(const std::string& text, std::functio
 // ---------------------------------------------------------------------------------------
 // Key echo
 
-void MyFrame::_play_char_type_sound(char32_t c) { _put_sound(SoundRequest::play_echo(echo_sound_name(c))); }
-
-void MyFrame::_speak_character(char32_t c, bool is_deletion) {
-    const std::string spoken = spoken_char(pronunciation_map, c);
-    if (is_deletion) {
-        speak(spoken);
-        return;
-    }
-    if (key_echo_mode == KeyEchoMode::voice) {
+void MyFrame::_apply_echo(char32_t c, const KeyEcho::Echo& echo) {
+    if (echo.speak_character) {
+        const std::string spoken = spoken_char(pronunciation_map, c);
         // During a run the echo holds the speech worker until it has been heard, so that
         // the program's own speech queued behind it waits for it.
         if (interpreter_is_running && !inline_input_active)
             services_->tts_queue().put(SpeechRequest::char_echo(spoken));
         else
             speak(spoken);
-    } else {
-        _play_char_type_sound(c);
+    } else if (!echo.cue.empty()) {
+        _put_sound(SoundRequest::play_echo(echo.cue));
     }
+    if (!echo.word.empty()) speak(u32_to_utf8(echo.word));
 }
 
-void MyFrame::_update_word_buffer(char32_t c) {
-    if (key_echo_mode == KeyEchoMode::words) update_word_buffer(word_buffer, c);
-}
-
-void MyFrame::_trigger_word_speak() {
-    if (key_echo_mode == KeyEchoMode::words && !word_buffer.empty()) speak(u32_to_utf8(word_buffer));
-    word_buffer.clear();
-}
-
-void MyFrame::_process_char_echo(char32_t c) {
-    _speak_character(c);
-    _update_word_buffer(c);
-    if (c == U' ') _trigger_word_speak();
-}
+void MyFrame::_process_char_echo(char32_t c) { _apply_echo(c, key_echo.typed_in_field(c)); }
 
 void MyFrame::_handle_character_input(char32_t c) {
     if (inline_input_active) {
@@ -115,8 +107,7 @@ void MyFrame::_handle_character_input(char32_t c) {
         std::lock_guard lock(key_buffer_lock);
         last_key_pressed = std::u32string(1, c);
     }
-    _update_word_buffer(c);
-    _speak_character(c);
+    _apply_echo(c, key_echo.typed_during_run(c));
 }
 
 std::u32string MyFrame::_get_key_buffer() {
@@ -133,45 +124,25 @@ std::u32string MyFrame::_get_key_buffer() {
 // Echo and keyboard modes
 
 void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
-    key_echo_mode = mode;
+    key_echo.set_mode(mode);
     if (SoundWorker* sounds = services_->sound_worker())
         sounds->set_key_echo_mode(std::string(mode_name(mode)));
 }
 
 void MyFrame::toggle_key_echo() {
-    const double now = wall_clock_seconds();
-    if (now - last_toggle_time < debounce_period) return;
-    last_toggle_time = now;
-    KeyEchoMode next = KeyEchoMode::voice;
-    std::string name;
-    switch (key_echo_mode) {
-        case KeyEchoMode::voice:
-            next = KeyEchoMode::sound;
-            name = _("Sounds");
-            break;
-        case KeyEchoMode::sound:
-            next = KeyEchoMode::words;
-            name = _("Words");
-            break;
-        case KeyEchoMode::words:
-            next = KeyEchoMode::voice;
-            name = _("Characters");
-            break;
-    }
+    if (!toggle_debounce.accept(wall_clock_seconds())) return;
+    const KeyEchoMode next = next_key_echo_mode(key_echo.mode());
+    const std::string name = next == KeyEchoMode::sound   ? _("Sounds")
+                             : next == KeyEchoMode::words ? _("Words")
+                                                          : _("Characters");
     _set_key_echo_mode(next);
     announce(format_message(_("Echo %s"), {name}));
     update_menu_state();
 }
 
 void MyFrame::toggle_braille_keyboard() {
-    const double now = wall_clock_seconds();
-    if (now - last_toggle_time < debounce_period) return;
-    last_toggle_time = now;
-    switch (keyboard_mode) {
-        case KeyboardMode::classic: on_set_keyboard_type(KeyboardMode::braille); break;
-        case KeyboardMode::braille: on_set_keyboard_type(KeyboardMode::automatic); break;
-        case KeyboardMode::automatic: on_set_keyboard_type(KeyboardMode::classic); break;
-    }
+    if (!toggle_debounce.accept(wall_clock_seconds())) return;
+    on_set_keyboard_type(next_keyboard_mode(keyboard_mode));
 }
 
 void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
@@ -185,95 +156,73 @@ void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
 }
 
 bool MyFrame::_is_braille_currently_active() {
-    if (keyboard_mode == KeyboardMode::braille) return true;
-    if (keyboard_mode != KeyboardMode::automatic) return false;
     wxWindow* focus = wxWindow::FindFocus();
-    if (focus && (focus == input_field || focus == editor)) return false;
-    return !inline_input_active;
+    const bool in_text_field = focus && (focus == input_field || focus == editor);
+    return is_braille_active(keyboard_mode, in_text_field, inline_input_active);
 }
 
 // ---------------------------------------------------------------------------------------
 // The input field's handlers
 
 void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    const bool ctrl = event.ControlDown();
-
-    if (virtual_screen_active) {
-        // The virtual screen's keys come with the virtual screen; nothing can open it yet.
-        _play_invalid_key_sound();
-        return;
-    }
-    if (key == WXK_TAB) return;
-    if (key == WXK_CONTROL) {
-        if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
-        std::weak_ptr<MyFrame*> token = alive_;
-        post_to_gui_later(10ms, [token] {
-            if (auto self = token.lock()) (*self)->services_->tts_queue().put(SpeechRequest::interrupt());
-        });
-        event.Skip();
-        return;
-    }
-    if (key == WXK_UP || key == WXK_DOWN) {
-        int lock_value = 0;
+    FieldKeyState state;
+    state.virtual_screen_active = virtual_screen_active;
+    state.line_edit_mode = line_edit_mode;
+    const int key_code = event.GetKeyCode();
+    if (key_code == WXK_UP || key_code == WXK_DOWN) {
         try {
-            lock_value = services_->memory_map().peek(kVirtualScreenLockCell);
+            state.virtual_screen_lock = services_->memory_map().peek(kVirtualScreenLockCell);
         } catch (...) {
         }
-        if (lock_value > 0)
-            _put_sound(key_click());
-        else
-            // The virtual screen is not built yet: the key is refused with the tone.
-            _play_invalid_key_sound();
-        return;
     }
-    if (key == WXK_ESCAPE) {
-        if (line_edit_mode) {
+    const FieldKey field_key = input_field_key(key_code, event.ControlDown(), state);
+
+    switch (field_key.action) {
+        case FieldKeyAction::pass_on: event.Skip(); return;
+        case FieldKeyAction::swallow: return;
+        case FieldKeyAction::refuse: _play_invalid_key_sound(); return;
+        case FieldKeyAction::click: _put_sound(key_click()); return;
+        case FieldKeyAction::interrupt_speech: {
+            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
+            std::weak_ptr<MyFrame*> token = alive_;
+            post_to_gui_later(10ms, [token] {
+                if (auto self = token.lock())
+                    (*self)->services_->tts_queue().put(SpeechRequest::interrupt());
+            });
+            event.Skip();
+            return;
+        }
+        case FieldKeyAction::cancel_line_edit:
             line_edit_mode = false;
             inline_input_active = false;
             speak(_("Cancelled"));
             post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
+            return;
+        case FieldKeyAction::caret: {
+            _put_sound(key_click());
+            const std::u32string text = field_text(input_field);
+            const long n = static_cast<long>(text.size());
+            const long p = std::min(input_field->GetInsertionPoint(), n);
+            const CaretAction action = caret_key_action(*field_key.caret, p, n);
+            auto spoken_at = [&](long i) { return spoken_char(pronunciation_map, text[i]); };
+            if (action.move_to) input_field->SetInsertionPoint(*action.move_to);
+            if (action.speak_index) speak(spoken_at(*action.speak_index));
+            if (action.speak_then_beep)
+                _speak_nonblocking_with_done(spoken_at(*action.speak_then_beep),
+                                             [this] { _put_sound(SoundRequest::beep()); });
+            if (action.speak_later) {
+                std::weak_ptr<MyFrame*> token = alive_;
+                post_to_gui_later(30ms, [token, spoken = spoken_at(*action.speak_later)] {
+                    if (auto self = token.lock()) (*self)->speak(spoken);
+                });
+            }
+            if (action.beep) _put_sound(SoundRequest::beep());
+            if (!action.consumed) event.Skip();
+            return;
         }
-        return;
-    }
-
-    std::optional<CaretKey> caret_key;
-    switch (key) {
-        case WXK_LEFT: caret_key = CaretKey::Left; break;
-        case WXK_RIGHT: caret_key = CaretKey::Right; break;
-        case WXK_HOME: caret_key = CaretKey::Home; break;
-        case WXK_END: caret_key = CaretKey::End; break;
-        case WXK_BACK: caret_key = CaretKey::Back; break;
-        case WXK_DELETE: caret_key = CaretKey::Delete; break;
-        default: break;
-    }
-    if (caret_key) {
-        _put_sound(key_click());
-        const std::u32string text = field_text(input_field);
-        const long n = static_cast<long>(text.size());
-        const long p = std::min(input_field->GetInsertionPoint(), n);
-        const CaretAction action = caret_key_action(*caret_key, p, n);
-        auto spoken_at = [&](long i) { return spoken_char(pronunciation_map, text[i]); };
-        if (action.move_to) input_field->SetInsertionPoint(*action.move_to);
-        if (action.speak_index) speak(spoken_at(*action.speak_index));
-        if (action.speak_then_beep)
-            _speak_nonblocking_with_done(spoken_at(*action.speak_then_beep),
-                                         [this] { _put_sound(SoundRequest::beep()); });
-        if (action.speak_later) {
-            std::weak_ptr<MyFrame*> token = alive_;
-            post_to_gui_later(30ms, [token, spoken = spoken_at(*action.speak_later)] {
-                if (auto self = token.lock()) (*self)->speak(spoken);
-            });
-        }
-        if (action.beep) _put_sound(SoundRequest::beep());
-        if (!action.consumed) event.Skip();
-        return;
-    }
-
-    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
-        _put_sound(key_click());
-        const std::string text = u32_to_utf8(strip(field_text(input_field)));
-        if (line_edit_mode) {
+        case FieldKeyAction::finish_line_edit: {
+            _put_sound(key_click());
+            const std::string text = u32_to_utf8(strip(field_text(input_field)));
             line_edit_mode = false;
             inline_input_active = false;
             if (text.empty()) {
@@ -287,21 +236,19 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             }
             return;
         }
-        _store_input_result(text);
-        post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
-        // The clearing is posted before the consumer wakes, so that it cannot come after
-        // what the consumer puts into the field (EDIT's line, INPUT's prompt).
-        post_to_frame([](MyFrame& f) { f.input_field->Clear(); });
-        input_event.set();
-        return;
-    }
-    if (ctrl && key == 'E') {
-        toggle_key_echo();
-        return;
-    }
-    if (ctrl && key == 'B') {
-        toggle_braille_keyboard();
-        return;
+        case FieldKeyAction::submit_line: {
+            _put_sound(key_click());
+            const std::string text = u32_to_utf8(strip(field_text(input_field)));
+            _store_input_result(text);
+            post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
+            // The clearing is posted before the consumer wakes, so that it cannot come after
+            // what the consumer puts into the field (EDIT's line, INPUT's prompt).
+            post_to_frame([](MyFrame& f) { f.input_field->Clear(); });
+            input_event.set();
+            return;
+        }
+        case FieldKeyAction::toggle_echo: toggle_key_echo(); return;
+        case FieldKeyAction::toggle_keyboard: toggle_braille_keyboard(); return;
     }
     event.Skip();
 }

@@ -199,9 +199,9 @@ void MyFrame::init_menu() {
 
 void MyFrame::update_menu_state() {
     if (!echo_voice_item) return;
-    if (key_echo_mode == KeyEchoMode::words)
+    if (key_echo.mode() == KeyEchoMode::words)
         echo_words_item->Check(true);
-    else if (key_echo_mode == KeyEchoMode::sound)
+    else if (key_echo.mode() == KeyEchoMode::sound)
         echo_sound_item->Check(true);
     else
         echo_voice_item->Check(true);

@@ -38,23 +38,6 @@ std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
 
 }  // namespace
 
-std::map<KeyCombo, int> build_full_key_map() {
-    // Arrow keys in the order of their bits: Up 1, Down 2, Left 4, Right 8.
-    const int arrows[4] = {WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT};
-    std::map<KeyCombo, int> map;
-    for (int bits = 1; bits < 16; ++bits) {
-        std::set<int> held;
-        for (int i = 0; i < 4; ++i)
-            if (bits & (1 << i)) held.insert(arrows[i]);
-        for (bool shift : {false, true})
-            for (bool space : {false, true})
-                map[KeyCombo{held, shift, space}] = 128 + bits + (shift ? 16 : 0) + (space ? 32 : 0);
-    }
-    map[KeyCombo{{}, false, true}] = 32;
-    map[KeyCombo{{}, true, true}] = 27;
-    return map;
-}
-
 bool has_post_update_flag(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i] && std::string(argv[i]) == "--post-update-focus") return true;
@@ -90,7 +73,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     active_mode = ActiveMode::conversational;
     _mode_before_run = ActiveMode::conversational;
     conversational_input_aborted = false;
-    key_echo_mode = KeyEchoMode::voice;
+    key_echo.set_mode(KeyEchoMode::voice);
     keyboard_mode = KeyboardMode::classic;
 
     virtual_screen.assign(kVirtualRows, std::u32string(kVirtualCols, U' '));

@@ -33,7 +33,10 @@
 #include "common/event.h"
 #include "common/modes.h"
 #include "common/requests.h"
+#include "input/braille_keys.h"
+#include "input/key_combo.h"
 #include "input/key_echo.h"
+#include "input/keyboard_modes.h"
 
 class wxActivateEvent;
 class wxCloseEvent;
@@ -45,19 +48,6 @@ class wxPanel;
 class wxTextCtrl;
 
 namespace vornix {
-
-// A key of the combo map: the arrow keys held (wxWidgets key codes), Shift held, Space held.
-struct KeyCombo {
-    std::set<int> arrows;
-    bool shift = false;
-    bool space = false;
-    auto operator<=>(const KeyCombo&) const = default;
-};
-
-// The codes sent to a running program for arrow, Shift and Space combinations: for arrows,
-// 128 + 1 Up + 2 Down + 4 Left + 8 Right, + 16 with Shift, + 32 with Space; Space alone 32,
-// Shift with Space 27.
-std::map<KeyCombo, int> build_full_key_map();
 
 // True when one whole argument after the program's path is "--post-update-focus".
 bool has_post_update_flag(int argc, const char* const* argv);
@@ -126,12 +116,10 @@ public:
     void on_input_field_char(wxKeyEvent& event);
     void on_input_field_key_up(wxKeyEvent& event);
     void on_input_field_text(wxCommandEvent& event);
-    // The echo of one typed character by key_echo_mode, with the word echo.
+    // The echo of one typed character in the key echo's mode, with the word echo.
     void _process_char_echo(char32_t c);
-    void _speak_character(char32_t c, bool is_deletion = false);
-    void _update_word_buffer(char32_t c);
-    void _trigger_word_speak();
-    void _play_char_type_sound(char32_t c);
+    // Carries out the echo KeyEcho chose for `c`.
+    void _apply_echo(char32_t c, const KeyEcho::Echo& echo);
     // A character typed on the main window during a run: into the key buffer (or, while
     // INPUT waits, into the output area at its caret), then echoed.
     void _handle_character_input(char32_t c);
@@ -142,7 +130,7 @@ public:
     void toggle_braille_keyboard();
     void on_set_keyboard_type(KeyboardMode mode);
     bool _is_braille_currently_active();
-    // Sets key_echo_mode and tells the sound worker, which reads it for the echo cues.
+    // Sets the key echo's mode and tells the sound worker, which reads it for the echo cues.
     void _set_key_echo_mode(KeyEchoMode mode);
     void _play_invalid_key_sound();
     // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
@@ -174,10 +162,9 @@ public:
     // Modes and interactive mode
     ActiveMode active_mode = ActiveMode::conversational;
     ActiveMode _mode_before_run = ActiveMode::conversational;
-    KeyEchoMode key_echo_mode = KeyEchoMode::voice;
+    KeyEcho key_echo;
     KeyboardMode keyboard_mode = KeyboardMode::classic;
-    double last_toggle_time = 0;
-    double debounce_period = 1.0;
+    ToggleDebounce toggle_debounce;
     std::atomic<bool> line_edit_mode{false};
     std::atomic<bool> inline_input_active{false};
     Event input_event;
@@ -201,14 +188,7 @@ public:
     KeyBufferValue last_key_pressed{std::u32string()};  // under key_buffer_lock
     std::mutex key_buffer_lock;
     std::map<KeyCombo, int> full_key_map;
-    std::set<int> pressed_arrows;
-    bool space_is_down = false;
-    bool combo_was_active = false;
-    bool combo_pending = false;
-    std::optional<int> combo_seed_key;
-    std::optional<KeyCombo> last_combo_signature;
-    bool arrow_with_space_combo = false;
-    double combo_eval_delay = 0.02;
+    ComboKeyState combo_keys;
 
     // Output area and virtual screen
     bool virtual_screen_active = false;
@@ -239,11 +219,8 @@ public:
     long last_selection_from = -1;
     long last_selection_to = -1;
     std::string _search_text;
-    std::u32string word_buffer;
     PronunciationMap pronunciation_map;
-    std::set<int> active_braille_keys;
-    std::set<int> braille_chord_keys;
-    bool braille_chord_processed = false;
+    BrailleKeyState braille_keys;
 
     // Command ids reserved by init_menu
     int ID_SAVE_AS = 0, ID_PROGRAM_DB = 0, ID_SETTINGS = 0, ID_SHOW_MENU = 0;

@@ -1,8 +1,38 @@
 #include "input/input_field.h"
 
 #include "common/text.h"
+#include "input/key_codes.h"
 
 namespace vornix {
+
+FieldKey input_field_key(int key_code, bool ctrl, const FieldKeyState& state) {
+    using A = FieldKeyAction;
+    // The virtual screen's keys come with the virtual screen; while it is shown every key
+    // of the field is refused.
+    if (state.virtual_screen_active) return {A::refuse};
+    switch (key_code) {
+        case key::tab: return {A::swallow};
+        case key::control: return {A::interrupt_speech};
+        case key::up:
+        case key::down:
+            // The virtual screen is not built yet: unless the switch holds it shut, the key
+            // that would open it is refused with the tone.
+            return {state.virtual_screen_lock > 0 ? A::click : A::refuse};
+        case key::escape: return {state.line_edit_mode ? A::cancel_line_edit : A::swallow};
+        case key::left: return {A::caret, CaretKey::Left};
+        case key::right: return {A::caret, CaretKey::Right};
+        case key::home: return {A::caret, CaretKey::Home};
+        case key::end: return {A::caret, CaretKey::End};
+        case key::back: return {A::caret, CaretKey::Back};
+        case key::del: return {A::caret, CaretKey::Delete};
+        case key::enter:
+        case key::numpad_enter: return {state.line_edit_mode ? A::finish_line_edit : A::submit_line};
+        default: break;
+    }
+    if (ctrl && key_code == 'E') return {A::toggle_echo};
+    if (ctrl && key_code == 'B') return {A::toggle_keyboard};
+    return {A::pass_on};
+}
 
 CaretAction caret_key_action(CaretKey key, long p, long n) {
     CaretAction a;

@@ -1,5 +1,6 @@
-// The input field's rules that need no window: what the caret and deletion keys do at a
-// caret position, and how a line typed for INPUT is cut into answers and checked.
+// The input field's rules that need no window: what each key does in the field, what the
+// caret and deletion keys do at a caret position, and how a line typed for INPUT is cut
+// into answers and checked.
 #pragma once
 
 #include <optional>
@@ -24,6 +25,42 @@ struct CaretAction {
 };
 
 CaretAction caret_key_action(CaretKey key, long caret, long length);
+
+// What a key pressed in the input field does before the field itself sees it.
+enum class FieldKeyAction {
+    pass_on,           // the field handles the key as usual
+    swallow,           // nothing happens (Tab; Escape outside a line edit)
+    refuse,            // the invalid-key tone
+    click,             // the key click alone
+    interrupt_speech,  // Control: speech stops, and the key goes on to the field
+    cancel_line_edit,  // Escape during EDIT's line edit
+    caret,             // a caret or deletion key: caret_key_action says the rest
+    submit_line,       // Enter: the line goes to the waiting consumer
+    finish_line_edit,  // Enter during a line edit
+    toggle_echo,       // Ctrl+E
+    toggle_keyboard,   // Ctrl+B
+};
+
+// What the field's keys depend on besides the key.
+struct FieldKeyState {
+    bool virtual_screen_active = false;
+    bool line_edit_mode = false;
+    // The emulated machine's switch in memory cell 50730: above 0, Up and Down only click
+    // instead of opening the virtual screen.
+    int virtual_screen_lock = 0;
+};
+
+struct FieldKey {
+    FieldKey(FieldKeyAction a = FieldKeyAction::pass_on, std::optional<CaretKey> k = std::nullopt)
+        : action(a), caret(k) {}
+    FieldKeyAction action;
+    std::optional<CaretKey> caret;  // with FieldKeyAction::caret
+    bool operator==(const FieldKey&) const = default;
+};
+
+// `key_code` is a code of input/key_codes.h or a letter's upper-case character; `ctrl` is
+// whether Control is held with it.
+FieldKey input_field_key(int key_code, bool ctrl, const FieldKeyState& state);
 
 // The answers of one INPUT line: cut at every comma (quotes included), each trimmed.
 std::vector<std::u32string> split_input_answers(std::u32string_view line);

@@ -22,6 +22,30 @@ void update_word_buffer(std::u32string& buffer, char32_t c) {
     }
 }
 
+KeyEcho::Echo KeyEcho::character_echo(char32_t c) const {
+    Echo echo;
+    if (mode_ == KeyEchoMode::voice)
+        echo.speak_character = true;
+    else
+        echo.cue = echo_sound_name(c);
+    return echo;
+}
+
+KeyEcho::Echo KeyEcho::typed_in_field(char32_t c) {
+    Echo echo = character_echo(c);
+    if (mode_ == KeyEchoMode::words) update_word_buffer(word_buffer_, c);
+    if (c == U' ') {
+        if (mode_ == KeyEchoMode::words) echo.word = word_buffer_;
+        word_buffer_.clear();
+    }
+    return echo;
+}
+
+KeyEcho::Echo KeyEcho::typed_during_run(char32_t c) {
+    if (mode_ == KeyEchoMode::words) update_word_buffer(word_buffer_, c);
+    return character_echo(c);
+}
+
 std::u32string key_buffer_text(const KeyBufferValue& value) {
     if (const int* code = std::get_if<int>(&value)) {
         if (*code >= 0 && *code <= 255) return std::u32string(1, static_cast<char32_t>(*code));

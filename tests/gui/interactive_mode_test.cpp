@@ -350,7 +350,7 @@ TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
 TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     open();
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::sound);
+    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
     EXPECT_GE(wait_heard_from("Echo Sounds", 0), 0);
     clear_sounds();
     const size_t mark = sandbox_.heard().size();
@@ -366,9 +366,9 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
 TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     open();
     key('E', wxMOD_CONTROL);
-    frame_->last_toggle_time = 0;  // past the debounce
+    frame_->toggle_debounce.forget();  // past the debounce
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::words);
+    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::words);
     ASSERT_GE(wait_heard_from("Echo Words", 0), 0);
     clear_sounds();
     size_t mark = sandbox_.heard().size();
@@ -389,9 +389,9 @@ TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
     open();
     key('E', wxMOD_CONTROL);
     key('B', wxMOD_CONTROL);  // within 1 s of the accepted Ctrl+E: ignored
-    EXPECT_EQ(frame_->key_echo_mode, KeyEchoMode::sound);
+    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
     EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::classic);
-    frame_->last_toggle_time = 0;
+    frame_->toggle_debounce.forget();
     key('B', wxMOD_CONTROL);
     EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::braille);
     EXPECT_GE(wait_heard_from("Braille keyboard", 0), 0);

@@ -291,38 +291,6 @@ TEST_F(MainWindowTest, ErrorBoxOfAWindowWithoutSpeechIsSilent) {
     plain->Destroy();
 }
 
-TEST(KeyComboMap, CodesOfArrowShiftAndSpaceCombinations) {
-    const auto map = build_full_key_map();
-    struct Case {
-        std::set<int> arrows;
-        bool shift, space;
-        int code;
-    };
-    const Case cases[] = {
-        {{}, false, true, 32},
-        {{}, true, true, 27},
-        {{WXK_UP}, false, false, 129},
-        {{WXK_LEFT}, false, false, 132},
-        {{WXK_UP, WXK_DOWN}, false, false, 131},
-        {{WXK_LEFT}, true, false, 148},
-        {{WXK_LEFT, WXK_DOWN}, false, true, 166},
-        {{WXK_LEFT, WXK_DOWN}, true, false, 150},
-        {{WXK_RIGHT, WXK_UP, WXK_DOWN}, true, false, 155},
-        {{WXK_RIGHT, WXK_UP, WXK_DOWN}, false, true, 171},
-        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, false, false, 143},
-        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, false, true, 175},
-        {{WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT}, true, true, 191},
-    };
-    for (const Case& c : cases) {
-        auto it = map.find(KeyCombo{c.arrows, c.shift, c.space});
-        ASSERT_NE(it, map.end()) << c.code;
-        EXPECT_EQ(it->second, c.code);
-    }
-    EXPECT_EQ(map.count(KeyCombo{{}, false, false}), 0u);
-    EXPECT_EQ(map.count(KeyCombo{{}, true, false}), 0u);
-    EXPECT_EQ(map.size(), 15u * 4u + 2u);
-}
-
 TEST(PostUpdateFlag, OnlyTheWholeArgumentCounts) {
     struct Case {
         std::vector<const char*> args;

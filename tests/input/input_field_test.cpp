@@ -1,7 +1,8 @@
-// The input field's caret table and the reading of INPUT answers.
+// The input field's keys, its caret table and the reading of INPUT answers.
 #include <gtest/gtest.h>
 
 #include "input/input_field.h"
+#include "input/key_codes.h"
 
 namespace vornix {
 namespace {
@@ -50,6 +51,55 @@ TEST(CaretKeyAction, EachKeyAtTheEdgesAndInside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.key) << " at " << c.caret << " of " << c.length);
         EXPECT_EQ(caret_key_action(c.key, c.caret, c.length), c.expected);
+    }
+}
+
+TEST(InputFieldKey, WhatEachKeyDoesInEachState) {
+    using A = FieldKeyAction;
+    FieldKeyState plain;
+    FieldKeyState line_edit;
+    line_edit.line_edit_mode = true;
+    FieldKeyState locked;
+    locked.virtual_screen_lock = 1;
+    FieldKeyState screen;
+    screen.virtual_screen_active = true;
+    struct Case {
+        int key;
+        bool ctrl;
+        FieldKeyState state;
+        FieldKey expected;
+    };
+    const Case cases[] = {
+        {key::tab, false, plain, {A::swallow}},
+        {key::control, false, plain, {A::interrupt_speech}},
+        {key::up, false, plain, {A::refuse}},     // the virtual screen is not there to open
+        {key::down, false, locked, {A::click}},   // the switch keeps it shut: a click only
+        {key::up, false, line_edit, {A::refuse}},
+        {key::escape, false, plain, {A::swallow}},
+        {key::escape, false, line_edit, {A::cancel_line_edit}},
+        {key::left, false, plain, {A::caret, CaretKey::Left}},
+        {key::right, false, plain, {A::caret, CaretKey::Right}},
+        {key::home, false, plain, {A::caret, CaretKey::Home}},
+        {key::end, false, line_edit, {A::caret, CaretKey::End}},
+        {key::back, false, plain, {A::caret, CaretKey::Back}},
+        {key::del, false, plain, {A::caret, CaretKey::Delete}},
+        {key::enter, false, plain, {A::submit_line}},
+        {key::numpad_enter, false, plain, {A::submit_line}},
+        {key::enter, false, line_edit, {A::finish_line_edit}},
+        {'E', true, plain, {A::toggle_echo}},
+        {'B', true, line_edit, {A::toggle_keyboard}},
+        {'E', false, plain, {A::pass_on}},
+        {'A', true, plain, {A::pass_on}},
+        {key::space, false, plain, {A::pass_on}},
+        {key::shift, false, plain, {A::pass_on}},
+        // While the virtual screen is shown, every key of the field is refused.
+        {key::enter, false, screen, {A::refuse}},
+        {'E', true, screen, {A::refuse}},
+        {key::control, false, screen, {A::refuse}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.ctrl ? " with Ctrl" : ""));
+        EXPECT_EQ(input_field_key(c.key, c.ctrl, c.state), c.expected);
     }
 }
 

@@ -1,6 +1,8 @@
 // The key echo's character kinds and word buffer, and the key buffer's text for KEY$.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "input/key_echo.h"
 
 namespace vornix {
@@ -40,6 +42,56 @@ TEST(WordBuffer, LettersAndDigitsCollectPunctuationEmptiesSpaceKeeps) {
         for (char32_t ch : c.typed) update_word_buffer(buffer, ch);
         EXPECT_EQ(buffer, c.buffer);
     }
+}
+
+// What typing a text is heard as, character by character, in each echo mode.
+TEST(KeyEcho, TypedInTheFieldInEachMode) {
+    using E = KeyEcho::Echo;
+    const E say{true, "", U""};
+    auto cue = [](const char* name, std::u32string word = U"") { return E{false, name, word}; };
+    struct Case {
+        KeyEchoMode mode;
+        std::u32string typed;
+        std::vector<E> heard;
+    };
+    const Case cases[] = {
+        {KeyEchoMode::voice, U"a1 ", {say, say, say}},
+        {KeyEchoMode::sound, U"aB ", {cue("eletter"), cue("ecapital"), cue("esign")}},
+        {KeyEchoMode::words, U"ab1 ", {cue("eletter"), cue("eletter"), cue("enumber"),
+                                       cue("esign", U"ab1")}},
+        // Punctuation drops the word begun; the next space speaks only what followed it.
+        {KeyEchoMode::words, U"ab,cd ", {cue("eletter"), cue("eletter"), cue("esign"),
+                                         cue("eletter"), cue("eletter"), cue("esign", U"cd")}},
+        // A space with no word before it speaks nothing.
+        {KeyEchoMode::words, U"  x ", {cue("esign"), cue("esign"), cue("eletter"),
+                                       cue("esign", U"x")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(mode_name(c.mode));
+        KeyEcho echo;
+        echo.set_mode(c.mode);
+        std::vector<E> heard;
+        for (char32_t ch : c.typed) heard.push_back(echo.typed_in_field(ch));
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+TEST(KeyEcho, WordOfARunIsKeptButNotSpokenAndSurvivesAModeChange) {
+    KeyEcho echo;
+    echo.set_mode(KeyEchoMode::words);
+    for (char32_t ch : std::u32string(U"ab ")) EXPECT_TRUE(echo.typed_during_run(ch).word.empty());
+    // The run's keys left "ab" in the word; the field's next space speaks it with what
+    // follows.
+    echo.typed_in_field(U'c');
+    EXPECT_EQ(echo.typed_in_field(U' ').word, U"abc");
+
+    // In character echo the word does not grow, and a space still forgets it.
+    echo.typed_in_field(U'x');
+    echo.set_mode(KeyEchoMode::voice);
+    echo.typed_in_field(U'y');
+    echo.typed_in_field(U' ');
+    echo.set_mode(KeyEchoMode::words);
+    EXPECT_EQ(echo.typed_in_field(U' ').word, U"");
 }
 
 TEST(KeyBufferText, CodesBecomeCharactersTextsStay) {
