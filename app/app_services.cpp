@@ -18,34 +18,13 @@
 
 namespace vornix {
 
-namespace {
-
-bool json_bool(const Settings& s, const char* key, bool fallback) {
-    auto it = s.find(key);
-    return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-int json_int(const Settings& s, const char* key, int fallback) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->is_number()) return fallback;
-    return static_cast<int>(it->get<double>());
-}
-
-std::optional<std::string> json_text(const Settings& s, const char* key) {
-    auto it = s.find(key);
-    if (it == s.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-}  // namespace
-
 VoiceSettings voice_settings_from(const Settings& s) {
     VoiceSettings voice;
-    voice.voice_enabled = json_bool(s, "voice_enabled", true);
-    voice.voice_name = json_text(s, "voice_name");
-    voice.voice_rate = json_int(s, "voice_rate", 10);
-    voice.voice_pitch = json_int(s, "voice_pitch", 10);
-    voice.voice_volume = json_int(s, "voice_volume", 100);
+    voice.voice_enabled = read_setting(s, setting::voice_enabled);
+    voice.voice_name = read_setting(s, setting::voice_name);
+    voice.voice_rate = read_setting(s, setting::voice_rate);
+    voice.voice_pitch = read_setting(s, setting::voice_pitch);
+    voice.voice_volume = read_setting(s, setting::voice_volume);
     return voice;
 }
 
@@ -148,7 +127,7 @@ void AppServices::start_sound_worker() {
                                                   speech_worker_->tts_interrupt_event(),
                                                   sounds_directory_, std::move(hooks));
     sound_worker_->set_sound_volume_level(sound_volume_level_);
-    sound_worker_->set_sounds_enabled(json_bool(settings_, "sounds_enabled", true));
+    sound_worker_->set_sounds_enabled(read_setting(settings_, setting::sounds_enabled));
     sound_worker_->start();
 }
 
@@ -178,15 +157,13 @@ void AppServices::load_settings() {
 }
 
 void AppServices::apply_settings() {
-    sound_volume_level_ = 1.0;
-    if (auto it = settings_.find("sound_volume"); it != settings_.end() && it->is_number())
-        sound_volume_level_ = it->get<double>() / 100.0;
+    sound_volume_level_ = read_setting_number(settings_, setting::sound_volume) / 100.0;
     VoiceSettings voice = voice_settings_from(settings_);
-    if (auto folder = json_text(settings_, "programs_folder")) programs_folder_ = *folder;
+    if (auto folder = read_setting(settings_, setting::programs_folder)) programs_folder_ = *folder;
     if (interpreter_) interpreter_->programs_folder = programs_folder_;
     if (sound_worker_) {
         sound_worker_->set_sound_volume_level(sound_volume_level_);
-        sound_worker_->set_sounds_enabled(json_bool(settings_, "sounds_enabled", true));
+        sound_worker_->set_sounds_enabled(read_setting(settings_, setting::sounds_enabled));
     }
     tts_queue_.put(SpeechRequest::apply_settings(std::move(voice)));
 }

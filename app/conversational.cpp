@@ -38,16 +38,6 @@ std::string value_text(const Value& value) {
     return u32_to_utf8(number_text_u32(std::get<double>(value)));
 }
 
-bool json_true(const Settings& s, const char* key, bool fallback) {
-    auto it = s.find(key);
-    return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-std::string json_string(const Settings& s, const char* key, const std::string& fallback) {
-    auto it = s.find(key);
-    return it != s.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -356,7 +346,7 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
         return;
     }
-    if (json_true(services_->settings(), "announce_running_on_start", true)) {
+    if (read_setting(services_->settings(), setting::announce_running_on_start)) {
         const std::string running = _("Running");
         post_to_frame([running](MyFrame& f) { f.simple_append(running + "\n"); });
         auto done = std::make_shared<Event>();
@@ -514,8 +504,8 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state,
         spoken = format_message("%s %s", {interrupt_text, _("Ready")});
     }
 
-    const std::string after_run_action = json_string(services_->settings(), "after_run_action", "startup_screen");
-    if (json_true(services_->settings(), "set_conversational_after_run", true) ||
+    const std::string after_run_action = read_setting(services_->settings(), setting::after_run_action);
+    if (read_setting(services_->settings(), setting::set_conversational_after_run) ||
         after_run_action == "conversational")
         active_mode = ActiveMode::conversational;
     else

@@ -10,21 +10,13 @@
 #include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/i18n.h"
+#include "common/json_read.h"
 #include "common/text.h"
 
 namespace vornix {
 namespace {
 
 using Json = nlohmann::json;
-
-// The parser's description without its "[json.exception.parse_error.101] " prefix.
-std::string error_text(const std::exception& error) {
-    std::string text = error.what();
-    if (text.rfind("[json.exception.", 0) == 0) {
-        if (size_t end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
 
 void post(const LanguageFileNotifier& notify, const std::string& message) {
     if (notify) notify(message);
@@ -59,14 +51,14 @@ PronunciationMap load_pronunciation_map(const std::string& lang,
     const std::string path = get_language_file_path("pronunciation", lang);
     PronunciationMap map;
     try {
-        Json parsed = Json::parse(read_file(path));
+        Json parsed = parse_json<Json>(read_file(path));
         if (!parsed.is_object()) throw std::runtime_error("the table is not a JSON object");
         for (const auto& [key, value] : parsed.items()) {
             if (value.is_string()) map[key] = value.get<std::string>();
         }
     } catch (const std::exception& error) {
         post(notify, format_named(_("WARNING: Cannot load pronunciation file (%(path)s): %(error)s"),
-                                  {{"path", path}, {"error", error_text(error)}}));
+                                  {{"path", path}, {"error", json_error_text(error)}}));
         map.clear();
     }
     return map;
@@ -84,7 +76,7 @@ LanguageFiles reload_language_files(const std::string& lang, const LanguageFileN
         } catch (const std::exception& error) {
             post(notify, format_named(_("WARNING: Cannot load braille file (%(path)s): %(error)s"),
                                       {{"path", files.braille_table_path},
-                                       {"error", error_text(error)}}));
+                                       {"error", json_error_text(error)}}));
         }
     }
     return files;
@@ -97,9 +89,9 @@ BrailleTable load_braille_table(const std::string& path) {
     }
     Json parsed;
     try {
-        parsed = Json::parse(read_file(path));
+        parsed = parse_json<Json>(read_file(path));
     } catch (const Json::parse_error& error) {
-        throw BrailleTableError(error_text(error));
+        throw BrailleTableError(json_error_text(error));
     } catch (const std::runtime_error& error) {
         throw BrailleTableError(error.what());
     }

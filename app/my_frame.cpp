@@ -29,11 +29,6 @@ namespace {
 constexpr int kVirtualRows = 24;
 constexpr int kVirtualCols = 80;
 
-bool json_bool(const Settings& s, const char* key, bool fallback) {
-    auto it = s.find(key);
-    return it != s.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
 std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
 
 }  // namespace
@@ -98,7 +93,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     Centre();
     Show();
 
-    if (json_bool(settings, "check_updates_on_start", true)) {
+    if (read_setting(settings, setting::check_updates_on_start)) {
         post_to_gui_later(std::chrono::milliseconds(800), [token] {
             if (auto self = token.lock()) (*self)->_silent_update_check();
         });
@@ -106,7 +101,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     post_to_gui_later(std::chrono::milliseconds(2000), [token] {
         if (auto self = token.lock()) (*self)->send_analytics("app_start", APP_VERSION);
     });
-    const bool first_run_after_update = json_bool(settings, "first_run_after_update", false);
+    const bool first_run_after_update = read_setting(settings, setting::first_run_after_update);
     if (first_run_after_update) post_to_frame([](MyFrame& f) { f._show_post_update_dialog(); });
     if (services_->is_first_run()) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
 

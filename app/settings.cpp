@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/i18n.h"
+#include "common/json_read.h"
 
 namespace vornix {
 namespace fs = std::filesystem;
@@ -24,57 +25,24 @@ bool is_unset(const Settings& value) {
     return false;
 }
 
-bool is_unset_member(const Settings& settings, const char* key) {
-    auto it = settings.find(key);
+bool is_unset_member(const Settings& settings, std::string_view key) {
+    auto it = settings.find(std::string(key));
     return it == settings.end() || is_unset(*it);
-}
-
-// The parser's description without its "[json.exception.parse_error.101] " prefix.
-std::string error_text(const std::exception& error) {
-    std::string text = error.what();
-    if (text.rfind("[json.exception.", 0) == 0) {
-        if (size_t end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
 }
 
 void report(const SettingsErrorReporter& report_error, const std::string& message) {
     if (report_error) report_error(message);
 }
 
-// Reads and parses the file; throws std::runtime_error (read) or nlohmann's parse_error.
+// Reads and parses the file; throws std::runtime_error (read, nesting too deep) or
+// nlohmann's parse_error.
 Settings read_settings_object(const std::string& path) {
-    Settings parsed = Settings::parse(read_file(path));
+    Settings parsed = parse_json<Settings>(read_file(path));
     if (!parsed.is_object()) throw std::runtime_error("the settings are not a JSON object");
     return parsed;
 }
 
 }  // namespace
-
-Settings make_default_settings(const std::string& documents_dir) {
-    Settings defaults = Settings::object();
-    defaults["programs_folder"] = (fs::path(documents_dir) / "Vornix Basic").string();
-    defaults["voice_enabled"] = true;
-    defaults["voice_name"] = nullptr;
-    defaults["voice_rate"] = 10;
-    defaults["voice_pitch"] = 10;
-    defaults["voice_volume"] = 100;
-    defaults["sounds_enabled"] = true;
-    defaults["sound_volume"] = 100;
-    defaults["last_run_version"] = nullptr;
-    defaults["first_run_after_update"] = false;
-    defaults["check_updates_on_start"] = true;
-    defaults["update_channel"] = "stable";
-    defaults["run_after_open_from_catalog"] = false;
-    defaults["suppress_load_errors_after_loading"] = false;
-    defaults["announce_running_on_start"] = true;
-    defaults["after_run_action"] = "startup_screen";
-    defaults["set_conversational_after_run"] = true;
-    defaults["catalog_last_seen_ids"] = Settings::array();
-    defaults["collect_analytics"] = true;
-    defaults["user_id"] = nullptr;
-    return defaults;
-}
 
 std::string settings_to_text(const Settings& settings) {
     // Invalid UTF-8 (a folder name from the system) is written as U+FFFD rather than making
@@ -88,7 +56,7 @@ bool save_settings(const Settings& settings, const std::string& path,
         write_file_atomically(path, settings_to_text(settings));
         return true;
     } catch (const std::exception& error) {
-        report(report_error, format_message(_("Error saving settings: %s"), {error_text(error)}));
+        report(report_error, format_message(_("Error saving settings: %s"), {json_error_text(error)}));
         return false;
     }
 }
@@ -132,7 +100,7 @@ LoadedSettings init_settings(const std::string& config_dir, const std::string& d
         } catch (const std::exception& error) {
             report(report_error,
                    format_message(_("Error reading settings, using default values: %s"),
-                                  {error_text(error)}));
+                                  {json_error_text(error)}));
             loaded.settings = defaults;
             // The defaults are written below (they carry no user id). The damaged file is
             // kept beside it first, so a passing read error or a hand-edit gone wrong does
@@ -149,29 +117,27 @@ LoadedSettings init_settings(const std::string& config_dir, const std::string& d
         save();
     }
 
-    if (is_unset_member(loaded.settings, "user_id")) {
-        loaded.settings["user_id"] = make_uuid4();
+    if (is_unset_member(loaded.settings, setting::user_id.key())) {
+        write_setting(loaded.settings, setting::user_id, make_uuid4());
         save();
     }
 
     try {
-        auto last = loaded.settings.find("last_run_version");
-        if (last == loaded.settings.end() || is_unset(*last)) {
-            loaded.settings["first_run_after_update"] = false;
-            loaded.settings["last_run_version"] = app_version;
-            save();
-        } else if (!last->is_string() || last->get<std::string>() != app_version) {
-            loaded.settings["first_run_after_update"] = true;
-            loaded.settings["last_run_version"] = app_version;
+        // No version yet is no update; any other value, also one that is not a text (a
+        // number written by hand), is an earlier version.
+        const bool no_version = is_unset_member(loaded.settings, setting::last_run_version.key());
+        if (no_version || read_setting(loaded.settings, setting::last_run_version) != app_version) {
+            write_setting(loaded.settings, setting::first_run_after_update, !no_version);
+            write_setting(loaded.settings, setting::last_run_version, app_version);
             save();
         }
     } catch (const std::exception&) {
         // Version tracking never stops the start.
     }
 
-    const Settings& folder = loaded.settings["programs_folder"];
-    loaded.programs_folder = folder.is_string() ? folder.get<std::string>()
-                                                : defaults["programs_folder"].get<std::string>();
+    loaded.programs_folder =
+        read_setting(loaded.settings, setting::programs_folder)
+            .value_or(setting_default(setting::programs_folder.info(), documents_dir).get<std::string>());
     std::error_code mkdir_error;
     if (!loaded.programs_folder.empty()) fs::create_directories(loaded.programs_folder, mkdir_error);
     return loaded;
@@ -181,24 +147,22 @@ std::string read_saved_language(const std::string& config_dir) {
     try {
         const std::string path = (fs::path(config_dir) / SETTINGS_FILE_NAME).string();
         std::error_code ec;
-        if (!fs::exists(path, ec)) return "cs";
-        Settings parsed = Settings::parse(read_file(path));
-        if (!parsed.is_object()) return "cs";
-        auto it = parsed.find("language");
-        if (it == parsed.end()) return "cs";
+        const std::string fallback(setting::language.info().default_text);
+        if (!fs::exists(path, ec)) return fallback;
+        Settings parsed = parse_json<Settings>(read_file(path));
+        if (!parsed.is_object()) return fallback;
+        auto it = parsed.find(std::string(setting::language.key()));
+        if (it == parsed.end()) return fallback;
+        // Any text is taken (a language without a catalogue speaks English); a value that
+        // is not a text selects no catalogue at all.
         return it->is_string() ? it->get<std::string>() : std::string();
     } catch (const std::exception&) {
-        return "cs";
+        return std::string(setting::language.info().default_text);
     }
 }
 
 std::string get_startup_action(const Settings& settings) {
-    auto it = settings.find("startupaction");
-    if (it != settings.end() && it->is_string()) {
-        const std::string action = it->get<std::string>();
-        if (action == "conversational" || action == "menu" || action == "catalog") return action;
-    }
-    return "conversational";
+    return read_setting_choice(settings, setting::startup_action);
 }
 
 }  // namespace vornix

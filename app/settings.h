@@ -9,13 +9,11 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "common/settings_table.h"
 
 namespace vornix {
 
 inline constexpr char APP_VERSION[] = "1.1";
-
-using Settings = nlohmann::ordered_json;
 
 // Reports a message (already translated and filled in) to the user; the main window passes
 // its show_error_dialog. Without one, the message is dropped.
@@ -24,10 +22,6 @@ using SettingsErrorReporter = std::function<void(const std::string& message)>;
 // The name of the file in the configuration folder, and of the copy kept of a damaged one.
 inline constexpr char SETTINGS_FILE_NAME[] = "settings.json";
 inline constexpr char SETTINGS_BACKUP_SUFFIX[] = ".damaged";
-
-// The twenty default keys, in their order; "programs_folder" is `documents_dir` joined
-// with "Vornix Basic".
-Settings make_default_settings(const std::string& documents_dir);
 
 // The file's text: 4-space indentation, every character outside ASCII as a \u escape, keys
 // in the object's order, no line break after the closing brace.

@@ -230,6 +230,31 @@ TEST_F(SettingsFileTest, ADamagedFileIsKeptAsBackupAndReplacedByDefaults) {
     }
 }
 
+TEST_F(SettingsFileTest, AFileNestedTooDeeplyIsTreatedAsDamaged) {
+    // 50 000 levels (300 KB) would take the indented writer gigabytes to write back.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "{\"a\":";
+    deep += "1" + std::string(50000, '}');
+    write_bytes(settings_path, deep);
+    LoadedSettings loaded = load();
+
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind("Error reading settings, using default values: ", 0), 0u)
+        << reported[0];
+    EXPECT_EQ(loaded.backup_file, settings_path + ".damaged");
+    EXPECT_EQ(read_bytes(settings_path + ".damaged"), deep);
+    EXPECT_EQ(keys_of(file_contents()), kDefaultKeys);
+    EXPECT_LT(read_bytes(settings_path).size(), 2000u);
+    EXPECT_EQ(read_saved_language(config_dir), "cs");
+
+    // A value nested within the limit is an ordinary unknown member and is kept.
+    const std::string nested = "{\"zz\": [[[[{\"b\": [1]}]]]]}";
+    write_bytes(settings_path, nested);
+    reported.clear();
+    EXPECT_EQ(load().settings["zz"], Settings::parse(nested)["zz"]);
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(SettingsFileTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     const std::string missing_folder_path = temp / "no/such/folder/settings.json";
     EXPECT_FALSE(save_settings(Settings::object(), missing_folder_path,
