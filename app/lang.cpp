@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "app/paths.h"
+#include "common/atomic_file.h"
 // After the wxWidgets headers, so that `_` is this system's function (see common/i18n.h).
 #include "common/i18n.h"
 
@@ -35,6 +37,18 @@ protected:
     }
 };
 
+// The fault of the catalogue file at `path`, or "" when it is sound.
+std::string catalogue_file_fault(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = read_file(path);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    const std::string fault = message_catalogue_fault(bytes);
+    return fault.empty() ? fault : path + ": " + fault;
+}
+
 // Serves exactly one catalogue file for exactly one language code. wxWidgets' own file
 // loader would also search the system's folders and other spellings of the code, and it
 // needs an application object, which does not exist yet when Czech is first selected.
@@ -46,6 +60,7 @@ public:
     wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString& lang) override {
         std::error_code ec;
         if (lang.utf8_string() != lang_code_ || !std::filesystem::exists(path_, ec)) return nullptr;
+        if (!catalogue_file_fault(path_).empty()) return nullptr;
         return wxMsgCatalog::CreateFromFile(wxString::FromUTF8(path_), domain);
     }
     wxArrayString GetAvailableTranslations(const wxString&) const override {
@@ -81,6 +96,10 @@ LoadedCatalogue load_catalogue(const std::string& lang_code) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return result;
 
+    if (std::string fault = catalogue_file_fault(path); !fault.empty()) {
+        result.error = std::move(fault);
+        return result;
+    }
     auto translations = std::make_shared<wxTranslations>();
     translations->SetLoader(new SingleCatalogueLoader(lang_code, path));
     translations->SetLanguage(wxString::FromUTF8(lang_code));
@@ -158,5 +177,39 @@ std::string get_language() {
 }
 
 void init_language() { set_language("cs"); }
+
+std::string message_catalogue_fault(std::string_view bytes) {
+    constexpr uint32_t kMagic = 0x950412de;
+    constexpr size_t kHeaderSize = 28;
+    if (bytes.size() < kHeaderSize) return "not a message catalogue (shorter than its header)";
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])); };
+    const auto little = [&](size_t at) {
+        return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+    };
+    const auto big = [&](size_t at) {
+        return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    const bool is_little = little(0) == kMagic;
+    if (!is_little && big(0) != kMagic) return "not a message catalogue (no magic number)";
+    const auto word = [&](uint64_t at) -> uint64_t {
+        return is_little ? little(static_cast<size_t>(at)) : big(static_cast<size_t>(at));
+    };
+    if ((word(4) >> 16) > 1) return "message catalogue of an unknown revision";
+    const uint64_t size = bytes.size();
+    const uint64_t count = word(8);
+    const uint64_t hash_size = word(20);
+    // 64-bit sums of 32-bit fields cannot overflow.
+    if (hash_size != 0 && word(24) + 4 * hash_size > size) return "message catalogue cut short";
+    for (uint64_t table : {word(12), word(16)}) {
+        if (table + 8 * count > size) return "message catalogue cut short";
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t length = word(table + 8 * i);
+            const uint64_t offset = word(table + 8 * i + 4);
+            // Each string is followed by its terminating zero byte.
+            if (offset + length >= size) return "message catalogue cut short";
+        }
+    }
+    return "";
+}
 
 }  // namespace vornix

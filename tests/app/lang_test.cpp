@@ -153,6 +153,60 @@ TEST_F(LanguageFolderTest, ADamagedCatalogueGivesOneDiagnosticExceptForEnglish) 
     EXPECT_EQ(_(kMessage), kMessage);
 }
 
+TEST_F(LanguageFolderTest, ACatalogueCutShortFallsBackToEnglishWithTheDiagnostic) {
+    const std::string whole = testing::read_bytes(catalogue_path(testing::build_program_folder(), "cs"));
+    ASSERT_GT(whole.size(), 8000u);
+    EXPECT_EQ(message_catalogue_fault(whole), "");
+    // The toolkit's own reader crashed on the first of these.
+    for (size_t length : {size_t{8000}, whole.size() - 1, size_t{28}, size_t{27}, size_t{0}}) {
+        SCOPED_TRACE(length);
+        testing::write_bytes(catalogue_path(app_dir, "cs"), whole.substr(0, length));
+        const std::string diagnostic = select("cs");
+        EXPECT_EQ(diagnostic.rfind("VAROVÁNÍ: Nepodařilo se načíst překlad pro jazyk 'cs': ", 0), 0u)
+            << diagnostic;
+        EXPECT_EQ(_(kMessage), kMessage);
+        EXPECT_EQ(get_language(), "cs");
+    }
+}
+
+// A catalogue header in little-endian order: count, the two table offsets, the hash size and
+// offset, followed by `tail`.
+std::string catalogue_header(uint32_t count, uint32_t originals, uint32_t translations,
+                             uint32_t hash_size, uint32_t hash_offset, const std::string& tail) {
+    std::string bytes;
+    for (uint32_t word : {0x950412deu, 0u, count, originals, translations, hash_size, hash_offset})
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xFF);
+    return bytes + tail;
+}
+
+TEST(MessageCatalogueFault, CountsAndOffsetsMustLieWithinTheFile) {
+    // One string pair: tables at 28 and 36, strings "a" at 44 and "b" at 46.
+    const std::string tables = std::string("\x01\0\0\0\x2c\0\0\0", 8) +
+                               std::string("\x01\0\0\0\x2e\0\0\0", 8) + std::string("a\0b\0", 4);
+    struct Case {
+        std::string bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {catalogue_header(0, 28, 28, 0, 0, ""), true},
+        {catalogue_header(1, 28, 36, 0, 0, tables), true},
+        {catalogue_header(1, 28, 36, 0, 0, tables.substr(0, tables.size() - 1)), false},
+        {catalogue_header(0x40000000, 28, 28, 0, 0, ""), false},
+        {catalogue_header(1, 0xFFFFFFF0, 36, 0, 0, tables), false},
+        {catalogue_header(0, 28, 28, 0x40000000, 28, ""), false},
+        {catalogue_header(0, 28, 28, 1, 28, "    "), true},
+        {"\xde\x12\x04\x95" + std::string(24, '\0'), true},  // little-endian magic, empty
+        {"\x95\x04\x12\xde" + std::string(24, '\0'), true},  // big-endian magic, empty
+        {"\x95\x04\x12\xdf" + std::string(24, '\0'), false},
+        {std::string("\xde\x12\x04\x95\0\0\x02\0", 8) + std::string(20, '\0'), false},  // revision 2
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(message_catalogue_fault(cases[i].bytes).empty(), cases[i].sound)
+            << message_catalogue_fault(cases[i].bytes);
+    }
+}
+
 TEST_F(LanguageFolderTest, AnUnsafeCodeIsNeverPutIntoAPath) {
     // A catalogue outside the locales folder that a code with ".." would reach.
     copy_czech_catalogue_to(temp / "app/evil/LC_MESSAGES/vornix.mo");
