@@ -1,6 +1,5 @@
 #include "app/my_frame.h"
 
-#include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -87,6 +86,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
 
     _build_controls();
     _build_output_console();
+    _build_command_table();
     init_menu();
     _set_accelerators();
 
@@ -147,13 +147,6 @@ void MyFrame::_build_controls() {
                                  wxTE_PROCESS_ENTER);
     sizer->Add(input_field, 0, wxEXPAND | wxALL, 5);
     panel->SetSizer(sizer);
-}
-
-void MyFrame::_set_accelerators() {
-    wxAcceleratorEntry entries[2];
-    entries[0].Set(wxACCEL_NORMAL, WXK_F6, ID_TOGGLE_WINDOW);
-    entries[1].Set(wxACCEL_CTRL, 'P', ID_SETTINGS);
-    SetAcceleratorTable(wxAcceleratorTable(2, entries));
 }
 
 // The interpreter's callbacks reach this window; the queues, the memory and the pause event
@@ -263,13 +256,6 @@ void MyFrame::simple_append(const std::string& text) {
 // ---------------------------------------------------------------------------------------
 // Event handlers
 
-void MyFrame::on_command_not_available(wxCommandEvent&) {
-    // A radio item the toolkit has just checked goes back to the state that is in force.
-    update_menu_state();
-    const std::string message = _("This command is not available yet.");
-    notify(message);
-}
-
 // The keys of the main window and the editor belong to the keyboard subsystem; until it
 // arrives every key goes on to the control as usual.
 void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
@@ -315,7 +301,7 @@ void MyFrame::on_close(wxCloseEvent& event) {
     Destroy();
 }
 
-void MyFrame::on_exit_command(wxCommandEvent&) {
+void MyFrame::on_exit_command() {
     // Exit runs the same sequence as the close button (nothing to veto for a menu event).
     wxCloseEvent close(wxEVT_CLOSE_WINDOW, GetId());
     close.SetEventObject(this);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/command_table.h"
 #include "app/error_box.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
@@ -81,7 +82,7 @@ public:
     SpeechQueue* owner_tts_queue() override { return &services_->tts_queue(); }
     Event* owner_tts_interrupt_event() override;
 
-    // The one refresh of the menu bar's radio checks and enabled states.
+    // The one refresh of the menu bar's radio checks and enabled states, from the command table.
     void update_menu_state();
 
     // --- Interactive mode (the conversational loop runs on a thread of its own) ---
@@ -222,29 +223,16 @@ public:
     PronunciationMap pronunciation_map;
     BrailleKeyState braille_keys;
 
-    // Command ids reserved by init_menu
-    int ID_SAVE_AS = 0, ID_PROGRAM_DB = 0, ID_SETTINGS = 0, ID_SHOW_MENU = 0;
-    int ID_CUT = 0, ID_COPY = 0, ID_PASTE = 0, ID_SELECT_ALL = 0, ID_BLOCK_START = 0,
-        ID_BLOCK_END = 0, ID_READ_SELECTION = 0, ID_FIND_TEXT = 0, ID_FIND_NEXT = 0,
-        ID_FIND_PREV = 0;
-    int ID_MODE_CONVERSATIONAL = 0, ID_MODE_EDITOR = 0, ID_TOGGLE_WINDOW = 0;
-    int ID_OPEN_HELP_VOICED = 0;
-    wxMenu* echo_menu = nullptr;
-    wxMenu* kbd_menu = nullptr;
-    wxMenuItem* echo_voice_item = nullptr;
-    wxMenuItem* echo_words_item = nullptr;
-    wxMenuItem* echo_sound_item = nullptr;
-    wxMenuItem* kbd_classic_item = nullptr;
-    wxMenuItem* kbd_braille_item = nullptr;
-    wxMenuItem* kbd_auto_item = nullptr;
-    wxMenuItem* pause_item = nullptr;
-    wxMenu* editor_menu = nullptr;
-    wxMenuItem* conv_mode_item = nullptr;
-    wxMenuItem* editor_mode_item = nullptr;
+    // The commands of the menus and accelerators, with the toolkit id each is bound to.
+    const CommandTable& commands() const { return *commands_; }
+    int command_id(CommandId id) const;
+    // The command's item in the menu bar; none for a command outside the menus.
+    wxMenuItem* menu_item(CommandId id) const;
 
 private:
     // Construction steps
     void _build_controls();
+    void _build_command_table();
     void init_menu();
     void _set_accelerators();
     void _connect_interpreter();
@@ -260,10 +248,9 @@ private:
 
     // Event handlers
     void on_close(wxCloseEvent& event);
-    void on_exit_command(wxCommandEvent& event);
+    void on_exit_command();
     void on_activate(wxActivateEvent& event);
     void on_editor_text(wxCommandEvent& event);
-    void on_command_not_available(wxCommandEvent& event);
     void on_key_event(wxKeyEvent& event);
 
     // Closing: true when the window stays open.
@@ -302,6 +289,8 @@ private:
     void post_to_frame(std::function<void(MyFrame&)> call);
 
     std::shared_ptr<AppServices> services_;
+    std::unique_ptr<CommandTable> commands_;
+    std::map<CommandId, int> command_ids_;
     std::shared_ptr<MyFrame*> alive_;
     bool shut_down_ = false;
 

@@ -395,8 +395,8 @@ TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
     key('B', wxMOD_CONTROL);
     EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::braille);
     EXPECT_GE(wait_heard_from("Braille keyboard", 0), 0);
-    EXPECT_TRUE(frame_->kbd_braille_item->IsChecked());
-    EXPECT_TRUE(frame_->echo_sound_item->IsChecked());
+    EXPECT_TRUE(frame_->menu_item(CommandId::keyboard_braille)->IsChecked());
+    EXPECT_TRUE(frame_->menu_item(CommandId::echo_sounds)->IsChecked());
 }
 
 TEST_F(InteractiveModeTest, KeyBufferHoldsOneKeyForKeyDollar) {

@@ -5,6 +5,7 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <array>
 #include <filesystem>
@@ -108,15 +109,15 @@ TEST_F(MainWindowTest, TextAreasAndMenusInEachLanguage) {
         for (size_t i = 0; i < 6; ++i) EXPECT_EQ(utf8(bar->GetMenuLabel(i)), c.menus[i]);
         EXPECT_EQ(utf8(bar->FindItem(wxID_OPEN)->GetItemLabel()), c.open_item);
         EXPECT_EQ(utf8(bar->FindItem(wxID_EXIT)->GetItemLabel()), c.exit_item);
-        EXPECT_EQ(utf8(frame_->conv_mode_item->GetItemLabel()), c.interactive_item);
+        EXPECT_EQ(utf8(frame_->menu_item(CommandId::interactive_mode)->GetItemLabel()), c.interactive_item);
         EXPECT_EQ(utf8(bar->FindItem(wxID_ABOUT)->GetItemLabel()), c.about_item);
 
         // The state right after the build: the modes in force are checked, nothing runs.
-        EXPECT_TRUE(frame_->echo_voice_item->IsChecked());
-        EXPECT_TRUE(frame_->kbd_classic_item->IsChecked());
-        EXPECT_TRUE(frame_->conv_mode_item->IsChecked());
-        EXPECT_FALSE(frame_->pause_item->IsEnabled());
-        EXPECT_FALSE(frame_->editor_menu->IsEnabled(frame_->ID_CUT));
+        EXPECT_TRUE(frame_->menu_item(CommandId::echo_characters)->IsChecked());
+        EXPECT_TRUE(frame_->menu_item(CommandId::keyboard_standard)->IsChecked());
+        EXPECT_TRUE(frame_->menu_item(CommandId::interactive_mode)->IsChecked());
+        EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
+        EXPECT_FALSE(frame_->menu_item(CommandId::cut)->IsEnabled());
         close();
     }
 }
@@ -136,8 +137,10 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
                  "Program catalog\tCtrl+K", "Settings...\tCtrl+P", "Show menu\tCtrl+M", "-",
                  "Exit\tAlt+F4"}));
     EXPECT_EQ(labels(bar->GetMenu(1)), (L{"Keyboard echo", "Keyboard type"}));
-    EXPECT_EQ(labels(frame_->echo_menu), (L{"Characters", "Words", "Sounds"}));
-    EXPECT_EQ(labels(frame_->kbd_menu), (L{"Standard", "Braille", "Automatic"}));
+    EXPECT_EQ(labels(bar->GetMenu(1)->FindItemByPosition(0)->GetSubMenu()),
+              (L{"Characters", "Words", "Sounds"}));
+    EXPECT_EQ(labels(bar->GetMenu(1)->FindItemByPosition(1)->GetSubMenu()),
+              (L{"Standard", "Braille", "Automatic"}));
     EXPECT_EQ(labels(bar->GetMenu(2)),
               (L{"Run program\tF1", "Interrupt program\tShift+F1", "Pause program\tShift+F2", "-",
                  "Clear memory", "-", "List program\tF2", "Continue\tF4",
@@ -150,11 +153,13 @@ TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
     EXPECT_EQ(labels(bar->GetMenu(5)),
               (L{"Open help\tCtrl+F1", "Open help in web browser (unvoiced)",
                  "Check for updates\tCtrl+U", "About"}));
-    EXPECT_EQ(utf8(bar->FindItem(frame_->ID_SAVE_AS)->GetHelp()),
+    EXPECT_EQ(utf8(bar->FindItem(frame_->command_id(CommandId::save_program_as))->GetHelp()),
               "Saves the current program under a new name.");
-    EXPECT_EQ(utf8(frame_->conv_mode_item->GetHelp()), "Switches to interractive mode");
-    EXPECT_EQ(frame_->conv_mode_item->GetId(), frame_->ID_MODE_CONVERSATIONAL);
-    EXPECT_EQ(bar->FindItem(frame_->ID_TOGGLE_WINDOW), nullptr);
+    wxMenuItem* interactive = bar->GetMenu(4)->FindItemByPosition(0);
+    EXPECT_EQ(utf8(interactive->GetHelp()), "Switches to interractive mode");
+    EXPECT_EQ(interactive->GetId(), frame_->command_id(CommandId::interactive_mode));
+    EXPECT_TRUE(interactive->IsRadio());
+    EXPECT_EQ(bar->FindItem(frame_->command_id(CommandId::toggle_window)), nullptr);
 }
 
 TEST_F(MainWindowTest, NoticeFromAWorkerIsShownAndSpokenThenReady) {
@@ -178,10 +183,31 @@ TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
     ASSERT_TRUE(sandbox_.wait_heard(message));
 
     // A radio item the toolkit checked on the way goes back to the mode in force.
-    frame_->echo_words_item->Check(true);
-    wxCommandEvent words(wxEVT_MENU, frame_->echo_words_item->GetId());
+    frame_->menu_item(CommandId::echo_words)->Check(true);
+    wxCommandEvent words(wxEVT_MENU, frame_->command_id(CommandId::echo_words));
     frame_->GetEventHandler()->ProcessEvent(words);
-    EXPECT_TRUE(frame_->echo_voice_item->IsChecked());
+    EXPECT_TRUE(frame_->menu_item(CommandId::echo_characters)->IsChecked());
+}
+
+TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
+    open("en");
+    const std::string message = "This command is not available yet.";
+    auto count = [&] {
+        const std::string text = utf8(frame_->output_text->GetValue());
+        size_t n = 0;
+        for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
+            ++n;
+        return n;
+    };
+    // F6 (outside the menus) and Ctrl+P come through the window's accelerator table.
+    frame_->input_field->SetFocus();
+    pump_for(50ms);
+    wxUIActionSimulator().Char(WXK_F6);
+    ASSERT_TRUE(pump_until([&] { return count() == 1; }));
+    frame_->input_field->SetFocus();
+    pump_for(50ms);
+    wxUIActionSimulator().Char('P', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return count() >= 2; }));
 }
 
 TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {

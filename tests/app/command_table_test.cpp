@@ -1,0 +1,137 @@
+// The command table: every command has its row and its place, no shortcut is taken twice,
+// and a command without a handler says that it is not available yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app/command_table.h"
+
+namespace vornix {
+namespace {
+
+// The last enumerator of CommandId.
+constexpr int kCommandCount = static_cast<int>(CommandId::about) + 1;
+
+// An accelerator with its modifiers in one order and its key in upper case.
+std::string normalised(const std::string& accelerator) {
+    std::vector<std::string> parts;
+    std::stringstream in(accelerator);
+    for (std::string part; std::getline(in, part, '+');) {
+        std::transform(part.begin(), part.end(), part.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        parts.push_back(part);
+    }
+    const std::string key = parts.back();
+    parts.pop_back();
+    std::sort(parts.begin(), parts.end());
+    std::string out;
+    for (const std::string& modifier : parts) out += modifier + "+";
+    return out + key;
+}
+
+TEST(CommandTable, EveryCommandHasOneRowAndOnePlace) {
+    const CommandTable table;
+    std::set<CommandId> seen;
+    for (const Command& row : table.rows()) EXPECT_TRUE(seen.insert(row.id).second);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kCommandCount));
+
+    std::map<CommandId, int> places;
+    for (const Menu& menu : table.menus()) {
+        EXPECT_TRUE(menu.title && *menu.title);
+        for (const MenuEntry& entry : menu.entries) {
+            if (entry.type == MenuEntry::Type::command) ++places[entry.command];
+            if (entry.type == MenuEntry::Type::submenu) {
+                EXPECT_TRUE(entry.title && *entry.title);
+                EXPECT_FALSE(entry.items.empty());
+                for (CommandId id : entry.items) ++places[id];
+            }
+        }
+    }
+    for (const Command& row : table.rows()) {
+        SCOPED_TRACE(static_cast<int>(row.id));
+        if (places.count(row.id)) {
+            // A menu item shows its label and help.
+            EXPECT_EQ(places[row.id], 1);
+            ASSERT_TRUE(row.label && *row.label);
+            ASSERT_TRUE(row.help && *row.help);
+        } else {
+            // A command outside the menus is reached by its key alone.
+            ASSERT_TRUE(row.accelerator);
+            EXPECT_TRUE(row.window_accelerator);
+        }
+        if (row.kind == CommandKind::radio) {
+            EXPECT_FALSE(row.accelerator);
+        }
+    }
+}
+
+TEST(CommandTable, NoTwoCommandsShareAShortcut) {
+    const CommandTable table;
+    std::map<std::string, CommandId> taken;
+    for (const Command& row : table.rows()) {
+        if (!row.accelerator) continue;
+        const auto [it, inserted] = taken.emplace(normalised(row.accelerator), row.id);
+        EXPECT_TRUE(inserted) << row.accelerator << " of command " << static_cast<int>(row.id)
+                              << " belongs to command " << static_cast<int>(it->second);
+    }
+    EXPECT_EQ(normalised("Shift+Ctrl+s"), normalised("Ctrl+Shift+S"));
+}
+
+TEST(CommandTable, ShortcutsAreModifiersAndOneKey) {
+    const std::set<std::string> modifiers = {"Ctrl", "Shift", "Alt"};
+    const CommandTable table;
+    for (const Command& row : table.rows()) {
+        if (!row.accelerator) continue;
+        SCOPED_TRACE(row.accelerator);
+        std::vector<std::string> parts;
+        std::stringstream in(row.accelerator);
+        for (std::string part; std::getline(in, part, '+');) parts.push_back(part);
+        const std::string key = parts.back();
+        parts.pop_back();
+        for (const std::string& modifier : parts) EXPECT_TRUE(modifiers.count(modifier));
+        const bool letter = key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
+        const bool function_key = key.size() >= 2 && key[0] == 'F' &&
+                                  std::stoi(key.substr(1)) >= 1 && std::stoi(key.substr(1)) <= 12;
+        EXPECT_TRUE(letter || function_key);
+    }
+}
+
+TEST(CommandTable, UnbuiltCommandSaysSoAndABuiltOneRunsItsHandler) {
+    std::vector<std::string> said;
+    CommandTable table([&](const std::string& message) { said.push_back(message); });
+    int exits = 0;
+    table.set_handler(CommandId::exit, [&] { ++exits; });
+
+    table.run(CommandId::open_program);
+    table.run(CommandId::toggle_window);
+    table.run(CommandId::echo_words);
+    EXPECT_EQ(said, std::vector<std::string>(3, "This command is not available yet."));
+    table.run(CommandId::exit);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(said.size(), 3u);
+
+    // Without anyone to tell, an unbuilt command does nothing.
+    CommandTable silent;
+    silent.run(CommandId::open_program);
+}
+
+TEST(CommandTable, EnabledAndCheckedComeFromTheirPredicates) {
+    CommandTable table;
+    EXPECT_TRUE(table.is_enabled(CommandId::pause_program));  // no predicate: enabled
+    EXPECT_FALSE(table.is_checked(CommandId::echo_words));    // no predicate: unchecked
+    bool running = false;
+    table.set_enabled(CommandId::pause_program, [&] { return running; });
+    table.set_checked(CommandId::echo_words, [&] { return running; });
+    EXPECT_FALSE(table.is_enabled(CommandId::pause_program));
+    EXPECT_FALSE(table.is_checked(CommandId::echo_words));
+    running = true;
+    EXPECT_TRUE(table.is_enabled(CommandId::pause_program));
+    EXPECT_TRUE(table.is_checked(CommandId::echo_words));
+}
+
+}  // namespace
+}  // namespace vornix
