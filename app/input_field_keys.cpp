@@ -44,9 +44,11 @@ static_assert(key::end == WXK_END && key::home == WXK_HOME && key::left == WXK_L
 // virtual screen.
 constexpr int kVirtualScreenLockCell = 50730;
 
-double wall_clock_seconds() {
+// The toggles' clock: a steady one, since a wall clock set back would refuse every toggle
+// until it had caught up again.
+double toggle_clock_seconds() {
     using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::u32string field_text(const wxTextCtrl* field) {
@@ -130,7 +132,7 @@ void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
 }
 
 void MyFrame::toggle_key_echo() {
-    if (!toggle_debounce.accept(wall_clock_seconds())) return;
+    if (!toggle_debounce.accept(toggle_clock_seconds())) return;
     const KeyEchoMode next = next_key_echo_mode(key_echo.mode());
     const std::string name = next == KeyEchoMode::sound   ? _("Sounds")
                              : next == KeyEchoMode::words ? _("Words")
@@ -141,7 +143,7 @@ void MyFrame::toggle_key_echo() {
 }
 
 void MyFrame::toggle_braille_keyboard() {
-    if (!toggle_debounce.accept(wall_clock_seconds())) return;
+    if (!toggle_debounce.accept(toggle_clock_seconds())) return;
     on_set_keyboard_type(next_keyboard_mode(keyboard_mode));
 }
 

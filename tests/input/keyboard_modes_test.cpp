@@ -17,7 +17,7 @@ TEST(ModeCycles, EachToggleVisitsEveryModeInOrder) {
 }
 
 TEST(ToggleDebounce, OneToggleAcceptedPerPeriod) {
-    // Times as seconds of the wall clock; the first toggle is accepted whatever the time.
+    // Times as seconds of a steady clock; the first toggle is accepted whatever the time.
     struct Step {
         double now;
         bool accepted;
