@@ -224,6 +224,8 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
     // INPUT during the run: the field is enabled for the answer.
     ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
+    // A running program can be paused from the menu; once it has ended it cannot.
+    EXPECT_TRUE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     const size_t answer = type_line("21");
     const int doubled = wait_heard_from("42", answer);
     ASSERT_GE(doubled, 0) << transcript() << output();
@@ -231,6 +233,7 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 2000ms));
     EXPECT_TRUE(frame_->input_field->IsEnabled());
     EXPECT_TRUE(frame_->editor->IsEnabled());
+    EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     // Exactly one "Ready" after the run's end.
     pump_for(500ms);
     EXPECT_EQ(sandbox_.find("Ready", wait_heard_from("Ready", doubled) + 1), -1);
