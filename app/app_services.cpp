@@ -246,13 +246,16 @@ void AppServices::shut_down(const std::function<void()>& join_clients) {
         }
         speech_worker_->stop();  // joins the thread
         front_ends_.reset();     // waiters still waiting post and queue nothing
-        speech_worker_.reset();  // the voice goes with it, before the audio system closes
     });
     step("stop sound worker", [&] {
         if (sound_worker_) {
             sound_worker_->stop();  // joins; must happen before the mixer is closed
             sound_worker_.reset();
         }
+        // The sound worker clears the speech worker's interrupt event up to its last
+        // request, so the speech worker goes only now; its voice goes with it, before the
+        // audio system closes.
+        speech_worker_.reset();
         sound_drain_stop_ = true;
         if (sound_drain_thread_.joinable()) sound_drain_thread_.join();
         // The clients' threads end within a few tens of milliseconds once released; they

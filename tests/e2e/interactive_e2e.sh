@@ -109,6 +109,12 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not end after SYSTEM"; fi
-wait "$app_pid" || true
+# A clean end is status 0; under the sanitizers a fault found at the close changes it.
+status=0
+wait "$app_pid" || status=$?
 app_pid=""
+if [ "$status" -ne 0 ]; then
+    cat "$work/app.log" >&2
+    fail "the application ended with status $status after SYSTEM"
+fi
 echo "PASS"
