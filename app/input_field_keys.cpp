@@ -83,7 +83,7 @@ void MyFrame::_apply_echo(char32_t c, const KeyEcho::Echo& echo) {
         const std::string spoken = spoken_char(pronunciation_map, c);
         // During a run the echo holds the speech worker until it has been heard, so that
         // the program's own speech queued behind it waits for it.
-        if (interpreter_is_running && !inline_input_active)
+        if (run_->program_running() && !run_->input_pending())
             services_->tts_queue().put(SpeechRequest::char_echo(spoken));
         else
             speak(spoken);
@@ -96,7 +96,7 @@ void MyFrame::_apply_echo(char32_t c, const KeyEcho::Echo& echo) {
 void MyFrame::_process_char_echo(char32_t c) { _apply_echo(c, key_echo.typed_in_field(c)); }
 
 void MyFrame::_handle_character_input(char32_t c) {
-    if (inline_input_active) {
+    if (run_->input_pending()) {
         const long p = output_text->GetInsertionPoint();
         const std::u32string text = field_text(output_text);
         const size_t at = std::min(static_cast<size_t>(std::max(p, 0L)), text.size());
@@ -160,7 +160,7 @@ void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
 bool MyFrame::_is_braille_currently_active() {
     wxWindow* focus = wxWindow::FindFocus();
     const bool in_text_field = focus && (focus == input_field || focus == editor);
-    return is_braille_active(keyboard_mode, in_text_field, inline_input_active);
+    return is_braille_active(keyboard_mode, in_text_field, run_->input_pending());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -169,7 +169,7 @@ bool MyFrame::_is_braille_currently_active() {
 void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
     FieldKeyState state;
     state.virtual_screen_active = virtual_screen_active;
-    state.line_edit_mode = line_edit_mode;
+    state.line_edit_mode = run_->state() == RunState::editing_line;
     const int key_code = event.GetKeyCode();
     if (key_code == WXK_UP || key_code == WXK_DOWN) {
         try {
@@ -195,8 +195,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             return;
         }
         case FieldKeyAction::cancel_line_edit:
-            line_edit_mode = false;
-            inline_input_active = false;
+            run_->end_line_edit();
             speak(_("Cancelled"));
             post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
             return;
@@ -225,28 +224,25 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         case FieldKeyAction::finish_line_edit: {
             _put_sound(key_click());
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
-            line_edit_mode = false;
-            inline_input_active = false;
+            run_->end_line_edit();
             if (text.empty()) {
                 post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
             } else {
                 // The edited line is executed by the conversational loop, never here: it may
                 // print or ask for INPUT, which waits for this very thread. The loop then
                 // announces "Ready" once, after the command.
-                _store_input_result(text);
-                input_event.set();
+                run_->submit_line(text);
             }
             return;
         }
         case FieldKeyAction::submit_line: {
             _put_sound(key_click());
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
-            _store_input_result(text);
             post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
             // The clearing is posted before the consumer wakes, so that it cannot come after
             // what the consumer puts into the field (EDIT's line, INPUT's prompt).
             post_to_frame([](MyFrame& f) { f.input_field->Clear(); });
-            input_event.set();
+            run_->submit_line(text);
             return;
         }
         case FieldKeyAction::toggle_echo: toggle_key_echo(); return;

@@ -64,7 +64,10 @@ void MyFrame::_build_command_table() {
     checked(CommandId::editor_mode, [this] { return active_mode == ActiveMode::editor; });
 
     commands_->set_enabled(CommandId::pause_program,
-                           [this] { return interpreter_is_running && !program_is_paused_by_user; });
+                           [this] {
+                               return run_ && run_->program_running() &&
+                                      run_->state() != RunState::paused;
+                           });
     auto editor_focused = [this] { return editor && wxWindow::FindFocus() == editor; };
     for (CommandId id : {CommandId::cut, CommandId::copy, CommandId::paste, CommandId::select_all,
                          CommandId::block_start, CommandId::block_end, CommandId::speak_selection,

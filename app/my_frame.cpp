@@ -66,7 +66,6 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
 
     active_mode = ActiveMode::conversational;
     _mode_before_run = ActiveMode::conversational;
-    conversational_input_aborted = false;
     key_echo.set_mode(KeyEchoMode::voice);
     keyboard_mode = KeyboardMode::classic;
 
@@ -106,22 +105,26 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     if (services_->is_first_run()) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
 
     _connect_interpreter();
+    run_view_ = _make_run_view();
+    RunController::Services run_services;
+    run_services.interpreter = &services_->interpreter();
+    run_services.tts_queue = &services_->tts_queue();
+    run_services.pause_event = &services_->pause_event();
+    run_services.tts_interrupt_event = [this] { return services_->tts_interrupt_event(); };
+    run_services.settings = [this] { return _run_settings(); };
+    run_ = std::make_unique<RunController>(std::move(run_services), *run_view_);
     _bind_events();
 
-    const std::string startup_action = get_startup_action(settings);
-    startup_screen_shown_ = startup_action == "menu" || startup_action == "catalog";
-    suppress_startup_ready = startup_screen_shown_;
-    if (startup_action == "conversational") startup_done_event.set();
-
     input_field->SetFocus();
-    conversational_thread_ = std::thread([this] { conversational_loop(); });
-
-    if (!first_run_after_update) {
-        if (startup_action == "menu")
-            post_to_frame([](MyFrame& f) { f.on_show_app_menu(); });
-        else if (startup_action == "catalog")
-            post_to_frame([](MyFrame& f) { f.on_open_program_database(); });
-    }
+    // The start-up screens ("startupaction" "menu" and "catalog": the spoken application
+    // menu and the catalogue) are not built yet, and interactive mode would wait for them
+    // in silence: every start-up action starts interactive mode at once until they exist.
+    RunController::StartOptions start;
+    start.app_name = get_app_name();
+    start.quiet = is_post_update_restart;
+    start.announcement_nonblocking = [this] { return _post_update_speech_guard.load(); };
+    run_->start(std::move(start));
+    run_->release_startup();
 }
 
 MyFrame::~MyFrame() {
@@ -138,7 +141,6 @@ void MyFrame::_build_controls() {
     sizer->Add(editor, 1, wxEXPAND | wxALL, 5);
     _editor_last_saved_text = wx_to_utf8(editor->GetValue());
     _editor_dirty = false;
-    _interpreter_last_loaded_text.reset();
     _close_prompt_active = false;
     output_text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
@@ -152,39 +154,35 @@ void MyFrame::_build_controls() {
 // The interpreter's callbacks reach this window; the queues, the memory and the pause event
 // it was given by the services stay.
 void MyFrame::_connect_interpreter() {
+    // INPUT, the running state, CONT, a direct GOTO, EDIT and the prompt belong to the run
+    // controller, which connects them itself.
     VornixInterpreter& o = services_->interpreter();
-    o.input_callback = [this](const std::optional<Value>& prompt,
-                              const std::vector<InputVariable>& vars) {
-        return _get_user_input(prompt, vars);
-    };
     o.output_callback = [this](const std::string& text, const OutputOptions& options) {
         _display_output(text, options);
     };
     o.erase_callback = [this] { _erase_output(); };
     o.key_callback = [this] { return _get_key_buffer(); };
-    o.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
-        _set_interpreter_running_state(running, std::move(reason));
-    };
     o.update_editor_callback = [this] { _update_editor_display(); };
     o.clear_program_callback = [this] { _clear_program_display(); };
     o.run_program_callback = [this](std::optional<int64_t> start_line) {
         _trigger_run_from_thread(start_line);
     };
-    o.continue_program_callback = [this] { continue_program(); };
     o.open_file_dialog_callback = [this] { _not_available_from_interpreter(); };
     o.load_file_callback = [this](const std::string&) { _not_available_from_interpreter(); };
     o.sync_program_from_editor_callback = [this] { _sync_program_from_editor(); };
-    o.prepare_prompt_callback = [this] {
-        post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
-    };
-    o.prepare_line_edit_callback = [this](const std::string& line) {
-        _prepare_gui_for_line_edit(line);
-    };
     o.program_saved_callback = [this](const std::string& path) {
         _on_program_saved_from_command(path);
     };
-    o.start_from_current_pos_callback = [this] { _start_execution_from_current_pos(); };
     o.quit_app_callback = [this] { _quit_app_from_interpreter(); };
+}
+
+RunSettings MyFrame::_run_settings() const {
+    const Settings& settings = services_->settings();
+    RunSettings run;
+    run.announce_running_on_start = read_setting(settings, setting::announce_running_on_start);
+    run.set_conversational_after_run = read_setting(settings, setting::set_conversational_after_run);
+    run.after_run_action = read_setting(settings, setting::after_run_action);
+    return run;
 }
 
 void MyFrame::_bind_events() {
@@ -261,17 +259,20 @@ void MyFrame::simple_append(const std::string& text) {
 void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
 
 void MyFrame::on_editor_text(wxCommandEvent& event) {
-    if (editor) {
-        _editor_dirty = strip(utf8_to_u32(wx_to_utf8(editor->GetValue()))) !=
-                        strip(utf8_to_u32(_editor_last_saved_text));
-    }
+    _update_editor_dirty();
     event.Skip();
+}
+
+void MyFrame::_update_editor_dirty() {
+    if (!editor) return;
+    _editor_dirty = strip(utf8_to_u32(wx_to_utf8(editor->GetValue()))) !=
+                    strip(utf8_to_u32(_editor_last_saved_text));
 }
 
 void MyFrame::on_activate(wxActivateEvent& event) {
     if (event.GetActive()) {
         post_to_frame([](MyFrame& f) {
-            if (f.interpreter_is_running)
+            if (f.run_->program_running())
                 f.SetFocus();
             else if (f.active_mode == ActiveMode::editor)
                 f.editor->SetFocus();
@@ -312,16 +313,7 @@ void MyFrame::on_exit_command() {
 bool MyFrame::_close_phase_stop_run() {
     // Only a program run defers the close: its end report closes the window again. A direct
     // command of the conversational loop has no such report; the shutdown releases it.
-    if (!interpreter_is_running) return false;
-    close_after_stop = true;
-    try {
-        services_->interpreter().stop();
-    } catch (...) {
-    }
-    services_->pause_event().set();
-    if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
-    if (inline_input_active) input_event.set();
-    return true;
+    return run_ && run_->request_close();
 }
 
 void MyFrame::_shut_down() {
@@ -333,15 +325,11 @@ void MyFrame::_shut_down() {
     services_->set_output_sink({});
     // Release the conversational loop and a run: a direct command or program stops at its
     // next step, a waiting INPUT returns, every wait for speech gives up.
-    closing_ = true;
-    input_event.set();
-    startup_done_event.set();
+    if (run_) run_->close();
     // The services stop the interpreter and the workers in order; the loop's and the run's
     // threads are joined after the workers, before the memory is saved.
     services_->shut_down([this] {
-        // Their waits poll closing_, so both threads end within a few tens of milliseconds.
-        if (conversational_thread_.joinable()) conversational_thread_.join();
-        if (interpreter_thread.joinable()) interpreter_thread.join();
+        if (run_) run_->join();
     });
 }
 
@@ -356,22 +344,16 @@ void MyFrame::_build_output_console() {
     services.sound_queue = &services_->sound_queue();
     services.output_mode = [this] { return services_->interpreter().output_mode.load(); };
     services.set_pitch_period = [this](int p) { services_->interpreter().pitch_period = p; };
-    services.closing = [this] { return closing_.load(); };
+    services.closing = [this] { return run_ && run_->closing(); };
     output_console_ = std::make_unique<OutputConsole>(std::move(services), output_area_);
 }
 
 void MyFrame::_display_output(const std::string& text, const OutputOptions& options) {
-    if (closing_) return;
+    if (run_ && run_->closing()) return;
     output_console_->_display_output(text, options);
 }
 
 void MyFrame::_erase_output() { output_console_->_erase_output(); }
-
-void MyFrame::_set_interpreter_running_state(bool running, std::optional<std::string> reason) {
-    post_to_frame([running, reason](MyFrame& f) {
-        f._set_interpreter_running_state_on_main_thread(running, reason);
-    });
-}
 
 void MyFrame::_update_editor_display() {
     post_to_frame([](MyFrame& f) {
@@ -387,6 +369,9 @@ void MyFrame::_update_editor_display() {
         const long caret = f.editor->GetInsertionPoint();
         f.editor->ChangeValue(wxString::FromUTF8(u32_to_utf8(listing)));
         f.editor->SetInsertionPoint(std::min(caret, f.editor->GetLastPosition()));
+        // ChangeValue raises no text event: the modified state is worked out here, or a
+        // program typed line by line would count as saved.
+        f._update_editor_dirty();
     });
 }
 

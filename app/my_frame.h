@@ -28,6 +28,7 @@
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
+#include "app/run_controller.h"
 #include "app/settings.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
@@ -85,32 +86,21 @@ public:
     // The one refresh of the menu bar's radio checks and enabled states, from the command table.
     void update_menu_state();
 
-    // --- Interactive mode (the conversational loop runs on a thread of its own) ---
-    // The loop's thread body: the start-up announcement, then one typed line after another
-    // through the interpreter's run_command. Returns when a direct command ends the
-    // application or the window closes.
-    void conversational_loop();
-    // GUI thread: "Ready" shown and spoken (unless the one start-up suppression is pending or
-    // `announce_ready` is false), the input field cleared and focused, INPUT and line edit off.
+    // --- Interactive mode and runs (the run controller; this window is its view) ---
+    RunController& run() { return *run_; }
+    // GUI thread: "Ready" shown and spoken when `announce_ready`, the input field cleared
+    // and focused, a line edit ended.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
     // GUI thread: interactive mode with its prompt; "Interactive mode" spoken when `speak_mode`.
     void _reset_to_conversational_mode(bool speak_mode = true);
     // Speaks "Interactive mode" or "Editor mode".
     void _announce_current_mode();
-    // EDIT n: speaks the line and puts it into the input field for editing. Any thread.
-    void _prepare_gui_for_line_edit(const std::string& line_text);
 
-    // --- Run starters (run thread in interpreter_thread) ---
-    // GUI thread: loads the editor's numbered lines and runs them, from `start_line` if given.
+    // GUI thread: runs the editor's numbered lines, from `start_line` if given; during a run
+    // it interrupts the run instead.
     void run_program(std::optional<int64_t> start_line = std::nullopt);
     // Any thread: posts run_program.
     void _trigger_run_from_thread(std::optional<int64_t> start_line = std::nullopt);
-    // Conversational loop: CONT.
-    void continue_program();
-    // Conversational loop: a direct GOTO or GOSUB runs from the interpreter's current line.
-    void _start_execution_from_current_pos();
-    // GUI thread: the window's side of a run's start and end report.
-    void _set_interpreter_running_state_on_main_thread(bool state, std::optional<std::string> reason);
 
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
@@ -142,13 +132,6 @@ public:
     void _put_sound(SoundRequest request);
     std::function<void(const SoundRequest&)> sound_request_observer;
 
-    // The line handed over by the input field's Enter (or none): written and taken under
-    // input_lock, since the GUI thread and the consumers' threads share it.
-    void _store_input_result(std::optional<std::string> line);
-    std::optional<std::string> _take_input_result();
-    std::optional<std::string> peek_input_result();
-    void _set_conversational_pre_announce(std::optional<std::string> text);
-
     // What closing did, in order; read by the tests of the shutdown sequence.
     const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
 
@@ -166,15 +149,6 @@ public:
     KeyEcho key_echo;
     KeyboardMode keyboard_mode = KeyboardMode::classic;
     ToggleDebounce toggle_debounce;
-    std::atomic<bool> line_edit_mode{false};
-    std::atomic<bool> inline_input_active{false};
-    Event input_event;
-    std::optional<std::string> input_result;
-    std::atomic<bool> conversational_input_aborted{false};
-    std::optional<std::string> _conversational_pre_announce;  // under input_lock
-    std::mutex input_lock;
-    Event startup_done_event;
-    std::atomic<bool> suppress_startup_ready{false};
     // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
     std::atomic<bool> _post_update_speech_guard{false};
     wxWindow* _startup_modal_dlg = nullptr;
@@ -182,10 +156,6 @@ public:
     std::optional<std::pair<std::string, std::string>> _pending_update_args;
 
     // Program runs and the emulated machine
-    std::atomic<bool> interpreter_is_running{false};
-    std::atomic<bool> program_was_interrupted{false};
-    std::atomic<bool> program_is_paused_by_user{false};
-    std::atomic<bool> close_after_stop{false};
     KeyBufferValue last_key_pressed{std::u32string()};  // under key_buffer_lock
     std::mutex key_buffer_lock;
     std::map<KeyCombo, int> full_key_map;
@@ -212,7 +182,6 @@ public:
     std::unique_ptr<OutputConsole> output_console_;
     std::string _editor_last_saved_text;
     bool _editor_dirty = false;
-    std::optional<std::string> _interpreter_last_loaded_text;
     bool _close_prompt_active = false;
     bool editor_at_left_boundary = false;
     std::optional<long> selection_start;
@@ -258,12 +227,9 @@ private:
     void _shut_down();
 
     // Interpreter callbacks
-    std::vector<Value> _get_user_input(const std::optional<Value>& prompt,
-                                       const std::vector<InputVariable>& vars);
     void _display_output(const std::string& text, const OutputOptions& options);
     void _erase_output();
     void _build_output_console();
-    void _set_interpreter_running_state(bool running, std::optional<std::string> reason);
     void _update_editor_display();
     void _clear_program_display();
     void _sync_program_from_editor();
@@ -271,19 +237,18 @@ private:
     void _quit_app_from_interpreter();
     void _not_available_from_interpreter();
     void _mark_editor_saved_state();
+    // Whether the editor's text differs from the text last saved; every change of the
+    // editor's text comes here, by the user (text event) or by the program (the listing).
+    void _update_editor_dirty();
+    // What a run reads of the settings.
+    RunSettings _run_settings() const;
 
     // The output area's plain append: the text as one new line, caret at the end.
     void simple_append(const std::string& text);
     // Text areas disabled during a run and enabled again afterwards, in this order.
     void _set_text_areas_enabled(bool enabled);
-    // The run starters' common steps: the key state emptied, the run thread started.
+    // Before a run: the key buffer and the held keys emptied. Any thread.
     void _reset_key_state();
-    void _start_run_thread(std::function<void()> body);
-    void _enter_running_state_and_start(std::function<void()> body);
-    // Waits for a speech request's event; gives up once the window is closing, when the
-    // speech worker may be gone.
-    void _wait_speech(const std::shared_ptr<Event>& done,
-                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);
@@ -294,14 +259,13 @@ private:
     std::shared_ptr<MyFrame*> alive_;
     bool shut_down_ = false;
 
-    // Set first thing when the window shuts down: every wait of the conversational loop and
-    // of INPUT ends, so that both threads can be joined.
-    std::atomic<bool> closing_{false};
-    std::thread conversational_thread_;
-    std::thread interpreter_thread;
     std::atomic<bool> conversational_mode_{true};  // active_mode is conversational, any thread
-    // The start-up action opens the application menu or the catalogue first.
-    bool startup_screen_shown_ = false;
+    // The window as the run controller sees it (made in conversational.cpp), and the
+    // controller; the view is declared first, so that it outlives the controller.
+    class RunViewAdapter;
+    std::unique_ptr<RunView> _make_run_view();
+    std::unique_ptr<RunView> run_view_;
+    std::unique_ptr<RunController> run_;
 };
 
 }  // namespace vornix

@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "app/language_files.h"
@@ -158,6 +160,26 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
     }
 }
 
+// Start-up screens that do not exist yet must not leave interactive mode silent: the
+// start is the conversational one, and typed commands run.
+TEST_F(InteractiveModeTest, StartupScreenNotBuiltYetFallsBackToTheConversationalStart) {
+    for (const char* action : {"menu", "catalog"}) {
+        SCOPED_TRACE(action);
+        {
+            std::ofstream settings(std::filesystem::path(sandbox_.config_dir()) / "settings.json");
+            settings << "{\"startupaction\": \"" << action << "\"}";
+        }
+        open();
+        const size_t mark = type_line("PRINT 2+3");
+        const int five = wait_heard_from("5", mark);
+        ASSERT_GE(five, 0) << transcript();
+        EXPECT_GT(wait_heard_from("Ready", five + 1), five);
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
 TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
     open();
     const size_t mark = type_line("PRINT 2+3");
@@ -181,6 +203,19 @@ TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
     EXPECT_GE(wait_heard_from("10 PRINT \"AHOJ\"", mark), 0);
 }
 
+// Lines typed in interactive mode change the program, and the editor's text with it: the
+// program counts as modified until it is saved, and NEW makes it unmodified again.
+TEST_F(InteractiveModeTest, ProgramTypedLineByLineMarksTheEditorModified) {
+    open();
+    EXPECT_FALSE(frame_->_editor_dirty);
+    command("10 PRINT 1");
+    ASSERT_TRUE(pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT 1"; }));
+    EXPECT_TRUE(frame_->_editor_dirty);
+    command("NEW");
+    ASSERT_TRUE(pump_until([&] { return frame_->editor->IsEmpty(); }));
+    EXPECT_FALSE(frame_->_editor_dirty);
+}
+
 TEST_F(InteractiveModeTest, ErrorOfADirectCommandIsShownThenReady) {
     open();
     const size_t mark = command("PRINT 1/0");
@@ -201,14 +236,14 @@ TEST_F(InteractiveModeTest, DirectInputIsAnsweredInTheField) {
     open();
     const size_t mark = type_line("INPUT A,B$");
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
-    EXPECT_TRUE(frame_->inline_input_active);
+    EXPECT_TRUE(frame_->run().input_pending());
     // A non-numeric answer for A is asked for again; then both answers in one line.
     size_t next = type_line("x");
     ASSERT_GE(wait_heard_from("Please re-type", next), 0);
     ASSERT_GE(wait_prompt("Enter data", next), 0);
     next = type_line("12, Bob");
     ASSERT_GE(wait_heard_from("Ready", next), 0);
-    EXPECT_FALSE(frame_->inline_input_active);
+    EXPECT_FALSE(frame_->run().input_pending());
     EXPECT_TRUE(frame_->input_field->IsEnabled());
     next = type_line("PRINT A;B$");
     EXPECT_GE(wait_heard_from("12Bob", next), 0) << transcript() << output();
@@ -230,7 +265,7 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     const int doubled = wait_heard_from("42", answer);
     ASSERT_GE(doubled, 0) << transcript() << output();
     EXPECT_GT(wait_heard_from("Ready", doubled), doubled);
-    ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 2000ms));
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, 2000ms));
     EXPECT_TRUE(frame_->input_field->IsEnabled());
     EXPECT_TRUE(frame_->editor->IsEnabled());
     EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
@@ -245,7 +280,7 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
     const size_t mark = type_line("EDIT 10");
     ASSERT_GE(wait_heard_from("10 PRINT 1", mark), 0);
     ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "10 PRINT 1"; }));
-    EXPECT_TRUE(frame_->line_edit_mode);
+    EXPECT_EQ(frame_->run().state(), RunState::editing_line);
     EXPECT_EQ(frame_->input_field->GetInsertionPoint(), frame_->input_field->GetLastPosition());
     pump_for(300ms);
     EXPECT_EQ(sandbox_.find("Ready", mark), -1);  // no prompt while the edit is open
@@ -259,14 +294,14 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
         std::lock_guard lock(frame_->services().interpreter().state_mutex);
         EXPECT_EQ(u32_to_utf8(frame_->services().interpreter().program_lines.at(10).to_text()), "10 PRINT 15");
     }
-    EXPECT_FALSE(frame_->line_edit_mode);
+    EXPECT_NE(frame_->run().state(), RunState::editing_line);
 }
 
 TEST_F(InteractiveModeTest, EditedLineThatPrintsOrAsksRunsOffTheGuiThread) {
     open();
     command("10 PRINT 1");
     size_t mark = type_line("EDIT 10");
-    ASSERT_TRUE(pump_until([&] { return frame_->line_edit_mode.load(); }));
+    ASSERT_TRUE(pump_until([&] { return (frame_->run().state() == RunState::editing_line); }));
     // The user turns the line into a direct INPUT: it waits for the field, which must still
     // take keys.
     frame_->input_field->ChangeValue("INPUT Q");
@@ -287,13 +322,13 @@ TEST_F(InteractiveModeTest, EscapeCancelsALineEdit) {
     open();
     command("10 PRINT 1");
     type_line("EDIT 10");
-    ASSERT_TRUE(pump_until([&] { return frame_->line_edit_mode.load(); }));
+    ASSERT_TRUE(pump_until([&] { return (frame_->run().state() == RunState::editing_line); }));
     const size_t mark = sandbox_.heard().size();
     key(WXK_ESCAPE);
     const int cancelled = wait_heard_from("Cancelled", mark);
     ASSERT_GE(cancelled, 0);
     EXPECT_GE(wait_heard_from("Ready", cancelled), 0);
-    EXPECT_FALSE(frame_->line_edit_mode);
+    EXPECT_NE(frame_->run().state(), RunState::editing_line);
     EXPECT_TRUE(frame_->input_field->IsEmpty());
 }
 
@@ -305,7 +340,7 @@ TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
     // Starting a run takes the field away from the waiting INPUT.
     frame_->run_program();
     ASSERT_GE(wait_heard_from("3", mark), 0);
-    ASSERT_TRUE(pump_until([&] { return !frame_->interpreter_is_running; }, 3000ms));
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, 3000ms));
     ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
     pump_for(300ms);
     const size_t next = type_line("PRINT 9");

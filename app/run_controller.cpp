@@ -1,0 +1,723 @@
+#include "app/run_controller.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <iterator>
+
+#include "basic/errors.h"
+#include "basic/program_line.h"
+#include "common/format.h"
+#include "common/gui_post.h"
+#include "common/i18n.h"
+#include "common/text.h"
+#include "input/input_field.h"
+
+namespace vornix {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a wait for speech looks whether the window is closing.
+constexpr auto kClosingPoll = 20ms;
+// The window settles before interactive mode says its first words.
+constexpr auto kStartupDelay = 500ms;
+// The longest the start of a run waits for "Running" to be heard.
+constexpr auto kRunningAnnouncementLimit = 500ms;
+// The longest "Line %s does not exist." is waited for before the run's end is reported.
+constexpr auto kMissingLineLimit = 3000ms;
+// The longest the last "Ready" is waited for before the window closes after a run.
+constexpr auto kCloseAfterRunLimit = 5000ms;
+
+std::string value_text(const Value& value) {
+    if (const auto* text = std::get_if<std::u32string>(&value)) return u32_to_utf8(*text);
+    return u32_to_utf8(number_text_u32(std::get<double>(value)));
+}
+
+}  // namespace
+
+// What posted calls and speech waiters look at before they reach the controller: false
+// once it has closed. Written and read on the GUI thread, where the controller is also
+// destroyed; speech waiters on other threads only read it to give up early.
+struct RunController::Shared {
+    std::atomic<bool> alive{true};
+};
+
+RunController::RunController(Services services, RunView& view)
+    : services_(std::move(services)), view_(view), shared_(std::make_shared<Shared>()) {
+    VornixInterpreter& in = *services_.interpreter;
+    in.input_callback = [this](const std::optional<Value>& prompt,
+                               const std::vector<InputVariable>& vars) {
+        return get_user_input(prompt, vars);
+    };
+    in.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
+        report_running_state(running, std::move(reason));
+    };
+    in.continue_program_callback = [this] { continue_program(); };
+    in.start_from_current_pos_callback = [this] { start_from_current_position(); };
+    in.prepare_line_edit_callback = [this](const std::string& line) { open_line_edit(line); };
+    in.prepare_prompt_callback = [this] { post_prompt(true); };
+}
+
+RunController::~RunController() {
+    close();
+    join();
+}
+
+void RunController::post(std::function<void(RunController&)> call) {
+    post_to_gui([this, shared = shared_, call = std::move(call)] {
+        if (shared->alive) call(*this);
+    });
+}
+
+RunSettings RunController::settings() const {
+    return services_.settings ? services_.settings() : RunSettings{};
+}
+
+void RunController::speak(const std::string& text) {
+    if (text.empty() || !services_.tts_queue) return;
+    services_.tts_queue->put(SpeechRequest::speak_purge(text));
+}
+
+void RunController::speak_and_wait(const std::string& text, double pitch,
+                                   std::optional<std::chrono::milliseconds> limit) {
+    if (!services_.tts_queue) return;
+    auto done = std::make_shared<Event>();
+    services_.tts_queue->put(SpeechRequest::speak_blocking(text, pitch, done));
+    const auto started = std::chrono::steady_clock::now();
+    while (!done->wait(kClosingPoll)) {
+        if (closing()) return;
+        if (limit && std::chrono::steady_clock::now() - started >= *limit) return;
+    }
+}
+
+void RunController::after_speech(const std::string& text, double pitch,
+                                 std::chrono::milliseconds limit,
+                                 std::function<void()> continuation) {
+    auto done = std::make_shared<Event>();
+    if (services_.tts_queue) {
+        services_.tts_queue->put(SpeechRequest::speak_blocking(text, pitch, done));
+    } else {
+        done->set();
+    }
+    // A short-lived waiter, so that the GUI thread goes on at once; what it posts finds
+    // nothing once the controller is gone.
+    std::thread([shared = shared_, done, limit, continuation = std::move(continuation)] {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done->wait(kClosingPoll)) {
+            if (!shared->alive) return;
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+        post_to_gui([shared, continuation] {
+            if (shared->alive) continuation();
+        });
+    }).detach();
+}
+
+// ---------------------------------------------------------------------------------------
+// The state
+
+RunState RunController::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+bool RunController::program_running_locked() const {
+    auto runs = [](RunState s) { return s == RunState::running || s == RunState::paused; };
+    return runs(state_) || (state_ == RunState::waiting_for_input && runs(state_before_input_));
+}
+
+bool RunController::program_running() const {
+    std::lock_guard lock(mutex_);
+    return program_running_locked();
+}
+
+bool RunController::input_pending() const {
+    std::lock_guard lock(mutex_);
+    return state_ == RunState::waiting_for_input || state_ == RunState::editing_line;
+}
+
+bool RunController::closing() const {
+    std::lock_guard lock(mutex_);
+    return state_ == RunState::closing;
+}
+
+// ---------------------------------------------------------------------------------------
+// The conversational loop
+
+void RunController::start(StartOptions options) {
+    start_options_ = std::move(options);
+    loop_thread_ = std::thread([this] { loop(); });
+}
+
+void RunController::release_startup() {
+    {
+        std::lock_guard lock(mutex_);
+        startup_released_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::optional<std::string> RunController::wait_command() {
+    std::unique_lock lock(mutex_);
+    // A line typed while the last command executed is not taken for the next one.
+    command_.reset();
+    changed_.wait(lock, [&] { return state_ == RunState::closing || command_.has_value(); });
+    if (state_ == RunState::closing) return std::nullopt;
+    std::optional<std::string> line = std::move(command_);
+    command_.reset();
+    return line;
+}
+
+void RunController::loop() {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return state_ == RunState::closing || startup_released_; });
+        changed_.wait_for(lock, kStartupDelay, [&] { return state_ == RunState::closing; });
+        if (state_ == RunState::closing) return;
+    }
+    if (!start_options_.quiet) {
+        OutputOptions options;
+        options.nonblocking =
+            start_options_.announcement_nonblocking && start_options_.announcement_nonblocking();
+        view_.display_output(format_message("%s\n%s", {start_options_.app_name, _("Ready")}),
+                             options);
+    }
+    post_prompt(false);
+
+    VornixInterpreter& interpreter = *services_.interpreter;
+    while (true) {
+        std::optional<std::string> command = wait_command();
+        if (!command) return;
+        if (command->empty()) {
+            post_prompt(true);
+            continue;
+        }
+
+        const std::u32string upper = to_upper(strip(utf8_to_u32(*command)));
+        const bool run_starting =
+            upper == U"CONT" || upper == U"RUN" || upper.starts_with(U"RUN ");
+
+        std::optional<std::string> pre_announce;
+        {
+            std::lock_guard lock(mutex_);
+            pre_announce = std::move(pre_announce_);
+            pre_announce_.reset();
+        }
+        if (pre_announce && !pre_announce->empty()) speak_and_wait(*pre_announce, 56, 4000ms);
+
+        {
+            std::lock_guard lock(mutex_);
+            command_in_progress_ = true;
+        }
+        struct CommandDone {
+            RunController& c;
+            ~CommandDone() {
+                std::vector<std::function<void()>> continuations;
+                {
+                    std::lock_guard lock(c.mutex_);
+                    c.command_in_progress_ = false;
+                    if (c.inputs_in_progress_ == 0) continuations.swap(c.after_basic_);
+                }
+                for (auto& continuation : continuations)
+                    c.post([continuation = std::move(continuation)](RunController&) { continuation(); });
+            }
+        };
+        try {
+            CommandDone done{*this};
+            interpreter.run_command(*command);
+        } catch (const BasicShutdown&) {
+            post([](RunController& c) { c.view_.close_window(); });
+            return;
+        } catch (const std::exception& error) {
+            // BasicError texts are the user's; a failure of the C++ library is not told in
+            // its own words.
+            const auto* basic = dynamic_cast<const BasicError*>(&error);
+            const std::string text =
+                basic ? basic->message()
+                      : (dynamic_cast<const std::bad_alloc*>(&error) ? _("Out of memory.")
+                                                                     : _("Internal error."));
+            post([line = format_message(_("Error: %s"), {text}) + "\n"](RunController& c) {
+                c.view_.append_output(line);
+            });
+        }
+        if (closing()) return;
+
+        const RunState now = state();
+        const bool running = program_running();
+        // EDIT has handed the field to the line; CONT goes on with the program.
+        if (now == RunState::editing_line) continue;
+        if (upper == U"CONT" && running) continue;
+        post_prompt(!(run_starting || running));
+    }
+}
+
+void RunController::set_pre_announce(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    pre_announce_ = std::move(text);
+}
+
+// ---------------------------------------------------------------------------------------
+// The prompt, the line edit and the typed lines
+
+void RunController::prompt(bool announce_ready) {
+    if (announce_ready) {
+        view_.append_output(_("Ready") + "\n");
+        speak(_("Ready"));
+    }
+    bool running = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == RunState::editing_line) state_ = RunState::idle;
+        running = program_running_locked();
+    }
+    view_.clear_input_field(!running);
+}
+
+void RunController::post_prompt(bool announce_ready) {
+    post([announce_ready](RunController& c) { c.prompt(announce_ready); });
+}
+
+void RunController::open_line_edit(const std::string& line) {
+    speak(line);
+    post([line](RunController& c) { c.view_.show_line_for_edit(line); });
+    // Set at once, on the caller's thread: the loop that executed EDIT reads the state as
+    // soon as the command returns.
+    std::lock_guard lock(mutex_);
+    if (state_ == RunState::idle) state_ = RunState::editing_line;
+}
+
+bool RunController::end_line_edit() {
+    std::lock_guard lock(mutex_);
+    if (state_ != RunState::editing_line) return false;
+    state_ = RunState::idle;
+    return true;
+}
+
+void RunController::submit_line(const std::string& line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == RunState::waiting_for_input)
+            answer_ = line;
+        else if (state_ == RunState::idle)
+            command_ = line;
+        else
+            return;
+    }
+    changed_.notify_all();
+}
+
+// ---------------------------------------------------------------------------------------
+// INPUT answered in the input field (the thread executing BASIC, never the GUI thread)
+
+std::vector<Value> RunController::get_user_input(const std::optional<Value>& initial_prompt,
+                                                 const std::vector<InputVariable>& vars) {
+    post([](RunController& c) { c.view_.set_input_field_enabled(true); });
+    {
+        std::lock_guard lock(mutex_);
+        ++inputs_in_progress_;
+        input_released_ = false;
+        if (state_ != RunState::closing && state_ != RunState::waiting_for_input) {
+            state_before_input_ = state_ == RunState::editing_line ? RunState::idle : state_;
+            state_ = RunState::waiting_for_input;
+        }
+    }
+    struct Restore {
+        RunController& c;
+        ~Restore() {
+            std::vector<std::function<void()>> continuations;
+            bool running = false;
+            {
+                std::lock_guard lock(c.mutex_);
+                --c.inputs_in_progress_;
+                if (c.inputs_in_progress_ == 0) {
+                    // A run started or the window closed meanwhile: that state stays.
+                    if (c.state_ == RunState::waiting_for_input) c.state_ = c.state_before_input_;
+                    c.input_released_ = false;
+                    if (!c.command_in_progress_) continuations.swap(c.after_basic_);
+                }
+                running = c.program_running_locked();
+            }
+            if (running) c.post([](RunController& ctl) { ctl.view_.set_input_field_enabled(false); });
+            for (auto& continuation : continuations) {
+                c.post([continuation = std::move(continuation)](RunController&) { continuation(); });
+            }
+        }
+    } restore{*this};
+
+    VornixInterpreter& interpreter = *services_.interpreter;
+    std::vector<Value> result;
+    size_t index = 0;
+    std::deque<std::u32string> answers;
+    std::optional<std::string> turn_prompt;
+    if (initial_prompt) turn_prompt = value_text(*initial_prompt);
+
+    auto default_value = [&](size_t i) {
+        return vars[i].is_string ? Value(std::u32string()) : Value(0.0);
+    };
+    auto store = [&](Value value) {
+        result.push_back(std::move(value));
+        ++index;
+        turn_prompt.reset();
+    };
+
+    while (index < vars.size()) {
+        if (answers.empty()) {
+            const std::string prompt_text = turn_prompt ? *turn_prompt : _("Enter data");
+            {
+                // An answer typed before this turn's prompt is not taken for it.
+                std::lock_guard lock(mutex_);
+                answer_.reset();
+            }
+            if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period.load());
+            post([prompt_text](RunController& c) { c.view_.show_input_prompt(prompt_text); });
+            std::optional<std::string> line;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return state_ == RunState::closing || input_released_ || answer_.has_value();
+                });
+                if (state_ != RunState::closing && !input_released_) line = std::move(answer_);
+                answer_.reset();
+            }
+            if (!line) break;
+            const std::u32string trimmed = strip(utf8_to_u32(*line));
+            if (trimmed.empty()) {
+                store(default_value(index));
+                continue;
+            }
+            for (auto& answer : split_input_answers(trimmed)) answers.push_back(std::move(answer));
+        }
+        std::u32string answer = std::move(answers.front());
+        answers.pop_front();
+        if (answer.empty()) {
+            store(default_value(index));
+        } else if (vars[index].is_string || reads_as_float(answer)) {
+            store(Value(std::move(answer)));
+        } else {
+            OutputOptions options;
+            options.pitch = interpreter.pitch_period.load();
+            view_.display_output(_("Please re-type"), options);
+            answers.clear();
+        }
+    }
+    return result;
+}
+
+void RunController::release_input_locked() {
+    if (inputs_in_progress_ > 0) input_released_ = true;
+    if (state_ == RunState::editing_line) state_ = RunState::idle;
+}
+
+void RunController::after_basic_released(std::function<void()> continuation) {
+    {
+        std::lock_guard lock(mutex_);
+        if (inputs_in_progress_ > 0 || command_in_progress_) {
+            if (inputs_in_progress_ > 0) input_released_ = true;
+            after_basic_.push_back(std::move(continuation));
+            changed_.notify_all();
+            return;
+        }
+    }
+    continuation();
+}
+
+// ---------------------------------------------------------------------------------------
+// Run starters
+
+void RunController::interrupt() {
+    try {
+        services_.interpreter->stop();
+    } catch (...) {
+    }
+    if (services_.pause_event) services_.pause_event->set();
+    if (services_.tts_interrupt_event)
+        if (Event* event = services_.tts_interrupt_event()) event->set();
+    {
+        std::lock_guard lock(mutex_);
+        release_input_locked();
+    }
+    changed_.notify_all();
+}
+
+void RunController::run_program(std::optional<int64_t> start_line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == RunState::closing) return;
+    }
+    if (program_running()) {
+        interrupt();
+        return;
+    }
+    std::string program_text = view_.program_text();
+    if (is_blank(program_text)) {
+        view_.notify(_("Program is empty.") + "\n");
+        post_prompt(true);
+        return;
+    }
+    {
+        // The run is claimed at once, so that a second RUN meanwhile interrupts it instead
+        // of starting another; a waiting INPUT or an open line edit lets the field go.
+        std::lock_guard lock(mutex_);
+        state_ = RunState::running;
+        release_input_locked();
+    }
+    changed_.notify_all();
+    if (settings().announce_running_on_start) {
+        const std::string running = _("Running");
+        view_.append_output(running + "\n");
+        after_speech(running, 56, kRunningAnnouncementLimit,
+                     [this, program_text, start_line] { begin_run(program_text, start_line); });
+    } else {
+        begin_run(program_text, start_line);
+    }
+}
+
+void RunController::begin_run(const std::string& program_text, std::optional<int64_t> start_line) {
+    if (closing()) return;
+    mode_before_run_ = view_.active_mode();
+    view_.refresh_menus();
+    view_.set_text_areas_enabled(false);
+    // A direct command (an INPUT released above) ends first, so that two threads never
+    // execute BASIC at once.
+    after_basic_released(
+        [this, program_text, start_line] { load_and_start(program_text, start_line); });
+}
+
+void RunController::load_and_start(const std::string& program_text,
+                                   std::optional<int64_t> start_line) {
+    if (closing()) return;
+    view_.focus_window();
+    VornixInterpreter& interpreter = *services_.interpreter;
+    auto give_up = [this](const std::string& message) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ == RunState::running) state_ = RunState::idle;
+        }
+        view_.refresh_menus();
+        view_.set_text_areas_enabled(true);
+        view_.notify(message);
+    };
+
+    std::vector<VornixBasicLine> lines;
+    bool reuse = false;
+    {
+        std::lock_guard lock(interpreter.state_mutex);
+        if (last_loaded_text_ && *last_loaded_text_ == program_text &&
+            !interpreter.program_lines.empty()) {
+            reuse = true;
+            for (const auto& [number, line] : interpreter.program_lines)
+                if (number >= 0) lines.push_back(line);
+        }
+    }
+    if (!reuse) {
+        for (auto& line : text_to_lines(utf8_to_u32(program_text)))
+            if (line.line_number && *line.line_number >= 0) lines.push_back(std::move(line));
+        if (lines.empty()) {
+            give_up(_("Nothing to run: No numbered lines found in the editor."));
+            return;
+        }
+        last_loaded_text_ = program_text;
+    }
+    try {
+        interpreter.reset();
+        interpreter.load_program(lines);
+    } catch (const BasicError& error) {
+        // A program too large for the emulated memory.
+        give_up(error.message());
+        return;
+    }
+
+    if (start_line) {
+        std::optional<int64_t> index;
+        {
+            std::lock_guard lock(interpreter.state_mutex);
+            int64_t i = 0;
+            for (const auto& entry : interpreter.program_lines) {
+                if (entry.first == *start_line) index = i;
+                ++i;
+            }
+        }
+        if (!index) {
+            const std::string text = format_message(_("ERROR: Line %s does not exist."),
+                                                    {std::to_string(*start_line)});
+            view_.append_output(text + "\n");
+            after_speech(text, 56, kMissingLineLimit, [this] { finish_run(false, "error"); });
+            return;
+        }
+        interpreter.current_line_idx = *index;
+    } else {
+        interpreter.current_line_idx = 0;
+    }
+    post([](RunController& c) { c.view_.clear_output(); });
+    view_.reset_key_state();
+    interpreter.is_running = true;
+    start_run_thread([&interpreter] { interpreter._run_execution_loop(); });
+}
+
+void RunController::continue_program() {
+    VornixInterpreter& interpreter = *services_.interpreter;
+    if (!interpreter.cont_is_possible) {
+        view_.display_output(_("Can't continue."), {});
+        if (view_.in_interactive_mode()) view_.display_output(_("Ready"), {});
+        return;
+    }
+    enter_running_state_and_start([&interpreter] { interpreter.resume_execution(); });
+}
+
+void RunController::start_from_current_position() {
+    VornixInterpreter& interpreter = *services_.interpreter;
+    enter_running_state_and_start([&interpreter] { interpreter._run_execution_loop(); });
+}
+
+// CONT and a direct GOTO/GOSUB (the loop's thread): the window goes into the running state,
+// every pending input is dropped, and `body` runs on a new run thread.
+void RunController::enter_running_state_and_start(std::function<void()> body) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == RunState::closing) return;
+        state_ = RunState::running;
+        command_.reset();
+        answer_.reset();
+    }
+    post([](RunController& c) {
+        c.view_.refresh_menus();
+        c.view_.set_text_areas_enabled(false);
+        c.view_.clear_input_field(false);
+        c.view_.focus_window();
+    });
+    view_.reset_key_state();
+    start_run_thread(std::move(body));
+}
+
+void RunController::start_run_thread(std::function<void()> body) {
+    std::lock_guard lock(run_thread_mutex_);
+    // The previous run has reported its end; its thread is finished or about to be.
+    if (run_thread_.joinable()) run_thread_.join();
+    run_thread_ = std::thread([body = std::move(body)] {
+        try {
+            body();
+        } catch (...) {
+            // The run loop reports its own errors; nothing may escape a thread.
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// A run's start and end
+
+void RunController::report_running_state(bool running, std::optional<std::string> reason) {
+    post([running, reason](RunController& c) { c.finish_run(running, reason); });
+}
+
+void RunController::finish_run(bool running, std::optional<std::string> reason) {
+    {
+        std::unique_lock lock(mutex_);
+        if (state_ == RunState::closing) {
+            lock.unlock();
+            // The close waited for this end.
+            view_.close_window();
+            return;
+        }
+    }
+    if (running) {
+        // The state was set by whoever started the run; a listing announced as a run
+        // changes nothing but the menus.
+        view_.refresh_menus();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (reason == "interrupted") release_input_locked();
+        if (state_ == RunState::running || state_ == RunState::paused) state_ = RunState::idle;
+    }
+    changed_.notify_all();
+
+    std::string shown, spoken;
+    if (reason == "ended" || reason == "new" || reason == "error") {
+        shown = spoken = _("Ready");
+    } else if (reason == "interrupted") {
+        VornixInterpreter& interpreter = *services_.interpreter;
+        std::string interrupt_text = _("Program interrupted by user.");
+        {
+            std::lock_guard lock(interpreter.state_mutex);
+            const int64_t idx = interpreter.current_line_idx;
+            if (idx >= 0 && idx < static_cast<int64_t>(interpreter.program_lines.size())) {
+                auto it = std::next(interpreter.program_lines.begin(), idx);
+                interrupt_text = format_message(_("Program interrupted at line %s."),
+                                                {std::to_string(it->first)});
+            }
+        }
+        shown = format_message("%s\n%s", {interrupt_text, _("Ready")});
+        spoken = format_message("%s %s", {interrupt_text, _("Ready")});
+    }
+
+    const RunSettings run_settings = settings();
+    if (run_settings.set_conversational_after_run ||
+        run_settings.after_run_action == "conversational")
+        view_.set_active_mode(ActiveMode::conversational);
+    else
+        view_.set_active_mode(mode_before_run_);
+    view_.refresh_menus();
+
+    // The closing line ends with a line break, so that what follows starts a line of its own.
+    if (!shown.empty()) view_.append_output(shown + "\n");
+    if (!spoken.empty()) {
+        if ((reason == "ended" || reason == "new") && run_settings.after_run_action == "close") {
+            after_speech(spoken, 56, kCloseAfterRunLimit, [this] { view_.close_window(); });
+            return;
+        }
+        // The start-up screens (application menu, catalogue) come with their subsystems;
+        // until then "Ready" is spoken as after any other end.
+        speak(spoken);
+    }
+    view_.set_text_areas_enabled(true);
+    view_.hand_focus_back();
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+bool RunController::request_close() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!program_running_locked()) return false;
+        state_ = RunState::closing;
+    }
+    changed_.notify_all();
+    try {
+        services_.interpreter->stop();
+    } catch (...) {
+    }
+    if (services_.pause_event) services_.pause_event->set();
+    if (services_.tts_interrupt_event)
+        if (Event* event = services_.tts_interrupt_event()) event->set();
+    return true;
+}
+
+void RunController::close() {
+    {
+        std::lock_guard lock(mutex_);
+        state_ = RunState::closing;
+        startup_released_ = true;
+    }
+    // Nothing posted before reaches the controller any more.
+    shared_->alive = false;
+    changed_.notify_all();
+    if (VornixInterpreter* interpreter = services_.interpreter) {
+        try {
+            interpreter->stop();
+        } catch (...) {
+        }
+    }
+    if (services_.pause_event) services_.pause_event->set();
+}
+
+void RunController::join() {
+    if (loop_thread_.joinable()) loop_thread_.join();
+    std::lock_guard lock(run_thread_mutex_);
+    if (run_thread_.joinable()) run_thread_.join();
+}
+
+}  // namespace vornix

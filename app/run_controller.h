@@ -1,0 +1,230 @@
+// Interactive mode and program runs, without a window: the conversational loop that executes
+// the lines typed in the input field, INPUT answered in the field, the line edit of EDIT, the
+// run thread with its starters (RUN, CONT, a direct GOTO) and the window's side of a run's
+// start and end. One run state says what is going on; the window is reached only through
+// the RunView interface, so tests drive the controller with a fake view.
+//
+// Threads: the loop runs on a thread of its own from start() to join(); a program runs on
+// the run thread; INPUT runs on whichever of the two executes BASIC. Every RunView call
+// marked "GUI thread" is posted there with post_to_gui (common/gui_post.h). The methods
+// below say which thread may call them. No call ever waits for speech on the GUI thread:
+// what follows an utterance there is a completion callback.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "basic/vornix_interpreter.h"
+#include "common/event.h"
+#include "common/modes.h"
+#include "common/requests.h"
+
+namespace vornix {
+
+// What the run is doing.
+enum class RunState {
+    idle,               // no program runs; the loop waits for a command or executes one
+    running,            // a program runs (or is starting) on the run thread
+    paused,             // the user paused the running program
+    waiting_for_input,  // INPUT waits for an answer in the input field
+    editing_line,       // EDIT has put a line into the input field; Enter executes it
+    closing,            // the window closes: every wait ends, nothing new starts
+};
+
+// The window as the run controller sees it.
+class RunView {
+public:
+    virtual ~RunView() = default;
+
+    // --- Any thread ---
+    // Shows and speaks the text as program output; returns once output-mode-0 speech ended.
+    virtual void display_output(const std::string& text, const OutputOptions& options) = 0;
+    // Empties the emulated key buffer and the held-key state before a run.
+    virtual void reset_key_state() = 0;
+    // Whether interactive mode (not the editor) is in force.
+    virtual bool in_interactive_mode() const = 0;
+
+    // --- GUI thread ---
+    // Appends the text to the output area as it is.
+    virtual void append_output(const std::string& text) = 0;
+    virtual void clear_output() = 0;
+    // Shows and speaks a notice, then "Ready".
+    virtual void notify(const std::string& text) = 0;
+    // Empties the input field; gives it the focus when `focus`.
+    virtual void clear_input_field(bool focus) = 0;
+    // INPUT's turn: the prompt appended to the output area, the field emptied and focused.
+    virtual void show_input_prompt(const std::string& prompt) = 0;
+    virtual void set_input_field_enabled(bool enabled) = 0;
+    // EDIT: the line in the input field, focused, caret at its end.
+    virtual void show_line_for_edit(const std::string& line) = 0;
+    // The editor, the output area and the input field, disabled during a run.
+    virtual void set_text_areas_enabled(bool enabled) = 0;
+    virtual void refresh_menus() = 0;
+    // The keyboard focus on the window itself, where a running program's keys arrive.
+    virtual void focus_window() = 0;
+    // The editor's program text (UTF-8).
+    virtual std::string program_text() = 0;
+    virtual ActiveMode active_mode() const = 0;
+    virtual void set_active_mode(ActiveMode mode) = 0;
+    // After a run: the field emptied, the focus on the editor or the field by the mode.
+    virtual void hand_focus_back() = 0;
+    // Closes the window (SYSTEM, the end of a run the close waited for).
+    virtual void close_window() = 0;
+};
+
+// The settings a run reads, taken afresh at each use.
+struct RunSettings {
+    bool announce_running_on_start = true;
+    bool set_conversational_after_run = true;
+    std::string after_run_action = "startup_screen";  // "close" closes after a run
+};
+
+class RunController {
+public:
+    struct Services {
+        VornixInterpreter* interpreter = nullptr;
+        SpeechQueue* tts_queue = nullptr;
+        // Set while a program may run; set again whenever a run is stopped.
+        Event* pause_event = nullptr;
+        // The speech interrupt event, or null once the speech worker is gone.
+        std::function<Event*()> tts_interrupt_event;
+        // Without it the defaults of RunSettings.
+        std::function<RunSettings()> settings;
+    };
+    // How interactive mode starts.
+    struct StartOptions {
+        std::string app_name;
+        // No start-up announcement (the window came back after an update).
+        bool quiet = false;
+        // Asked when the start-up announcement is made: true when it is not to wait for its
+        // speech (a start-up dialog speaks). Without it the announcement waits.
+        std::function<bool()> announcement_nonblocking;
+    };
+
+    // Takes over the interpreter's callbacks for INPUT, the running state, CONT, a direct
+    // GOTO or GOSUB, EDIT and the prompt. The interpreter and the view must outlive the
+    // controller, which is destroyed on the GUI thread.
+    RunController(Services services, RunView& view);
+    // Closes and joins, as close() and join() do.
+    ~RunController();
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // GUI thread: starts the conversational loop. It waits for release_startup, then half a
+    // second (the window settles), says the application's name and "Ready" and hands the
+    // field over.
+    void start(StartOptions options);
+    // Any thread: the start-up screen (if any) is done; the loop goes on.
+    void release_startup();
+
+    // --- What the user does (GUI thread) ---
+    // The input field's Enter: an answer while INPUT waits, a command while nothing runs;
+    // dropped while a program runs. A line edit ends first through end_line_edit.
+    void submit_line(const std::string& line);
+    // Ends an open line edit; false when none was open.
+    bool end_line_edit();
+    // RUN or F1: starts the program text of the editor, from `start_line` when given. While
+    // a program runs, interrupts it instead.
+    void run_program(std::optional<int64_t> start_line = std::nullopt);
+    // Stops the running program (F1 during a run, Shift+F1).
+    void interrupt();
+    // The prompt of interactive mode: "Ready" shown and spoken when `announce_ready`, an open
+    // line edit ended, the field emptied and, unless a program runs, focused.
+    void prompt(bool announce_ready);
+    // The same from any thread.
+    void post_prompt(bool announce_ready);
+    // Spoken before the next command executes (a dialog's closing words).
+    void set_pre_announce(std::optional<std::string> text);
+
+    // --- Closing ---
+    // GUI thread, the first step of closing: false when nothing runs; while a program runs,
+    // it is stopped, the state becomes closing and true asks the caller to wait: the run's
+    // end closes the window again.
+    bool request_close();
+    // GUI thread: the state becomes closing, every wait ends (INPUT, the loop, speech) and
+    // no call posted before reaches the controller any more.
+    void close();
+    // Joins the loop and the run thread; call after close().
+    void join();
+
+    // --- The state (any thread) ---
+    RunState state() const;
+    // A program runs, also while its INPUT waits.
+    bool program_running() const;
+    // The input field belongs to INPUT or to a line edit.
+    bool input_pending() const;
+    bool closing() const;
+
+    // The interpreter's callbacks (public for the window's wiring and for tests).
+    // INPUT (the thread executing BASIC): one answer per variable, fewer when released.
+    std::vector<Value> get_user_input(const std::optional<Value>& prompt,
+                                      const std::vector<InputVariable>& vars);
+    // The interpreter's report of a run's start and end (any thread).
+    void report_running_state(bool running, std::optional<std::string> reason);
+
+private:
+    struct Shared;
+
+    void loop();
+    std::optional<std::string> wait_command();
+    void open_line_edit(const std::string& line);
+    void continue_program();
+    void start_from_current_position();
+    void enter_running_state_and_start(std::function<void()> body);
+    void begin_run(const std::string& program_text, std::optional<int64_t> start_line);
+    void load_and_start(const std::string& program_text, std::optional<int64_t> start_line);
+    void finish_run(bool running, std::optional<std::string> reason);
+    void start_run_thread(std::function<void()> body);
+    void release_input_locked();
+    // Runs `continuation` now, or on the GUI thread once the direct command executing and
+    // every INPUT have returned (a waiting INPUT is released).
+    void after_basic_released(std::function<void()> continuation);
+    // Puts blocking speech at `pitch` and runs `continuation` on the GUI thread once it has
+    // been heard, or after `limit`, whichever comes first; never if the controller is gone.
+    void after_speech(const std::string& text, double pitch, std::chrono::milliseconds limit,
+                      std::function<void()> continuation);
+    // Blocking speech waited for on the calling thread (never the GUI thread); gives up
+    // when closing or after `limit`.
+    void speak_and_wait(const std::string& text, double pitch,
+                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    void speak(const std::string& text);
+    void post(std::function<void(RunController&)> call);
+    RunSettings settings() const;
+    bool program_running_locked() const;
+
+    Services services_;
+    RunView& view_;
+    // Lets go of posted calls and speech waiters once the controller is gone.
+    std::shared_ptr<Shared> shared_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    RunState state_ = RunState::idle;      // guarded by mutex_
+    RunState state_before_input_ = RunState::idle;
+    std::optional<std::string> command_;   // a typed command for the loop
+    std::optional<std::string> answer_;    // a typed answer for INPUT
+    bool input_released_ = false;          // the waiting INPUT returns without an answer
+    int inputs_in_progress_ = 0;           // threads inside get_user_input
+    bool command_in_progress_ = false;     // the loop executes a direct command
+    std::vector<std::function<void()>> after_basic_;  // run once neither is
+    bool startup_released_ = false;
+    std::optional<std::string> pre_announce_;
+
+    // GUI thread only.
+    ActiveMode mode_before_run_ = ActiveMode::conversational;
+    std::optional<std::string> last_loaded_text_;
+
+    std::mutex run_thread_mutex_;
+    std::thread run_thread_;
+    std::thread loop_thread_;
+    StartOptions start_options_;
+};
+
+}  // namespace vornix
