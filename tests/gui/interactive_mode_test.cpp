@@ -169,6 +169,8 @@ TEST_F(InteractiveModeTest, StartupScreenNotBuiltYetFallsBackToTheConversational
             std::ofstream settings(std::filesystem::path(sandbox_.config_dir()) / "settings.json");
             settings << "{\"startupaction\": \"" << action << "\"}";
         }
+        // Each start is heard afresh.
+        std::filesystem::remove(sandbox_.transcript_path());
         open();
         const size_t mark = type_line("PRINT 2+3");
         const int five = wait_heard_from("5", mark);
