@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "app/error_box.h"
 #include "app/lang.h"
 #include "app/paths.h"
 #include "app/speech.h"
@@ -179,7 +178,7 @@ void AppServices::report_error(const std::string& message) {
         return;
     }
     // No window yet: a box of its own, spoken through these services' speech.
-    show_accessible_error(nullptr, &tts_queue_, tts_interrupt_event(), message);
+    show_accessible_error(nullptr, this, message);
 }
 
 std::string AppServices::language() const { return get_language(); }

@@ -21,6 +21,7 @@
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
 #include "common/requests.h"
+#include "dialogs/error_box.h"
 
 namespace vornix {
 
@@ -31,7 +32,7 @@ class SpeechWorker;
 // The voice keys of the settings, with their defaults.
 VoiceSettings voice_settings_from(const Settings& settings);
 
-class AppServices {
+class AppServices : public SpeechOwner {
 public:
     // Shows an error to the user (an error box); used for the settings file's problems.
     using ErrorReporter = std::function<void(const std::string& message)>;
@@ -72,6 +73,9 @@ public:
     SoundQueue& sound_queue() { return sound_queue_; }
     // The speech interrupt event; null once the speech worker has stopped.
     Event* tts_interrupt_event();
+    // The speech the error boxes use; null once shut down.
+    SpeechQueue* owner_tts_queue() override { return shut_down_ ? nullptr : &tts_queue_; }
+    Event* owner_tts_interrupt_event() override { return tts_interrupt_event(); }
     SpeechWorker* speech_worker() { return speech_worker_.get(); }
     SpeechFrontEnds* front_ends() { return front_ends_.get(); }
     // Null when no audio output could be opened (a drain then serves the sound queue).

@@ -24,7 +24,6 @@
 
 #include "app/app_services.h"
 #include "app/command_table.h"
-#include "app/error_box.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
@@ -35,6 +34,7 @@
 #include "common/event.h"
 #include "common/modes.h"
 #include "common/requests.h"
+#include "dialogs/error_box.h"
 #include "input/braille_keys.h"
 #include "input/key_combo.h"
 #include "input/key_echo.h"
@@ -72,7 +72,8 @@ public:
     // The same, from any thread: posts the notice to the GUI thread.
     void post_notify(const std::string& text);
 
-    // The main window's error box (show_accessible_error with this window). GUI thread.
+    // The main window's error box (show_accessible_error with this window): returns at once,
+    // the box appears once its text has been spoken. GUI thread.
     void show_error_dialog(const std::string& message,
                            const std::optional<std::string>& title = std::nullopt);
 

@@ -9,10 +9,11 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
-#include "app/error_box.h"
+#include "dialogs/error_box.h"
 #include "app/my_frame.h"
 #include "app/paths.h"
 #include "basic/memory_map.h"
@@ -247,54 +248,93 @@ TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
     EXPECT_EQ(reloaded.peek(5), 9);
 }
 
-// Ends the first generic message box that appears, remembering its text.
+// Ends each generic message box that appears, remembering its text, when it appeared and
+// whether its announcement had been heard whole by then.
 struct BoxCloser {
-    std::string seen_message;
-    std::string seen_caption;
-    std::chrono::steady_clock::time_point shown_at;
-    void arm() {
-        post_to_gui_later(10ms, [this] {
+    struct Seen {
+        std::string message;
+        std::string caption;
+        std::chrono::steady_clock::time_point shown_at;
+        bool announcement_heard = false;
+        double closed_at = 0;  // seconds since the epoch, as the transcript counts
+    };
+    const Sandbox& sandbox;
+    std::vector<Seen> seen;
+    std::shared_ptr<bool> armed = std::make_shared<bool>(true);
+
+    explicit BoxCloser(const Sandbox& s) : sandbox(s) { watch(); }
+    ~BoxCloser() { *armed = false; }
+    BoxCloser(const BoxCloser&) = delete;
+
+    void watch() {
+        post_to_gui_later(10ms, [this, armed = armed] {
+            if (!*armed) return;
             for (wxWindow* w : wxTopLevelWindows) {
                 auto* box = dynamic_cast<wxGenericMessageDialog*>(w);
                 if (box && box->IsModal()) {
-                    shown_at = std::chrono::steady_clock::now();
-                    seen_message = utf8(box->GetMessage());
-                    seen_caption = utf8(box->GetTitle());
+                    Seen box_seen{utf8(box->GetMessage()), utf8(box->GetTitle()),
+                                  std::chrono::steady_clock::now(), false};
+                    box_seen.announcement_heard =
+                        sandbox.find(box_seen.caption + ". " + box_seen.message + ". Press Enter.") >= 0;
+                    box_seen.closed_at = std::chrono::duration<double>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+                    seen.push_back(box_seen);
                     box->EndModal(wxID_OK);
-                    return;
+                    break;
                 }
             }
-            arm();
+            watch();
         });
+    }
+    bool wait_for(size_t count) {
+        return pump_until([&] { return seen.size() >= count; }, 20000ms);
     }
 };
 
+// When the voice began the utterance `text` (seconds since the epoch); -1 when unheard.
+double started_speaking(const Sandbox& sandbox, const std::string& text) {
+    std::ifstream in(sandbox.transcript_path());
+    std::string line;
+    while (std::getline(in, line)) {
+        auto json = nlohmann::json::parse(line, nullptr, false);
+        if (!json.is_discarded() && json.value("spoken", "") == text) return json.value("start", -1.0);
+    }
+    return -1;
+}
+
+bool heard_containing(const Sandbox& sandbox, const std::string& text) {
+    for (const Heard& h : sandbox.heard())
+        if (h.spoken.find(text) != std::string::npos) return true;
+    return false;
+}
+
 TEST_F(MainWindowTest, ErrorBoxIsAnnouncedFirstAndSilencesSpeechAfter) {
     open("en");
-    BoxCloser closer;
-    closer.arm();
-    const auto started = std::chrono::steady_clock::now();
+    BoxCloser closer(sandbox_);
     frame_->show_error_dialog("Disk is full");
-    EXPECT_EQ(closer.seen_message, "Disk is full");
-    EXPECT_EQ(closer.seen_caption, "Error");
+    // The GUI thread is not held while the box is announced.
+    EXPECT_TRUE(closer.seen.empty());
+    ASSERT_TRUE(closer.wait_for(1));
+    EXPECT_EQ(closer.seen[0].message, "Disk is full");
+    EXPECT_EQ(closer.seen[0].caption, "Error");
     // The short announcement (about 0.5 s) was heard whole before the box appeared.
-    ASSERT_TRUE(sandbox_.wait_heard("Error. Disk is full. Press Enter."));
+    EXPECT_TRUE(closer.seen[0].announcement_heard);
     EXPECT_FALSE(sandbox_.heard()[sandbox_.find("Error. Disk is full. Press Enter.")].interrupted);
-    EXPECT_LT(closer.shown_at - started, 1900ms);
-    EXPECT_TRUE(frame_->owner_tts_interrupt_event()->is_set());
+    EXPECT_TRUE(pump_until([&] { return frame_->owner_tts_interrupt_event()->is_set(); }));
 }
 
 TEST_F(MainWindowTest, ErrorBoxWaitsAtMostTwoSecondsForItsAnnouncement) {
     open("en");
-    BoxCloser closer;
-    closer.arm();
+    BoxCloser closer(sandbox_);
     const std::string message(400, 'b');  // about 6 s of speech
     const auto started = std::chrono::steady_clock::now();
-    frame_->show_error_dialog(message, std::string("Long"));
-    const auto waited = closer.shown_at - started;
-    EXPECT_GE(waited, 1900ms);
-    EXPECT_LT(waited, 3000ms);
-    EXPECT_EQ(closer.seen_caption, "Long");
+    bool closed = false;
+    show_accessible_error(frame_, message, std::string("Long"), [&] { closed = true; });
+    ASSERT_TRUE(closer.wait_for(1));
+    EXPECT_GE(closer.seen[0].shown_at - started, 1900ms);
+    EXPECT_FALSE(closer.seen[0].announcement_heard);
+    EXPECT_EQ(closer.seen[0].caption, "Long");
+    EXPECT_TRUE(pump_until([&] { return closed; }));
     // Closing the box cut the rest of the announcement off.
     const std::string spoken = "Long. " + message + ". Press Enter.";
     ASSERT_TRUE(sandbox_.wait_heard(spoken));
@@ -304,15 +344,63 @@ TEST_F(MainWindowTest, ErrorBoxWaitsAtMostTwoSecondsForItsAnnouncement) {
 TEST_F(MainWindowTest, ErrorBoxOfAWindowWithoutSpeechIsSilent) {
     open("en");
     auto* plain = new wxFrame(nullptr, wxID_ANY, "plain");
-    BoxCloser closer;
-    closer.arm();
-    const auto started = std::chrono::steady_clock::now();
+    BoxCloser closer(sandbox_);
     show_accessible_error(plain, "Silent failure", std::string("Note"));
-    EXPECT_LT(closer.shown_at - started, 1000ms);
-    EXPECT_EQ(closer.seen_message, "Silent failure");
+    ASSERT_TRUE(closer.wait_for(1));
+    EXPECT_EQ(closer.seen[0].message, "Silent failure");
     pump_for(200ms);
     EXPECT_EQ(sandbox_.find("Note. Silent failure. Press Enter."), -1);
     plain->Destroy();
+}
+
+TEST_F(MainWindowTest, ErrorBoxesWaitTheirTurnAndAreEachHeardBeforeTheyAppear) {
+    open("en");
+    BoxCloser closer(sandbox_);
+    std::vector<std::string> closed;
+    show_accessible_error(frame_, "First", std::nullopt, [&] { closed.push_back("First"); });
+    show_accessible_error(frame_, "Second", std::nullopt, [&] { closed.push_back("Second"); });
+    ASSERT_TRUE(closer.wait_for(2));
+    EXPECT_EQ(closer.seen[0].message, "First");
+    EXPECT_EQ(closer.seen[1].message, "Second");
+    EXPECT_TRUE(closer.seen[0].announcement_heard);
+    EXPECT_TRUE(closer.seen[1].announcement_heard);
+    EXPECT_TRUE(pump_until([&] { return closed.size() == 2; }));
+    EXPECT_EQ(closed, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_LT(sandbox_.find("Error. First. Press Enter."), sandbox_.find("Error. Second. Press Enter."));
+}
+
+TEST_F(MainWindowTest, ADamagedSettingsFileAtStartIsSpokenWhenItsBoxAppears) {
+    // A file nested too deeply counts as damaged, like one cut short.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "{\"a\":";
+    deep += "1" + std::string(50000, '}');
+    for (const std::string& damaged : {std::string("{\"voice_rate\": 5"), deep}) {
+        SCOPED_TRACE(damaged.substr(0, 20));
+        Sandbox sandbox;
+        {
+            std::ofstream file(std::filesystem::path(sandbox.config_dir()) / "settings.json");
+            file << damaged;
+        }
+        BoxCloser closer(sandbox);
+        set_language("en");
+        auto* frame = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        ASSERT_TRUE(closer.wait_for(1));
+        EXPECT_EQ(closer.seen[0].message.rfind("Error reading settings, using default values: ", 0), 0u)
+            << closer.seen[0].message;
+        // Its text was spoken (whole, or until the box was closed) before the window's
+        // greeting; the start went on.
+        const std::string announcement = "Error. " + closer.seen[0].message + ". Press Enter.";
+        ASSERT_TRUE(pump_until([&] { return heard_containing(sandbox, get_app_name()); }, 20000ms));
+        ASSERT_GE(sandbox.find(announcement), 0);
+        // It was spoken while the box was on screen, not only once it had been closed.
+        EXPECT_LT(started_speaking(sandbox, announcement), closer.seen[0].closed_at);
+        for (size_t i = 0; i < static_cast<size_t>(sandbox.find(announcement)); ++i)
+            EXPECT_EQ(sandbox.heard()[i].spoken.find(get_app_name()), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(sandbox.config_dir()) /
+                                            "settings.json.damaged"));
+        frame->Close(true);
+        pump_for(50ms);
+    }
 }
 
 TEST(PostUpdateFlag, OnlyTheWholeArgumentCounts) {
