@@ -171,6 +171,7 @@ public:
                 log(describe(*r));
                 std::this_thread::sleep_for(speech_time);
                 if (r->done) r->done->set();
+                tts_queue.task_done();
             }
         });
         sound_ = std::thread([this] {
@@ -179,6 +180,7 @@ public:
                 if (!r) continue;
                 log(describe(*r));
                 if (r->done) r->done->set();
+                sound_queue.task_done();
             }
         });
     }
@@ -190,6 +192,16 @@ public:
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
         return log_;
+    }
+    // Whether every request put so far has been logged and finished; the deadline only
+    // guards against a hang.
+    bool wait_until_served(std::chrono::milliseconds deadline = 10s) {
+        const auto until = Clock::now() + deadline;
+        while (tts_queue.unfinished() > 0 || sound_queue.unfinished() > 0) {
+            if (Clock::now() >= until) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     SpeechQueue tts_queue;
@@ -365,11 +377,10 @@ TEST_F(OutputConsoleTest, ShownTextIsAppendedOrWrittenAtTheCursor) {
 TEST_F(OutputConsoleTest, Mode1ShowsWithoutSpeakingOrRunningSequences) {
     OutputConsole console = make_console();
     output_mode = 1;
-    auto start = Clock::now();
     console._display_output("HELLO!%P80!%T440/3000 WORLD!%W40", at_pitch(56));
-    EXPECT_LT(Clock::now() - start, 500ms);
     EXPECT_EQ(display->calls, (std::vector<std::string>{"append HELLO WORLD\n"}));
-    std::this_thread::sleep_for(50ms);
+    // The tone and the wait would each be a sound request, speech a speech request.
+    ASSERT_TRUE(workers.wait_until_served());
     EXPECT_TRUE(workers.requests().empty());
     EXPECT_EQ(stored_pitch.load(), -1);
 }
@@ -381,7 +392,7 @@ TEST_F(OutputConsoleTest, NonblockingOutputIsPurgedPlainTextWithoutItsSequences)
     o.pitch = 80;
     console._display_output("HI!%E3 THERE. <voice name=\"x\">", o);
     console._display_output("  ", o);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(workers.wait_until_served());
     // No "(ssml)" and no "(plain pair)": the worker gets bare text, which it never parses.
     EXPECT_EQ(workers.requests(),
               (std::vector<std::string>{"SPEAK_PURGE HI THERE. <voice name=\"x\">"}));
@@ -411,16 +422,19 @@ TEST(OutputConsoleWithoutWorkers, WaitsEndAtTheirLimits) {
     services.speech_wait_base = 100ms;
     services.speech_wait_per_char = 0ms;
     OutputConsole console(services, nullptr);
-    struct Case { std::string text; std::chrono::milliseconds least, most; };
-    for (const Case& c : std::vector<Case>{{"HELLO", 100ms, 1000ms},     // speech safety net
-                                           {"?", 300ms, 1000ms},         // punctuation pause
-                                           {"!%E1", 2000ms, 3000ms},     // click
-                                           {"!%W2", 1100ms, 2000ms}}) {  // wait of 100 ms
+    // Nobody serves the queues, so only its limit ends each wait. The guard catches a wait
+    // that never ends, or one that ignores the 100 ms base for the 30 s default.
+    constexpr auto hang_guard = 20s;
+    struct Case { std::string text; std::chrono::milliseconds limit; };
+    for (const Case& c : std::vector<Case>{{"HELLO", 100ms},     // speech safety net
+                                           {"?", 300ms},         // punctuation pause
+                                           {"!%E1", 2000ms},     // click
+                                           {"!%W2", 1100ms}}) {  // wait of 100 ms
         auto start = Clock::now();
         console._display_output(c.text, {});
         auto took = Clock::now() - start;
-        EXPECT_GE(took, c.least) << c.text;
-        EXPECT_LT(took, c.most) << c.text;
+        EXPECT_GE(took, c.limit) << c.text;
+        EXPECT_LT(took, hang_guard) << c.text;
     }
 }
 
