@@ -10,8 +10,9 @@
 #include "app/gui_poster.h"
 #include "app/lang.h"
 #include "app/my_frame.h"
-#include "app/paths.h"
 #include "app/settings.h"
+#include "common/collation.h"
+#include "common/language.h"
 #include "common/paths.h"
 
 namespace vornix {

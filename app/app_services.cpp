@@ -7,13 +7,14 @@
 #include <cstdio>
 
 #include "app/lang.h"
-#include "app/paths.h"
 #include "app/speech.h"
 #include "audio/sound_worker.h"
 #include "audio/speech_front_ends.h"
 #include "audio/speech_worker.h"
 #include "audio/voice.h"
 #include "common/gui_post.h"
+#include "common/language.h"
+#include "common/paths.h"
 
 namespace vornix {
 

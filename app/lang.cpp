@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
-#include "app/paths.h"
 #include "common/atomic_file.h"
+#include "common/language.h"
+#include "common/paths.h"
 // After the wxWidgets headers, so that `_` is this system's function (see common/i18n.h).
 #include "common/i18n.h"
 
@@ -20,9 +20,6 @@ namespace vornix {
 namespace {
 
 const char kDomain[] = "vornix";
-
-std::mutex language_mutex;
-std::string current_language = "cs";
 
 // Collects what wxWidgets logs while a catalogue is read, so that the reason for a failure
 // can be named in the diagnostic line instead of being shown in a log window.
@@ -148,10 +145,7 @@ void set_toolkit_language(const std::string& lang_code) {
 std::string get_locale_dir() { return get_app_path("locales"); }
 
 void set_language(const std::string& lang_code) {
-    {
-        std::lock_guard lock(language_mutex);
-        current_language = lang_code;
-    }
+    set_language_code(lang_code);
     LoadedCatalogue loaded = load_catalogue(lang_code);
     if (!loaded.error.empty() && lang_code != "en") {
         std::cout << "VAROVÁNÍ: Nepodařilo se načíst překlad pro jazyk '" << lang_code
@@ -169,11 +163,6 @@ void set_language(const std::string& lang_code) {
         set_translator(nullptr);
     }
     set_toolkit_language(lang_code);
-}
-
-std::string get_language() {
-    std::lock_guard lock(language_mutex);
-    return current_language;
 }
 
 void init_language() { set_language("cs"); }

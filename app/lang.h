@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+// get_language: the code last passed to set_language.
+#include "common/language.h"
+
 namespace vornix {
 
 // The root folder of the catalogues: get_app_path("locales"). Whether it exists is not
@@ -24,9 +27,6 @@ std::string get_locale_dir();
 // output, except for "en", and `_` returns texts unchanged. The toolkit language is Czech,
 // English, Spanish or Slovak for "cs", "en", "es", "sk", and English for any other code.
 void set_language(const std::string& lang_code);
-
-// The code last passed to set_language; "cs" before the first call.
-std::string get_language();
 
 // The first selection: Czech, as at the program's start. Equivalent to set_language("cs").
 void init_language();

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/paths.h"
 #include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/json_read.h"
+#include "common/paths.h"
 #include "common/text.h"
 
 namespace vornix {

@@ -11,12 +11,13 @@
 #include <filesystem>
 
 #include "app/lang.h"
-#include "app/paths.h"
 #include "app/speech.h"
 #include "audio/speech_front_ends.h"
 #include "basic/program_line.h"
 #include "common/format.h"
 #include "common/gui_post.h"
+#include "common/language.h"
+#include "common/paths.h"
 #include "common/text.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"

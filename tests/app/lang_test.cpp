@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/paths.h"
 #include "common/i18n.h"
+#include "common/language.h"
+#include "common/paths.h"
 #include "temp_folder.h"
 
 namespace vornix {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "temp_folder.h"
 

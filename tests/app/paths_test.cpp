@@ -1,4 +1,6 @@
-#include "app/paths.h"
+#include "common/collation.h"
+#include "common/language.h"
+#include "common/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,8 @@
 #include "app/gui_poster.h"
 #include "app/lang.h"
 #include "app/my_frame.h"
-#include "app/paths.h"
+#include "common/language.h"
+#include "common/paths.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "app/gui_poster.h"
 #include "app/lang.h"
-#include "app/paths.h"
+#include "common/paths.h"
 
 namespace vornix::gui_test {
 

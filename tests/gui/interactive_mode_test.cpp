@@ -13,7 +13,8 @@
 
 #include "app/language_files.h"
 #include "app/my_frame.h"
-#include "app/paths.h"
+#include "common/language.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.

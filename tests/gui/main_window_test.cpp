@@ -13,11 +13,12 @@
 #include <memory>
 #include <thread>
 
-#include "dialogs/error_box.h"
 #include "app/my_frame.h"
-#include "app/paths.h"
 #include "basic/memory_map.h"
 #include "common/gui_post.h"
+#include "common/language.h"
+#include "common/paths.h"
+#include "dialogs/error_box.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "common/collation.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -6,81 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
-
-#include "app/lang.h"
 
 namespace vornix {
-namespace fs = std::filesystem;
-
-namespace {
-
-std::mutex app_dir_mutex;
-std::string app_dir_override;
-
-std::string executable_dir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return fs::current_path(ec).string();
-    return exe.parent_path().string();
-}
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
-}  // namespace
-
-std::string get_app_dir() {
-    {
-        std::lock_guard lock(app_dir_mutex);
-        if (!app_dir_override.empty()) return app_dir_override;
-    }
-    static const std::string dir = executable_dir();
-    return dir;
-}
-
-void set_app_dir(const std::string& dir) {
-    std::lock_guard lock(app_dir_mutex);
-    app_dir_override = dir;
-}
-
-std::string get_app_path(const std::string& relative_path) {
-    return (fs::path(get_app_dir()) / relative_path).string();
-}
-
-bool is_safe_language_code(const std::string& code) {
-    if (code.empty()) return false;
-    return std::all_of(code.begin(), code.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-';
-    });
-}
-
-std::string get_language_file_path(const std::string& base_name, const std::string& lang,
-                                   const std::string& extension) {
-    const std::string fallback = get_app_path(base_name + "_cs." + extension);
-    if (!is_safe_language_code(lang)) return fallback;
-    const std::string specific = get_app_path(base_name + "_" + lang + "." + extension);
-    if (exists(specific)) return specific;
-    if (exists(fallback)) return fallback;
-    return specific;
-}
-
-std::string app_name_for_language(const std::string& lang) {
-    if (lang == "cs") return "Překladač Vornix Basicu";
-    if (lang == "es") return "Traductor Vornix Basic";
-    if (lang == "sk") return "Prekladač Vornix Basicu";
-    return "Vornix Basic Interpreter";
-}
-
-std::string get_app_name() { return app_name_for_language(get_language()); }
-
-// ---- Collation ------------------------------------------------------------------------
 
 namespace {
 
