@@ -475,7 +475,7 @@ void RunController::run_program(std::optional<int64_t> start_line) {
 }
 
 void RunController::begin_run(const std::string& program_text, std::optional<int64_t> start_line) {
-    if (closing()) return;
+    if (close_instead_of_run()) return;
     mode_before_run_ = view_.active_mode();
     view_.refresh_menus();
     view_.set_text_areas_enabled(false);
@@ -487,7 +487,7 @@ void RunController::begin_run(const std::string& program_text, std::optional<int
 
 void RunController::load_and_start(const std::string& program_text,
                                    std::optional<int64_t> start_line) {
-    if (closing()) return;
+    if (close_instead_of_run()) return;
     view_.focus_window();
     VornixInterpreter& interpreter = *services_.interpreter;
     auto give_up = [this](const std::string& message) {
@@ -495,6 +495,7 @@ void RunController::load_and_start(const std::string& program_text,
             std::lock_guard lock(mutex_);
             if (state_ == RunState::running) state_ = RunState::idle;
         }
+        if (close_instead_of_run()) return;
         view_.refresh_menus();
         view_.set_text_areas_enabled(true);
         view_.notify(message);
@@ -554,6 +555,13 @@ void RunController::load_and_start(const std::string& program_text,
     view_.reset_key_state();
     interpreter.is_running = true;
     start_run_thread([&interpreter] { interpreter._run_execution_loop(); });
+}
+
+bool RunController::close_instead_of_run() {
+    if (!closing()) return false;
+    // The close came while the run was starting and waits for its end, which is now.
+    view_.close_window();
+    return true;
 }
 
 void RunController::continue_program() {

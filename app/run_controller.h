@@ -181,6 +181,9 @@ private:
     void begin_run(const std::string& program_text, std::optional<int64_t> start_line);
     void load_and_start(const std::string& program_text, std::optional<int64_t> start_line);
     void finish_run(bool running, std::optional<std::string> reason);
+    // GUI thread, at each step of a run's start: when a close waits for the run, the run
+    // does not start and the window closes now (true).
+    bool close_instead_of_run();
     void start_run_thread(std::function<void()> body);
     void release_input_locked();
     // Runs `continuation` now, or on the GUI thread once the direct command executing and

@@ -264,8 +264,8 @@ TEST_F(RunControllerTest, RunWithInputTakesTheAnswerAndEndsIdle) {
     EXPECT_TRUE(gui_.pump_until([&] { return speech_.heard("Ready"); }));
 }
 
-// The GUI thread never waits for speech: "Running" is still being spoken when run_program
-// returns, and the program starts only afterwards.
+// The GUI thread never waits for speech: run_program returns with "Running" queued, and
+// the run's start follows as a posted continuation once it has been heard.
 TEST_F(RunControllerTest, RunStartDoesNotWaitForItsAnnouncementOnTheGuiThread) {
     start();
     view_.set_program("10 PRINT 7");
@@ -273,8 +273,10 @@ TEST_F(RunControllerTest, RunStartDoesNotWaitForItsAnnouncementOnTheGuiThread) {
     const size_t mark = view_.size();
     run_->run_program();
     EXPECT_EQ(view_.find("append:Running", mark), static_cast<int>(mark));
+    EXPECT_EQ(view_.find("areas off", mark), -1);
+    EXPECT_FALSE(interpreter_->is_running);
+    EXPECT_TRUE(run_->program_running());
     EXPECT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
-    EXPECT_EQ(view_.find("out: 7", mark), -1);
     speech_.release();
     ASSERT_TRUE(wait_event("out: 7", mark));
     ASSERT_TRUE(wait_state(RunState::idle));
@@ -365,6 +367,21 @@ TEST_F(RunControllerTest, CloseDuringARunWaitsForTheRunsEnd) {
     ASSERT_TRUE(wait_event("close window", mark));
     EXPECT_FALSE(run_->request_close());
     EXPECT_EQ(view_.find("append:Ready", mark), -1);
+}
+
+// A close while the run is still starting (its announcement not yet heard) waits for the
+// start, which then closes the window instead of running.
+TEST_F(RunControllerTest, CloseWhileTheRunStartsClosesInsteadOfRunning) {
+    start();
+    view_.set_program("10 PRINT 7");
+    speech_.hold();
+    run_->run_program();
+    ASSERT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
+    const size_t mark = view_.size();
+    EXPECT_TRUE(run_->request_close());
+    speech_.release();
+    ASSERT_TRUE(wait_event("close window", mark));
+    EXPECT_FALSE(interpreter_->_is_running);
 }
 
 TEST_F(RunControllerTest, NothingRunningClosesAtOnce) {
