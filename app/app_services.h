@@ -21,7 +21,7 @@
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
 #include "common/requests.h"
-#include "dialogs/error_box.h"
+#include "dialogs/dialog_services.h"
 
 namespace vornix {
 
@@ -32,7 +32,7 @@ class SpeechWorker;
 // The voice keys of the settings, with their defaults.
 VoiceSettings voice_settings_from(const Settings& settings);
 
-class AppServices : public SpeechOwner {
+class AppServices : public DialogServices {
 public:
     // Shows an error to the user (an error box); used for the settings file's problems.
     using ErrorReporter = std::function<void(const std::string& message)>;
@@ -51,22 +51,22 @@ public:
     AppServices& operator=(const AppServices&) = delete;
 
     // --- Settings (GUI thread) ---
-    Settings& settings() { return settings_; }
+    Settings& settings() override { return settings_; }
     const Settings& settings() const { return settings_; }
     const std::string& settings_file() const { return settings_file_; }
     bool is_first_run() const { return is_first_run_; }
     const std::string& programs_folder() const { return programs_folder_; }
     // Hands the settings in force to the workers and the interpreter.
-    void apply_settings();
+    void apply_settings() override;
     // Writes the settings file; a failure goes to the error reporter.
-    void save_settings();
+    void save_settings() override;
     // The reporter of later errors (the main window installs its error box); empty goes
     // back to the box of its own.
     void set_error_reporter(ErrorReporter report_error) { report_error_ = std::move(report_error); }
     void report_error(const std::string& message);
 
     // --- The interface language ---
-    std::string language() const;
+    std::string language() const override;
 
     // --- Speech and sound ---
     SpeechQueue& tts_queue() { return tts_queue_; }
@@ -86,9 +86,9 @@ public:
     const std::string& sounds_directory() const { return sounds_directory_; }
 
     // Immediate speech that cuts off whatever is being said; nothing for an empty text.
-    void speak(const std::optional<std::string>& text);
+    void speak(const std::optional<std::string>& text) override;
     // A status message heard to its end; nobody waits for it.
-    void announce(const std::string& text, double pitch = 56);
+    void announce(const std::string& text, double pitch = 56) override;
     // Shows the text through the output sink, speaks it at the interpreter's pitch period,
     // then runs `callback` (if any) and announces "Ready". GUI thread.
     void notify(const std::string& text, std::function<void()> callback = {});

@@ -20,6 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Throws JsonTooDeepError with its message in the interface language.
+[[noreturn]] void throw_json_too_deep(int max_depth);
+
 // Parses `text` as `Json` (nlohmann::json or nlohmann::ordered_json). Throws nlohmann's
 // parse_error for invalid JSON and JsonTooDeepError when arrays and objects nest more than
 // `max_depth` levels; the refusal comes at the first level too deep, before the rest is read.
@@ -28,8 +31,7 @@ Json parse_json(std::string_view text, int max_depth = MAX_JSON_DEPTH) {
     return Json::parse(text, [max_depth](int depth, typename Json::parse_event_t event, Json&) {
         if (depth >= max_depth && (event == Json::parse_event_t::object_start ||
                                    event == Json::parse_event_t::array_start)) {
-            throw JsonTooDeepError("the data is nested more than " + std::to_string(max_depth) +
-                                   " levels deep");
+            throw_json_too_deep(max_depth);
         }
         return true;
     });
