@@ -1,8 +1,8 @@
 // The application's one main window: a client of the application's services (settings,
 // queues, workers, memory, interpreter), it holds the three text areas and the menu bar,
 // connects the interpreter's callbacks to them and is the view of the run controller, which
-// runs interactive mode and the programs. Closing it shuts
-// the services down in order, which saves the emulated memory.
+// runs interactive mode and the programs. Closing it shuts the services down in order,
+// which saves the emulated memory.
 //
 // Threads: everything here runs on the GUI thread unless a comment says otherwise. Workers
 // reach the window only through post_to_gui; every call they post checks the window's
