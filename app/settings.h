@@ -1,5 +1,6 @@
-// The settings file "settings.json" in the per-user folder: the defaults, loading at start
-// (first start, first start after an update, the installation's user id), and saving.
+// The settings file "settings.json" in the per-user folder: loading at start (first start,
+// first start after an update, the installation's user id, a damaged file), and saving. The
+// keys, their defaults and their typed reads are the table of common/settings_table.h.
 //
 // The settings are one flat JSON object whose members keep their order: the twenty keys of
 // the defaults first, then every other key in the order it was first added. Keys the
@@ -15,8 +16,8 @@ namespace vornix {
 
 inline constexpr char APP_VERSION[] = "1.1";
 
-// Reports a message (already translated and filled in) to the user; the main window passes
-// its show_error_dialog. Without one, the message is dropped.
+// Reports a message (already translated and filled in) to the user; the application's
+// services pass their error box. Without one, the message is dropped.
 using SettingsErrorReporter = std::function<void(const std::string& message)>;
 
 // The name of the file in the configuration folder, and of the copy kept of a damaged one.
@@ -46,9 +47,10 @@ struct LoadedSettings {
 //  - the defaults overlaid with every member of the file (the file's value wins, also null;
 //    members the defaults lack are kept); with no file, the defaults, written at once, and
 //    is_first_run;
-//  - a file that cannot be read or is not a JSON object is reported with "Error reading
-//    settings, using default values: %s", renamed to "settings.json.damaged" (replacing an
-//    older copy) so nothing of it is lost, and the defaults are used and written;
+//  - a file that cannot be read, is not a JSON object, or nests deeper than MAX_JSON_DEPTH
+//    (common/json_read.h) is reported with "Error reading settings, using default values:
+//    %s", renamed to "settings.json.damaged" (replacing an older copy) so nothing of it is
+//    lost, and the defaults are used and written;
 //  - a missing or empty "user_id" gets a new random version-4 UUID, and the file is saved;
 //  - "last_run_version" missing or empty is set to `app_version` with
 //    "first_run_after_update" false; a different version sets it to `app_version` with
