@@ -171,7 +171,9 @@ std::string message_catalogue_fault(std::string_view bytes) {
     constexpr uint32_t kMagic = 0x950412de;
     constexpr size_t kHeaderSize = 28;
     if (bytes.size() < kHeaderSize) return "not a message catalogue (shorter than its header)";
-    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])); };
+    const auto byte = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]));
+    };
     const auto little = [&](size_t at) {
         return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
     };

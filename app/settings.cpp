@@ -56,7 +56,8 @@ bool save_settings(const Settings& settings, const std::string& path,
         write_file_atomically(path, settings_to_text(settings));
         return true;
     } catch (const std::exception& error) {
-        report(report_error, format_message(_("Error saving settings: %s"), {json_error_text(error)}));
+        report(report_error,
+               format_message(_("Error saving settings: %s"), {json_error_text(error)}));
         return false;
     }
 }
@@ -135,9 +136,9 @@ LoadedSettings init_settings(const std::string& config_dir, const std::string& d
         // Version tracking never stops the start.
     }
 
-    loaded.programs_folder =
-        read_setting(loaded.settings, setting::programs_folder)
-            .value_or(setting_default(setting::programs_folder.info(), documents_dir).get<std::string>());
+    const Settings default_folder = setting_default(setting::programs_folder.info(), documents_dir);
+    loaded.programs_folder = read_setting(loaded.settings, setting::programs_folder)
+                                 .value_or(default_folder.get<std::string>());
     std::error_code mkdir_error;
     if (!loaded.programs_folder.empty()) fs::create_directories(loaded.programs_folder, mkdir_error);
     return loaded;

@@ -6,8 +6,8 @@
 namespace vornix {
 
 void throw_json_too_deep(int max_depth) {
-    throw JsonTooDeepError(
-        format_message(_("the data is nested more than %s levels deep"), {std::to_string(max_depth)}));
+    throw JsonTooDeepError(format_message(_("the data is nested more than %s levels deep"),
+                                          {std::to_string(max_depth)}));
 }
 
 std::string json_error_text(const std::exception& error) {

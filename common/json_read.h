@@ -16,7 +16,7 @@ namespace vornix {
 inline constexpr int MAX_JSON_DEPTH = 64;
 
 class JsonTooDeepError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -50,7 +50,8 @@ Settings make_default_settings(const std::string& documents_dir) {
 }
 
 bool read_setting(const Settings& settings, BoolSetting key) {
-    const Settings* value = stored(settings, key.key(), [](const Settings& v) { return v.is_boolean(); });
+    const Settings* value =
+        stored(settings, key.key(), [](const Settings& v) { return v.is_boolean(); });
     return value ? value->get<bool>() : key.info().default_bool;
 }
 
@@ -66,7 +67,8 @@ int read_setting(const Settings& settings, IntSetting key) {
 }
 
 double read_setting_number(const Settings& settings, IntSetting key) {
-    const Settings* value = stored(settings, key.key(), [](const Settings& v) { return v.is_number(); });
+    const Settings* value =
+        stored(settings, key.key(), [](const Settings& v) { return v.is_number(); });
     return value ? value->get<double>() : key.info().default_int;
 }
 

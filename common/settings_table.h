@@ -50,7 +50,7 @@ struct SettingRow {
 namespace setting_choices {
 inline constexpr std::string_view update_channel[] = {"stable", "beta"};
 inline constexpr std::string_view after_run_action[] = {"startup_screen", "conversational",
-                                                         "close"};
+                                                        "close"};
 inline constexpr std::string_view language[] = {"cs", "en", "sk"};
 inline constexpr std::string_view startup_action[] = {"conversational", "menu", "catalog"};
 }  // namespace setting_choices
@@ -137,9 +137,11 @@ using FolderSetting = SettingKey<SettingType::folder>;
 using TextListSetting = SettingKey<SettingType::text_list>;
 
 namespace setting {
-inline constexpr FolderSetting programs_folder = setting_key<SettingType::folder>("programs_folder");
+inline constexpr FolderSetting programs_folder =
+    setting_key<SettingType::folder>("programs_folder");
 inline constexpr BoolSetting voice_enabled = setting_key<SettingType::boolean>("voice_enabled");
-inline constexpr NullableTextSetting voice_name = setting_key<SettingType::nullable_text>("voice_name");
+inline constexpr NullableTextSetting voice_name =
+    setting_key<SettingType::nullable_text>("voice_name");
 inline constexpr IntSetting voice_rate = setting_key<SettingType::integer>("voice_rate");
 inline constexpr IntSetting voice_pitch = setting_key<SettingType::integer>("voice_pitch");
 inline constexpr IntSetting voice_volume = setting_key<SettingType::integer>("voice_volume");
@@ -163,7 +165,8 @@ inline constexpr BoolSetting set_conversational_after_run =
     setting_key<SettingType::boolean>("set_conversational_after_run");
 inline constexpr TextListSetting catalog_last_seen_ids =
     setting_key<SettingType::text_list>("catalog_last_seen_ids");
-inline constexpr BoolSetting collect_analytics = setting_key<SettingType::boolean>("collect_analytics");
+inline constexpr BoolSetting collect_analytics =
+    setting_key<SettingType::boolean>("collect_analytics");
 inline constexpr NullableTextSetting user_id = setting_key<SettingType::nullable_text>("user_id");
 inline constexpr TextSetting language = setting_key<SettingType::text>("language");
 inline constexpr TextSetting startup_action = setting_key<SettingType::text>("startupaction");

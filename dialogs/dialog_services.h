@@ -12,7 +12,7 @@ namespace vornix {
 
 // Its speech (SpeechOwner) serves the dialog's error boxes as well.
 class DialogServices : public SpeechOwner {
-public:
+  public:
     // Immediate speech that cuts off whatever is being said; nothing for an empty text.
     // Safe from any thread.
     virtual void speak(const std::optional<std::string>& text) = 0;

@@ -1,6 +1,7 @@
 #include "dialogs/error_box.h"
 
 #include <wx/msgdlg.h>
+// The generic box needs the declarations of the native one first.
 #include <wx/generic/msgdlgg.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
@@ -55,7 +56,8 @@ void show_first() {
     if (SpeechOwner* speech = box->live_speech()) {
         try {
             if (Event* interrupt = speech->owner_tts_interrupt_event()) interrupt->set();
-            if (SpeechQueue* queue = speech->owner_tts_queue()) queue->put(SpeechRequest::interrupt());
+            if (SpeechQueue* queue = speech->owner_tts_queue())
+                queue->put(SpeechRequest::interrupt());
         } catch (...) {
         }
     }

@@ -19,7 +19,7 @@ namespace vornix {
 // speak for themselves. The box asks for the queue and the event each time it speaks or
 // stops speech, so an owner that has shut its speech down answers null and the box is silent.
 class SpeechOwner {
-public:
+  public:
     virtual ~SpeechOwner() = default;
     // The speech queue, or null when there is none.
     virtual SpeechQueue* owner_tts_queue() = 0;
