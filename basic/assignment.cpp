@@ -27,22 +27,9 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
     }
     prepared.fast_expression = PreparedExpression::for_entry_point(prepared.expression);
     if (!prepared.is_scalar && prepared.target.size() > 3) {
-        // Cut as _split_by_comma_outside_parens cuts: at "," outside parentheses, empty
-        // pieces dropped.
-        TokenLine current;
-        int level = 0;
-        const auto is = [](const Token& t, const char32_t* text) { return t.is_text() && t.text() == text; };
-        for (auto it = prepared.target.begin() + 2; it != prepared.target.end() - 1; ++it) {
-            if (is(*it, U"(")) ++level;
-            else if (is(*it, U")")) --level;
-            if (is(*it, U",") && level == 0) {
-                if (!current.empty()) prepared.index_pieces.push_back(std::move(current));
-                current.clear();
-            } else {
-                current.push_back(*it);
-            }
-        }
-        if (!current.empty()) prepared.index_pieces.push_back(std::move(current));
+        // The tokens between "NAME (" and the last token, taken to be the ")".
+        prepared.index_pieces =
+            split_tokens(std::span<const Token>(prepared.target).subspan(2, prepared.target.size() - 3), U",", true);
         for (const TokenLine& piece : prepared.index_pieces)
             prepared.fast_indices.push_back(PreparedExpression::for_entry_point(piece));
     }

@@ -282,18 +282,7 @@ bool VornixInterpreter::_execute_next(const PreparedNext& next) {
 
 std::vector<TokenLine> VornixInterpreter::_split_args_by_delimiter(const TokenLine& tokens,
                                                                    std::u32string_view delimiter) const {
-    std::vector<TokenLine> pieces;
-    TokenLine current;
-    for (const Token& token : tokens) {
-        if (token.is_text() && token.text() == delimiter) {
-            if (!current.empty()) pieces.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(token);
-        }
-    }
-    if (!current.empty()) pieces.push_back(std::move(current));
-    return pieces;
+    return split_tokens(tokens, delimiter);
 }
 
 }  // namespace vornix

@@ -45,7 +45,7 @@ void VornixInterpreter::run_command(std::u32string_view command_str) {
 
     // The resume position of a stopped program is set aside, so that this line starts at
     // its own first command, and put back unless the line moved the line index.
-    const auto saved_resume = resume_from_cmd_index.exchange(std::nullopt);
+    const auto saved_resume = resume_from_cmd_index.exchange(NO_RESUME_INDEX);
     std::optional<StoppedBranch> saved_branch = std::move(_stopped_branch);
     _stopped_branch.reset();
     const int64_t saved_index = current_line_idx;
@@ -58,7 +58,7 @@ void VornixInterpreter::run_command(std::u32string_view command_str) {
             resume_from_cmd_index = saved_resume;
             _stopped_branch = std::move(saved_branch);
         } else {
-            resume_from_cmd_index = std::nullopt;
+            resume_from_cmd_index = NO_RESUME_INDEX;
             _stopped_branch.reset();
         }
     };

@@ -1,7 +1,6 @@
 // Cutting a line into its commands, preparing them once, and executing the commands of one
 // line in order; GOSUB at line level is executed here.
 #include <cmath>
-#include <unordered_map>
 
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
@@ -13,23 +12,6 @@
 #include "common/text.h"
 
 namespace vornix {
-
-namespace {
-
-const std::unordered_map<std::u32string, CommandWord>& statement_words() {
-    static const std::unordered_map<std::u32string, CommandWord> words = {
-        {U"IF", CommandWord::If},         {U"FOR", CommandWord::For},
-        {U"DEF", CommandWord::Def},       {U"GOSUB", CommandWord::Gosub},
-        {U"NEXT", CommandWord::Next},     {U"GOTO", CommandWord::Goto},
-        {U"RETURN", CommandWord::Return}, {U"END", CommandWord::End},
-        {U"STOP", CommandWord::Stop},     {U"ON", CommandWord::On},
-        {U"RUN", CommandWord::Run},       {U"NEW", CommandWord::New},
-        {U"SYSTEM", CommandWord::System}, {U"LET", CommandWord::Let},
-    };
-    return words;
-}
-
-}  // namespace
 
 bool is_blank_token(const Token& token) {
     if (!token.is_text()) return false;
@@ -44,11 +26,10 @@ std::u32string command_name(const Token& first) {
 
 CommandWord command_word(const TokenLine& command) {
     std::u32string name = command_name(command.front());
-    const auto& words = statement_words();
-    if (auto found = words.find(name); found != words.end()) return found->second;
-    // A statement word of _handle_standard_command is never an assignment either: SAY A = B
-    // speaks, and CURSOR, LIST, RENUM and KEY$ are not in COMMAND_KEYWORDS.
-    if (!COMMAND_KEYWORDS.contains(name) && !VornixInterpreter::_is_standard_statement_word(name)) {
+    // A statement word is never an assignment: SAY A = B speaks, and CURSOR, LIST, RENUM and
+    // KEY$ are not in COMMAND_KEYWORDS.
+    if (const StatementWord* statement = find_statement_word(name)) return statement->word;
+    if (!COMMAND_KEYWORDS.contains(name)) {
         for (const Token& token : command)
             if (token.is_text() && token.text() == U"=") return CommandWord::Assignment;
     }
@@ -174,9 +155,10 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
         last_jump_from_next.store(false, std::memory_order_relaxed);
         if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
             start = static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
-    } else if (auto resume = resume_from_cmd_index.load(std::memory_order_relaxed)) {
-        resume_from_cmd_index.store(std::nullopt, std::memory_order_relaxed);
-        start = *resume < 0 ? 0 : static_cast<size_t>(*resume);
+    } else if (const int32_t resume = resume_from_cmd_index.load(std::memory_order_relaxed);
+               resume != NO_RESUME_INDEX) {
+        resume_from_cmd_index.store(NO_RESUME_INDEX, std::memory_order_relaxed);
+        start = resume < 0 ? 0 : static_cast<size_t>(resume);
     }
 
     // The prepared commands never change while they run (a changed program is a new one).

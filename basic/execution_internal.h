@@ -28,8 +28,20 @@ enum class CommandWord : unsigned char {
 
 // The word of a command that holds at least one token.
 CommandWord command_word(const TokenLine& command);
-// The word as the line dispatch upper-cases it: a number gives its text.
+// The word as the line dispatch upper-cases it: a number gives its text (a command that
+// begins with 10 reports 10).
 std::u32string command_name(const Token& first);
+
+// One statement word: which command it is and, for a Standard one, the statement that
+// carries it out, given the tokens after the word (null for the words the line executor
+// carries out itself).
+using StatementFunction = void (*)(VornixInterpreter&, const TokenLine&);
+struct StatementWord {
+    CommandWord word;
+    StatementFunction execute;
+};
+// The entry of an upper-cased statement word, or null when the word is no statement.
+const StatementWord* find_statement_word(const std::u32string& upper_word);
 
 // A string token that is empty or only white space.
 bool is_blank_token(const Token& token);

@@ -40,8 +40,8 @@ constexpr size_t BATCH_SIZE = 1000;
 constexpr int64_t MAX_ADDRESS = 65535;
 constexpr int64_t MAX_VALUE = 255;
 
-[[noreturn]] void malformed(const std::string& message_id,
-                            const std::vector<std::string>& args = {}) {
+// The message id is marked with N_ where it is written and translated here.
+[[noreturn]] void malformed(const char* message_id, const std::vector<std::string>& args = {}) {
     throw std::runtime_error(format_message(_(message_id), args));
 }
 
@@ -105,11 +105,11 @@ public:
     explicit ImageReader(const Bytes& bytes) : b_(bytes) {}
 
     std::vector<std::pair<int64_t, int64_t>> read() {
-        if (b_.empty()) malformed("the file is empty");
-        if (b_[0] != OP_PROTO) malformed("the file is not a memory image");
-        if (b_.size() < 2) malformed("the file ends before its stop mark");
+        if (b_.empty()) malformed(N_("the file is empty"));
+        if (b_[0] != OP_PROTO) malformed(N_("the file is not a memory image"));
+        if (b_.size() < 2) malformed(N_("the file ends before its stop mark"));
         if (b_[1] != PROTOCOL_VERSION)
-            malformed("unsupported format version %s", {std::to_string(b_[1])});
+            malformed(N_("unsupported format version %s"), {std::to_string(b_[1])});
         pos_ = 2;
 
         unsigned char op = opcode();
@@ -147,11 +147,11 @@ private:
             case OP_INT2:
             case OP_INT4:
             case OP_STOP:
-                malformed("opcode %s out of place at offset %s", args);
+                malformed(N_("opcode %s out of place at offset %s"), args);
             case OP_FRAME:
-                malformed("a frame starts inside another frame at offset %s", {args[1]});
+                malformed(N_("a frame starts inside another frame at offset %s"), {args[1]});
             default:
-                malformed("unknown opcode %s at offset %s", args);
+                malformed(N_("unknown opcode %s at offset %s"), args);
         }
     }
 
@@ -161,9 +161,9 @@ private:
     const unsigned char* take(size_t n) {
         if (n > available()) {
             if (in_frame_)
-                malformed("an item crosses the end of its frame at offset %s",
+                malformed(N_("an item crosses the end of its frame at offset %s"),
                           {std::to_string(pos_)});
-            malformed("the file ends before its stop mark");
+            malformed(N_("the file ends before its stop mark"));
         }
         const unsigned char* p = b_.data() + pos_;
         pos_ += n;
@@ -183,7 +183,7 @@ private:
             unsigned char op = *take(1);
             if (op != OP_FRAME || in_frame_) return op;
             uint64_t length = le(take(8), 8);
-            if (length > available()) malformed("a frame is longer than the file");
+            if (length > available()) malformed(N_("a frame is longer than the file"));
             frame_end_ = pos_ + static_cast<size_t>(length);
             in_frame_ = true;
         }
@@ -205,9 +205,9 @@ private:
     // A repeated address keeps its first place and takes the later value, as a write does.
     void add(int64_t address, int64_t value) {
         if (address < 0 || address > MAX_ADDRESS)
-            malformed("address %s is outside the memory", {std::to_string(address)});
+            malformed(N_("address %s is outside the memory"), {std::to_string(address)});
         if (value < 0 || value > MAX_VALUE)
-            malformed("value %s does not fit in a memory cell", {std::to_string(value)});
+            malformed(N_("value %s does not fit in a memory cell"), {std::to_string(value)});
         auto [it, inserted] = index_.try_emplace(address, entries_.size());
         if (inserted)
             entries_.emplace_back(address, value);
@@ -290,7 +290,7 @@ void MemoryMap::load() {
     } catch (const std::exception& e) {
         loaded.clear();
         failure = e.what();
-        if (failure.empty()) failure = "unknown failure";
+        if (failure.empty()) failure = _("unknown failure");
     }
     {
         std::lock_guard lock(mutex_);

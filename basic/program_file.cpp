@@ -53,13 +53,13 @@ std::string report_message(const LineBytesReport& report, int64_t line_num) {
         case LineBytesProblem::UnknownTokenCode:
             return unknown_code_message(line_num, report.code);
         case LineBytesProblem::UnterminatedString:
-            return line_message("Error on line %s: Unterminated string.", line_num);
+            return line_message(N_("Error on line %s: Unterminated string."), line_num);
         case LineBytesProblem::IncompleteShortConstant:
-            return line_message("Error on line %s: Incomplete data for short constant.", line_num);
+            return line_message(N_("Error on line %s: Incomplete data for short constant."), line_num);
         case LineBytesProblem::IncompleteIntConstant:
-            return line_message("Error on line %s: Incomplete data for int constant.", line_num);
+            return line_message(N_("Error on line %s: Incomplete data for int constant."), line_num);
         case LineBytesProblem::IncompleteFloatConstant:
-            return line_message("Error on line %s: Incomplete data for float constant.", line_num);
+            return line_message(N_("Error on line %s: Incomplete data for float constant."), line_num);
     }
     return {};
 }
@@ -209,7 +209,7 @@ ParsedProgramFile parse_bas_bytes(const Bytes& file_bytes) {
             next_pos = static_cast<size_t>(expected_next_pos);
             line_end_idx = next_pos - 1;
             if (data[line_end_idx] != 0x00)
-                errors.push_back(line_message("Error on line %s: Missing terminating null byte.", line_num));
+                errors.push_back(line_message(N_("Error on line %s: Missing terminating null byte."), line_num));
         } else {
             // The link cannot be right: the line ends at its own terminator.
             size_t zero = data_start_idx;
@@ -218,7 +218,7 @@ ParsedProgramFile parse_bas_bytes(const Bytes& file_bytes) {
                 line_end_idx = zero;
                 next_pos = zero + 1;
             } else {
-                errors.push_back(line_message("Error on line %s: Missing terminating null byte.", line_num));
+                errors.push_back(line_message(N_("Error on line %s: Missing terminating null byte."), line_num));
                 line_end_idx = data.size();
                 next_pos = data.size();
             }
@@ -234,7 +234,7 @@ ParsedProgramFile parse_bas_bytes(const Bytes& file_bytes) {
 
     for (const auto& line : result.lines_list)
         if (uses_unsupported_word(line))
-            errors.push_back(line_message("Unsupported command on line %s", *line.line_number));
+            errors.push_back(line_message(N_("Unsupported command on line %s"), *line.line_number));
     return result;
 }
 

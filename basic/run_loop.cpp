@@ -84,7 +84,7 @@ void VornixInterpreter::stop() {
             _drop_branch_contexts();
     }
     last_jump_from_next = false;
-    resume_from_cmd_index = std::nullopt;
+    resume_from_cmd_index = NO_RESUME_INDEX;
 }
 
 void VornixInterpreter::resume_execution() {

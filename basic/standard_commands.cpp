@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "basic/errors.h"
+#include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
 #include "basic/statements_internal.h"
 #include "basic/vornix_interpreter.h"
@@ -15,86 +16,87 @@
 namespace vornix {
 namespace {
 
-using Statement = void (*)(VornixInterpreter&, const TokenLine&);
-
 void do_nothing(VornixInterpreter&, const TokenLine&) {}
 
 void execute_print(VornixInterpreter& in, const TokenLine& args) { in._execute_print_command(args); }
 
-// Statement word -> statement. The words are distinct, so the order in which the machine's
-// own dispatcher tested them does not matter for a lookup.
-const std::unordered_map<std::u32string, Statement>& statement_table() {
-    static const std::unordered_map<std::u32string, Statement> table = {
-        {U"REM", do_nothing},
-        {U"OFF", execute_off},
-        {U"CURSOR", execute_cursor},
-        {U"PRINT", execute_print},
-        {U"?", execute_print},
-        {U"SAY", execute_print},
-        {U"POKE", execute_poke},
-        {U"OUT", execute_out},
-        {U"DATA", do_nothing},  // its constants were collected when the program was loaded
-        {U"RESTORE", execute_restore},
-        {U"READ", execute_read},
-        {U"DIM", execute_dim},
-        {U"CLEAR", execute_clear},
-        {U"PITCH", execute_pitch},
-        {U"CLICK", execute_click},
-        {U"BEEP", execute_beep},
-        {U"SOUND", execute_sound},
-        {U"INPUT", execute_input},
-        {U"RANDOMIZE", execute_randomize},
-        {U"ERASE", execute_erase},
-        {U"RENUM", execute_renum},
-        {U"LIST", execute_list},
-        {U"EDIT", execute_edit},
-        {U"MODE", execute_mode},
-        {U"KEY$", execute_key},
-        {U"LOAD", execute_load},
-        {U"SAVE", execute_save},
-        {U"DIR", execute_dir},
+// Every statement word, once: the words the line executor carries out itself (no function
+// here) and the words handed to their statement. The words are distinct, so the order in
+// which the machine's own dispatcher tested them does not matter for a lookup.
+const std::unordered_map<std::u32string, StatementWord>& statement_table() {
+    using W = CommandWord;
+    static const std::unordered_map<std::u32string, StatementWord> table = {
+        {U"IF", {W::If, nullptr}},
+        {U"FOR", {W::For, nullptr}},
+        {U"DEF", {W::Def, nullptr}},
+        {U"GOSUB", {W::Gosub, nullptr}},
+        {U"NEXT", {W::Next, nullptr}},
+        {U"GOTO", {W::Goto, nullptr}},
+        {U"RETURN", {W::Return, nullptr}},
+        {U"END", {W::End, nullptr}},
+        {U"STOP", {W::Stop, nullptr}},
+        {U"ON", {W::On, nullptr}},
+        {U"RUN", {W::Run, nullptr}},
+        {U"NEW", {W::New, nullptr}},
+        {U"SYSTEM", {W::System, nullptr}},
+        {U"LET", {W::Let, nullptr}},
+        {U"REM", {W::Standard, do_nothing}},
+        {U"OFF", {W::Standard, execute_off}},
+        {U"CURSOR", {W::Standard, execute_cursor}},
+        {U"PRINT", {W::Standard, execute_print}},
+        {U"?", {W::Standard, execute_print}},
+        {U"SAY", {W::Standard, execute_print}},
+        {U"POKE", {W::Standard, execute_poke}},
+        {U"OUT", {W::Standard, execute_out}},
+        {U"DATA", {W::Standard, do_nothing}},  // its constants were collected when the program was loaded
+        {U"RESTORE", {W::Standard, execute_restore}},
+        {U"READ", {W::Standard, execute_read}},
+        {U"DIM", {W::Standard, execute_dim}},
+        {U"CLEAR", {W::Standard, execute_clear}},
+        {U"PITCH", {W::Standard, execute_pitch}},
+        {U"CLICK", {W::Standard, execute_click}},
+        {U"BEEP", {W::Standard, execute_beep}},
+        {U"SOUND", {W::Standard, execute_sound}},
+        {U"INPUT", {W::Standard, execute_input}},
+        {U"RANDOMIZE", {W::Standard, execute_randomize}},
+        {U"ERASE", {W::Standard, execute_erase}},
+        {U"RENUM", {W::Standard, execute_renum}},
+        {U"LIST", {W::Standard, execute_list}},
+        {U"EDIT", {W::Standard, execute_edit}},
+        {U"MODE", {W::Standard, execute_mode}},
+        {U"KEY$", {W::Standard, execute_key}},
+        {U"LOAD", {W::Standard, execute_load}},
+        {U"SAVE", {W::Standard, execute_save}},
+        {U"DIR", {W::Standard, execute_dir}},
     };
     return table;
 }
 
-// A number as first token shows as its text (a command that begins with 10 reports 10).
-std::u32string statement_word(const Token& first) {
-    return first.is_text() ? first.upper() : to_upper(first.to_text());
-}
-
 }  // namespace
 
+const StatementWord* find_statement_word(const std::u32string& upper_word) {
+    const auto& table = statement_table();
+    auto found = table.find(upper_word);
+    return found == table.end() ? nullptr : &found->second;
+}
+
 bool VornixInterpreter::_is_standard_statement_word(const std::u32string& upper_word) {
-    return statement_table().contains(upper_word);
+    const StatementWord* statement = find_statement_word(upper_word);
+    return statement && statement->execute;
 }
 
 void VornixInterpreter::_handle_standard_command(const TokenLine& tokens, const VornixBasicLine& /*line_obj*/,
                                                  int64_t /*cmd_index*/) {
     if (tokens.empty()) return;
-    std::u32string word = statement_word(tokens.front());
-    const auto& table = statement_table();
-    auto found = table.find(word);
-    if (found == table.end())
+    std::u32string word = command_name(tokens.front());
+    const StatementWord* statement = find_statement_word(word);
+    if (!statement || !statement->execute)
         throw ValueError(format_message(_("Unknown command or syntax error: '%s'"), {u32_to_utf8(word)}));
-    found->second(*this, TokenLine(tokens.begin() + 1, tokens.end()));
+    statement->execute(*this, TokenLine(tokens.begin() + 1, tokens.end()));
 }
 
 std::vector<TokenLine> VornixInterpreter::_split_by_comma_outside_parens(const TokenLine& tokens) const {
-    std::vector<TokenLine> parts;
-    TokenLine current;
-    int level = 0;
-    for (const Token& token : tokens) {
-        if (token_is(token, U"(")) ++level;
-        else if (token_is(token, U")")) --level;
-        if (token_is(token, U",") && level == 0) {
-            if (!current.empty()) parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(token);
-        }
-    }
-    if (!current.empty()) parts.push_back(std::move(current));
-    return parts;
+    return split_tokens(tokens, U",", true);
 }
 
 // --- Helpers shared by the statement files ---

@@ -37,21 +37,8 @@ void execute_read(VornixInterpreter& in, const TokenLine& args) {
 }
 
 void execute_dim(VornixInterpreter& in, const TokenLine& args) {
-    std::vector<TokenLine> declarations;
-    TokenLine current;
     int level = 0;
-    TokenLine walked = args;
-    walked.emplace_back(U",");
-    for (const Token& token : walked) {
-        if (token_is(token, U"(")) ++level;
-        else if (token_is(token, U")")) --level;
-        if (token_is(token, U",") && level == 0) {
-            if (!current.empty()) declarations.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(token);
-        }
-    }
+    const std::vector<TokenLine> declarations = split_tokens(args, U",", true, &level);
     if (level != 0) throw ValueError(_("Invalid DIM syntax: Mismatched parentheses."));
 
     for (const TokenLine& decl : declarations) {

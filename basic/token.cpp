@@ -56,4 +56,26 @@ bool Token::operator==(const Token& other) const {
     }
 }
 
+std::vector<TokenLine> split_tokens(std::span<const Token> tokens, std::u32string_view delimiter,
+                                    bool outside_parentheses, int* final_depth) {
+    std::vector<TokenLine> pieces;
+    TokenLine current;
+    int depth = 0;
+    for (const Token& token : tokens) {
+        if (outside_parentheses && token.is_text()) {
+            if (token.text() == U"(") ++depth;
+            else if (token.text() == U")") --depth;
+        }
+        if (token.is_text() && token.text() == delimiter && depth == 0) {
+            if (!current.empty()) pieces.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(token);
+        }
+    }
+    if (!current.empty()) pieces.push_back(std::move(current));
+    if (final_depth) *final_depth = depth;
+    return pieces;
+}
+
 }  // namespace vornix

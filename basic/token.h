@@ -2,7 +2,9 @@
 // string with its quotes, the text after REM, an integer or a double.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/bigint.h"
@@ -51,5 +53,11 @@ private:
 };
 
 using TokenLine = std::vector<Token>;
+
+// The pieces of `tokens` between the text tokens equal to `delimiter`, empty pieces dropped.
+// With `outside_parentheses`, a delimiter cuts only at depth 0 of "(" and ")" tokens, and
+// `final_depth`, when given, receives the depth after the last token (0 when they match).
+std::vector<TokenLine> split_tokens(std::span<const Token> tokens, std::u32string_view delimiter,
+                                    bool outside_parentheses = false, int* final_depth = nullptr);
 
 }  // namespace vornix

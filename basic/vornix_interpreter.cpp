@@ -63,7 +63,7 @@ void VornixInterpreter::reset() {
     sound_length = 4;
     sound_shape = 0;
     last_jump_from_next = false;
-    resume_from_cmd_index = std::nullopt;
+    resume_from_cmd_index = NO_RESUME_INDEX;
     _is_running = false;
     output_mode = 0;
     pending_print_separator.reset();

@@ -294,10 +294,19 @@ public:
     std::vector<BranchContext> then_context_stack;
     std::vector<ForRecord> for_loop_stack;
     std::atomic<bool> last_jump_from_next{false};
-    std::atomic<std::optional<int32_t>> resume_from_cmd_index{std::nullopt};
+    // The command index at which the next line step begins (after RETURN or STOP), or
+    // NO_RESUME_INDEX. A plain 32-bit atomic, so that it is lock-free on every compiler.
+    static constexpr int32_t NO_RESUME_INDEX = -1;
+    std::atomic<int32_t> resume_from_cmd_index{NO_RESUME_INDEX};
     std::optional<int64_t> on_error_goto_line;
 
     // --- Run state (flags read across threads) ---
+    // `_is_running` is the interpreter's own flag: true while this object is executing BASIC
+    // (the run loop, or a direct command), set and cleared by the interpreter, and cleared by
+    // stop() to end that execution. `is_running` belongs to the host: it sets it when it
+    // starts a program run (RUN, CONT, a direct GOTO), and END clears it; the interpreter only
+    // reads it to tell a run the host asked for (its missing start line is an error) from an
+    // empty one. reset() leaves `is_running` to the host.
     std::atomic<bool> _is_running{false};
     std::atomic<bool> is_running{false};
     std::atomic<TerminationReason> termination_reason{TerminationReason::None};

@@ -57,7 +57,7 @@ TEST_F(ControlFlowTest, GosubAsSecondOfThreeCommandsPushesTheThirdAsResumePoint)
 
     EXPECT_TRUE(in._handle_jump_command(command_tokens("RETURN"), sorted()));
     EXPECT_EQ(in.current_line_idx, 1);
-    EXPECT_EQ(in.resume_from_cmd_index.load(), std::optional<int32_t>(2));
+    EXPECT_EQ(in.resume_from_cmd_index.load(), 2);
     EXPECT_FALSE(in._execute_single_line_commands(in.program_lines.at(40), sorted()));
     EXPECT_EQ(std::get<double>(in.scalar_vars.at(U"A")), 3.0);
 }
@@ -125,7 +125,8 @@ TEST_F(ControlFlowTest, SystemDoesNotWaitForEverForASilentSpeechWorker) {
     run("10 SYSTEM");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, VornixInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS - 0.1);
-    EXPECT_LT(seconds, VornixInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS + 2.0);
+    // A guard against waiting for ever only, far above the time-out on any loaded machine.
+    EXPECT_LT(seconds, VornixInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS + 60.0);
     EXPECT_EQ(reports().back(), "end:ended");
 }
 

@@ -32,7 +32,7 @@ ResettableState state_of(const VornixInterpreter& in) {
             in.current_line_idx.load(), in.data_pointer, in._program_ram_valid,
             in._program_ram_dirty, in._program_ram_end_exclusive.has_value(),
             in.then_context.has_value(), in.last_jump_from_next.load(),
-            in.resume_from_cmd_index.load().has_value(), in._is_running.load(),
+            in.resume_from_cmd_index.load() != VornixInterpreter::NO_RESUME_INDEX, in._is_running.load(),
             in.cont_is_possible.load(), in.external_interrupt.load(),
             in.pending_print_separator.has_value(), in.last_rnd_value.has_value(),
             in._rtc_latch.has_value(), in.on_error_goto_line.has_value(),

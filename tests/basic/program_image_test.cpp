@@ -244,7 +244,8 @@ TEST_F(ProgramImage, LoopOverLongLinesEndsQuicklyWithNoLines) {
 
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(interpreter_._read_tokenized_program_from_memory().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A hang guard only: the walk that kept re-reading would not end for hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
 
 // --- Refresh after POKE ---

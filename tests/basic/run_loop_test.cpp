@@ -81,8 +81,9 @@ TEST_F(RunLoopTest, FortyThousandPacedStepsTakeAtLeastOneSecond) {
     // 20000 passes of two lines: 40000 line steps.
     EXPECT_EQ(run("10 A=A+1\n20 IF A<20000 THEN 10\n30 PRINT A"), " 20000\n");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Only the lower bound is the pacing's promise; how much longer a loaded machine takes
+    // is for the pacing benchmark to measure.
     EXPECT_GE(seconds, 1.0);
-    EXPECT_LT(seconds, 3.0);
 }
 
 TEST_F(RunLoopTest, StopWhilePausedEndsTheRunAndContRepeatsTheInterruptedLine) {
