@@ -28,10 +28,14 @@ namespace vornix::gui_test {
 
 using namespace std::chrono_literals;
 
+// How long a wait for something that must happen may take before the test gives up: only a
+// guard against a hang, generous enough for a machine whose every core is busy.
+inline constexpr std::chrono::milliseconds kHangGuard{30000};
+
 // Runs the GUI thread's posted calls, timers, X events and idle work until `done` holds or
 // `timeout` has passed; returns whether it holds.
 inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = 5000ms) {
+                       std::chrono::milliseconds timeout = kHangGuard) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         if (auto* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
@@ -93,7 +97,7 @@ public:
         return -1;
     }
     // Pumps the GUI thread until `text` has been heard.
-    bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = 5000ms) const {
+    bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = kHangGuard) const {
         return pump_until([&] { return find(text) >= 0; }, timeout);
     }
 

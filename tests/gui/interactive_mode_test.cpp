@@ -57,10 +57,10 @@ protected:
     }
     // The start-up announcement has been heard and the field handed to the user.
     bool wait_until_prompted() {
-        if (!pump_until([&] { return heard_containing(get_app_name()) >= 0; }, 5000ms)) return false;
+        if (!pump_until([&] { return heard_containing(get_app_name()) >= 0; }, kHangGuard)) return false;
         // The prompt that follows the announcement clears the field: typing starts after it.
         pump_for(300ms);
-        return pump_until([&] { return frame_->input_field->HasFocus(); }, 2000ms);
+        return pump_until([&] { return frame_->input_field->HasFocus(); }, kHangGuard);
     }
     int heard_containing(const std::string& part, size_t from = 0) {
         auto all = sandbox_.heard();
@@ -69,7 +69,7 @@ protected:
         return -1;
     }
     // Pumps until `text` is heard as a whole utterance at or after `from`; its index or -1.
-    int wait_heard_from(const std::string& text, size_t from, std::chrono::milliseconds timeout = 5000ms) {
+    int wait_heard_from(const std::string& text, size_t from, std::chrono::milliseconds timeout = kHangGuard) {
         int found = -1;
         pump_until([&] { return (found = sandbox_.find(text, from)) >= 0; }, timeout);
         return found;
@@ -90,7 +90,7 @@ protected:
     void focus_field() {
         if (frame_->input_field->HasFocus()) return;
         frame_->input_field->SetFocus();
-        pump_until([&] { return frame_->input_field->HasFocus(); }, 1000ms);
+        pump_until([&] { return frame_->input_field->HasFocus(); }, kHangGuard);
     }
     // Types a line into the input field and presses Enter; returns the transcript's length
     // before the Enter, so that what follows can be looked for after it.
@@ -98,7 +98,7 @@ protected:
         focus_field();
         wxUIActionSimulator sim;
         sim.Text(line.c_str());
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == line; }, 3000ms);
+        pump_until([&] { return utf8(frame_->input_field->GetValue()) == line; }, kHangGuard);
         EXPECT_EQ(utf8(frame_->input_field->GetValue()), line);
         pump_for(100ms);
         const size_t mark = sandbox_.heard().size();
@@ -200,7 +200,7 @@ TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
     open();
     command("10 PRINT \"AHOJ\"");
     EXPECT_EQ(frame_->services().interpreter().program_lines.count(10), 1u);
-    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, 1000ms);
+    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, kHangGuard);
     EXPECT_EQ(utf8(frame_->editor->GetValue()), "10 PRINT \"AHOJ\"");
     const size_t mark = type_line("LIST");
     EXPECT_GE(wait_heard_from("10 PRINT \"AHOJ\"", mark), 0);
@@ -261,14 +261,14 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     ASSERT_GE(wait_heard_from("42", mark), 0);
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
     // INPUT during the run: the field is enabled for the answer.
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
     // A running program can be paused from the menu; once it has ended it cannot.
     EXPECT_TRUE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     const size_t answer = type_line("21");
     const int doubled = wait_heard_from("42", answer);
     ASSERT_GE(doubled, 0) << transcript() << output();
     EXPECT_GT(wait_heard_from("Ready", doubled), doubled);
-    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, 2000ms));
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
     EXPECT_TRUE(frame_->input_field->IsEnabled());
     EXPECT_TRUE(frame_->editor->IsEnabled());
     EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
@@ -343,8 +343,8 @@ TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
     // Starting a run takes the field away from the waiting INPUT.
     frame_->run_program();
     ASSERT_GE(wait_heard_from("3", mark), 0);
-    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, 3000ms));
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, 2000ms));
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
     pump_for(300ms);
     const size_t next = type_line("PRINT 9");
     EXPECT_GE(wait_heard_from("9", next), 0);
@@ -360,7 +360,7 @@ TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
     key(WXK_LEFT);
     const std::string r = spoken_char(frame_->pronunciation_map, U'R');
     ASSERT_GE(wait_heard_from(r, mark), 0) << transcript();
-    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 2; }, 3000ms));
+    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 2; }, kHangGuard));
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP"}));
 
     // End: caret to the end and the edge beep; Right there: click and beep.
@@ -397,7 +397,7 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     const size_t mark = sandbox_.heard().size();
     focus_field();
     wxUIActionSimulator().Text("aA7+ ");
-    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 5; }, 3000ms));
+    ASSERT_TRUE(pump_until([&] { return sounds().size() >= 5; }, kHangGuard));
     EXPECT_EQ(sounds(),
               (std::vector<std::string>{"eletter", "ecapital", "enumber", "esign", "esign"}));
     pump_for(300ms);
