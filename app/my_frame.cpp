@@ -221,10 +221,6 @@ void MyFrame::send_analytics(const std::string&, const std::string&) {}
 void MyFrame::_show_post_update_dialog() {}
 // The first-start question about the game profile: nothing yet.
 void MyFrame::_show_first_run_dialog() {}
-// The spoken application menu opened at start: nothing yet.
-void MyFrame::on_show_app_menu() {}
-// The program catalogue opened at start: nothing yet.
-void MyFrame::on_open_program_database() {}
 
 // ---------------------------------------------------------------------------------------
 // Speech

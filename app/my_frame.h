@@ -214,8 +214,6 @@ private:
     void send_analytics(const std::string& action, const std::string& data);
     void _show_post_update_dialog();
     void _show_first_run_dialog();
-    void on_show_app_menu();
-    void on_open_program_database();
 
     // Event handlers
     void on_close(wxCloseEvent& event);
