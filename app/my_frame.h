@@ -35,6 +35,7 @@
 #include "common/event.h"
 #include "common/modes.h"
 #include "common/requests.h"
+#include "dialogs/dialog_services.h"
 #include "dialogs/error_box.h"
 #include "input/braille_keys.h"
 #include "input/key_combo.h"
@@ -55,7 +56,7 @@ namespace vornix {
 // True when one whole argument after the program's path is "--post-update-focus".
 bool has_post_update_flag(int argc, const char* const* argv);
 
-class MyFrame : public wxFrame, public SpeechOwner {
+class MyFrame : public wxFrame, public SpeechOwner, public KeyEchoService {
 public:
     // The services must have been built; the window keeps them alive as long as it lives.
     MyFrame(std::shared_ptr<AppServices> services, const std::string& title,
@@ -111,6 +112,8 @@ public:
     void on_input_field_text(wxCommandEvent& event);
     // The echo of one typed character in the key echo's mode, with the word echo.
     void _process_char_echo(char32_t c);
+    // KeyEchoService: the same for a dialog's text field.
+    void echo_typed_character(char32_t c) override { _process_char_echo(c); }
     // Carries out the echo KeyEcho chose for `c`.
     void _apply_echo(char32_t c, const KeyEcho::Echo& echo);
     // A character typed on the main window during a run: into the key buffer (or, while

@@ -1,5 +1,6 @@
 // What a dialog asks of the application, so that dialogs never reach into app/: the
-// application's services implement it, and a dialog's test implements it with fakes.
+// application's services and the main window implement these interfaces, and a dialog's
+// test implements them with fakes.
 #pragma once
 
 #include <optional>
@@ -28,6 +29,15 @@ class DialogServices : public SpeechOwner {
 
     // The code of the interface language in force.
     virtual std::string language() const = 0;
+};
+
+// The echo of a character typed into a dialog's text field, by the key echo mode in force:
+// the character spoken, or the cue of its kind, and in word echo the word a space ends. The
+// main window implements it, as the owner of the key echo mode. GUI thread.
+class KeyEchoService {
+public:
+    virtual ~KeyEchoService() = default;
+    virtual void echo_typed_character(char32_t c) = 0;
 };
 
 }  // namespace vornix

@@ -404,6 +404,20 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     EXPECT_EQ(sandbox_.heard().size(), mark);  // nothing spoken
 }
 
+TEST_F(InteractiveModeTest, DialogsEchoTheirTypingThroughTheWindowsKeyEcho) {
+    open();
+    KeyEchoService& echo = *frame_;
+    const size_t mark = sandbox_.heard().size();
+    echo.echo_typed_character(U'R');
+    EXPECT_GE(wait_heard_from(spoken_char(frame_->pronunciation_map, U'R'), mark), 0);
+    key('E', wxMOD_CONTROL);
+    ASSERT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    clear_sounds();
+    echo.echo_typed_character(U'7');
+    ASSERT_TRUE(pump_until([&] { return !sounds().empty(); }, 3000ms));
+    EXPECT_EQ(sounds(), std::vector<std::string>{"enumber"});
+}
+
 TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     open();
     key('E', wxMOD_CONTROL);
