@@ -185,7 +185,9 @@ const std::unordered_map<std::u32string, Builtin>& builtins() {
         {U"RIGHT$", [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
              std::u32string s = text_arg(a, 0);
              int64_t count = clamp_for_slices(whole_arg(a, 1));
-             // -0 is 0, so a count of 0 starts at the beginning: the whole text.
+             // No characters from the right are none at all (a slice from -0 would be the
+             // whole text); a negative count keeps the slice's own result.
+             if (count == 0) return std::u32string();
              return slice_text(s, -count, std::nullopt);
          }},
         {U"MID$", [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
@@ -568,6 +570,11 @@ Value ExpressionEvaluator::parse_factor() {
     if (text == U"-") {
         VornixInterpreter::DepthGuard guard(interpreter_);
         return negate(parse_factor());
+    }
+    if (text == U"+") {
+        // The unary plus: the value that follows, unchanged.
+        VornixInterpreter::DepthGuard guard(interpreter_);
+        return parse_factor();
     }
     if (text == U"%") {
         // The line splitters fold "%" and its digits into one number; this is the rest.

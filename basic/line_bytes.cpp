@@ -84,13 +84,28 @@ void append_text(Bytes& out, std::u32string_view text) {
 bool is_colon(const Token& t) { return t.is_text() && t.text() == U":"; }
 bool is_comma(const Token& t) { return t.is_text() && t.text() == U","; }
 
+bool is_word_char(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'.' ||
+           c == U'$' || c == U'_';
+}
+
 Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
     Bytes out;
     bool rem_mode = false;
     Token prev;
     bool have_prev = false;
+    // Whether the last bytes written are the text of a name or number: another one written
+    // right after it would read back as one run ("A" "B" as "AB"), so even the encoder
+    // without formatting blanks keeps one blank between them.
+    bool after_word_text = false;
     auto blank_before = [&](const std::u32string& s) {
-        if (with_blanks && have_prev && !rem_mode && blank_between(prev, s)) out.push_back(0x20);
+        if (with_blanks && have_prev && !rem_mode && blank_between(prev, s)) {
+            out.push_back(0x20);
+        } else if (!with_blanks && after_word_text && !rem_mode && !s.empty() && is_word_char(s.front()) &&
+                   s.front() != U'$') {
+            out.push_back(0x20);
+        }
+        after_word_text = false;
     };
 
     size_t i = 0;
@@ -119,6 +134,7 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
         auto code = REVERSE_TOKENS.find(upper);
         if (code == REVERSE_TOKENS.end()) {
             append_text(out, s);
+            after_word_text = !s.empty() && is_word_char(s.back());
             continue;
         }
         out.push_back(static_cast<unsigned char>(code->second));
@@ -245,6 +261,25 @@ std::optional<Token> number_token(const std::u32string& text) {
     }
     if (point + 1 == text.size()) return std::nullopt;  // "1." has no digit after the point
     return Token::real(read_decimal(ascii));
+}
+
+// The tokens of a run of statement text: the run cut at its blanks, each piece a number or a
+// name, as the listing tokenizer cuts "A B" or "1 2". A run without inner blanks (nearly
+// every run) is one token, as it always was.
+void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out) {
+    Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::u32string text = strip_line_space(kamenicky_to_utf8(run));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t stop = at;
+        while (stop < text.size() && !is_line_space(text[stop])) ++stop;
+        std::u32string piece = text.substr(at, stop - at);
+        if (auto number = number_token(piece)) out.push_back(std::move(*number));
+        else out.emplace_back(std::move(piece));
+        at = stop;
+        while (at < text.size() && is_line_space(text[at])) ++at;
+    }
 }
 
 Token run_token_or_nothing(const Bytes& bytes, size_t begin, size_t end, bool& made) {
@@ -420,6 +455,9 @@ private:
             while (end < bytes_.size() && bytes_[end] < 0x80 && !is_separator(bytes_[end]) &&
                    bytes_[end] != QUOTE && !is_constant_type(bytes_[end]))
                 ++end;
+            push_run_words(bytes_, pos_, end, out_);
+            pos_ = end;
+            return true;
         }
         push_run(end);
         return true;

@@ -189,6 +189,11 @@ private:
             emit(Op::Negate, 0);
             return;
         }
+        if (text == U"+") {
+            note_depth(depth + 1);
+            factor(depth + 1);
+            return;
+        }
         if (text == U"(") {
             note_depth(depth + 1);
             expression(depth + 1);

@@ -50,6 +50,8 @@ bool is_logical_word(const Token& token, bool include_not) {
 
 bool can_end_value(const Token& token) {
     if (is_text(token, U")")) return true;
+    // FN A(3): the name of the function follows the word.
+    if (token.is_text() && token.upper() == U"FN") return false;
     return is_value_token(token) && !is_logical_word(token, true);
 }
 

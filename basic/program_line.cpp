@@ -162,21 +162,35 @@ std::optional<size_t> find_rem(std::u32string_view s) {
     return std::nullopt;
 }
 
+// Length of the exponent "E or e, optional sign, digits" at `i`, or 0.
+size_t exponent_length(std::u32string_view s, size_t i) {
+    if (i >= s.size() || (s[i] != 'E' && s[i] != 'e')) return 0;
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    size_t digits = j;
+    while (j < s.size() && is_decimal(s[j])) ++j;
+    return j > digits ? j - i : 0;
+}
+
 // Length of the number "digits, optional point, digits" at `i` (at least one digit at the
-// end, as long as possible), or 0.
-size_t number_length(std::u32string_view s, size_t i) {
+// end, as long as possible), or 0. With `exponent`, an exponent written directly after it
+// belongs to the number ("1E-3"); "2E" without digits, or an E after a blank, does not.
+size_t number_length(std::u32string_view s, size_t i, bool exponent) {
     size_t j = i;
     while (j < s.size() && is_decimal(s[j])) ++j;
     if (j < s.size() && s[j] == '.' && j + 1 < s.size() && is_decimal(s[j + 1])) {
-        size_t k = j + 1;
-        while (k < s.size() && is_decimal(s[k])) ++k;
-        return k - i;
+        ++j;
+        while (j < s.size() && is_decimal(s[j])) ++j;
     }
+    if (j == i) return 0;
+    if (exponent) j += exponent_length(s, j);
     return j - i;
 }
 
-// Length of the raw token at `i`, or 0 when no token starts there.
-size_t token_length(std::u32string_view s, size_t i) {
+// Length of the raw token at `i`, or 0 when no token starts there. Numbers take their
+// exponent unless `in_data`: DATA items keep their written text, which the DATA reader and
+// the file's bytes take as it is.
+size_t token_length(std::u32string_view s, size_t i, bool in_data) {
     char32_t c = s[i];
     if (c == '"') return literal_end(s, i) - i;
     if (c == '%') {
@@ -190,7 +204,7 @@ size_t token_length(std::u32string_view s, size_t i) {
         if (j < s.size() && s[j] == '$') ++j;
         return j - i;
     }
-    if (size_t n = number_length(s, i)) return n;
+    if (size_t n = number_length(s, i, !in_data)) return n;
     if ((c == '<' || c == '>') && i + 1 < s.size()) {
         char32_t d = s[i + 1];
         if (d == '=' || (c == '<' && d == '>')) return 2;
@@ -204,11 +218,44 @@ size_t token_length(std::u32string_view s, size_t i) {
     }
 }
 
+// A number with an exponent (digits of any script) as the nearest double; beyond the
+// range of doubles, infinity or zero as the exponent's sign says.
+std::optional<double> read_exponent_number(std::u32string_view text) {
+    size_t e = text.find_first_of(U"Ee");
+    std::u32string_view mantissa = text.substr(0, e);
+    std::u32string_view exponent = text.substr(e + 1);
+    bool negative_exponent = false;
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        negative_exponent = exponent[0] == '-';
+        exponent.remove_prefix(1);
+    }
+    size_t point = mantissa.find(U'.');
+    auto whole = ascii_digits(mantissa.substr(0, point));
+    auto fraction = point == std::u32string_view::npos ? std::optional<std::string>("")
+                                                       : ascii_digits(mantissa.substr(point + 1));
+    auto exponent_digits = ascii_digits(exponent);
+    if (!whole || !fraction || !exponent_digits || exponent_digits->empty()) return std::nullopt;
+    std::string ascii = *whole + (fraction->empty() ? "" : "." + *fraction) + "e" +
+                        (negative_exponent ? "-" : "") + *exponent_digits;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        bool zero = (*whole + *fraction).find_first_not_of('0') == std::string::npos;
+        return negative_exponent || zero ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    if (ec != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    return value;
+}
+
 Token convert_token(std::u32string raw) {
     std::u32string text = strip(raw);
     if (!text.empty() && text[0] == '%') {
         std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
+        return Token(std::move(text));
+    }
+    if (!text.empty() && is_decimal(text[0]) && text.find_first_of(U"Ee") != std::u32string::npos) {
+        if (auto value = read_exponent_number(text)) return Token::real(*value);
         return Token(std::move(text));
     }
     if (text.find(U'.') != std::u32string::npos) {
@@ -222,13 +269,17 @@ Token convert_token(std::u32string raw) {
 TokenLine tokenize(std::u32string_view s) {
     TokenLine tokens;
     size_t i = 0;
+    bool in_data = false;  // from a DATA word up to the next ":"
     while (i < s.size()) {
-        size_t n = token_length(s, i);
+        size_t n = token_length(s, i, in_data);
         if (n == 0) {
             ++i;  // white space and characters no token can hold are dropped
             continue;
         }
         tokens.push_back(convert_token(std::u32string(s.substr(i, n))));
+        const Token& token = tokens.back();
+        if (token.is_text() && token.upper() == U"DATA") in_data = true;
+        else if (token.is_text() && token.text() == U":") in_data = false;
         i += n;
     }
     return tokens;

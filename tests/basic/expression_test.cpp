@@ -35,8 +35,8 @@ TEST_F(Expression, OperatorsAndPrecedence) {
         {"(1+2)*3", num(9)},  {"2^0.5*2^0.5", num(std::pow(2, 0.5) * std::pow(2, 0.5))},
         {"0^0", num(1)},      {"(-8)^2", num(64)},  {"(-8)^(-1)", num(-0.125)},
         {"2^-1075", num(0)},  {"\"A\"+\"B\"", txt("AB")},
-        // A leading "+" is a name, and the rest stays unread.
-        {"+5", num(0)},
+        // The unary plus, at the start and after an operator or a parenthesis.
+        {"+5", num(5)},       {"-(+3)", num(-3)},   {"2*+3", num(6)},     {"+-2", num(-2)},
         // Tokens after the complete expression are ignored.
         {"1 2", num(1)},      {"5 )", num(5)},
         {"PI(2)", num(std::numbers::pi)},
@@ -109,7 +109,7 @@ TEST_F(Expression, BuiltInFunctions) {
         {"INT(-2.5)", num(-3)},       {"INT(2.9)", num(2)},       {"INT(-0.5)", num(-1)},
         {"LEFT$(\"HELLO\",2)", txt("HE")},   {"LEFT$(\"HELLO\",-2)", txt("HEL")},
         {"LEFT$(\"HELLO\",9)", txt("HELLO")}, {"LEFT$(\"HELLO\",0)", txt("")},
-        {"RIGHT$(\"HELLO\",2)", txt("LO")},  {"RIGHT$(\"HELLO\",0)", txt("HELLO")},
+        {"RIGHT$(\"HELLO\",2)", txt("LO")},  {"RIGHT$(\"HELLO\",0)", txt("")},
         {"RIGHT$(\"HELLO\",-2)", txt("LLO")}, {"RIGHT$(\"HELLO\",9)", txt("HELLO")},
         {"MID$(\"HELLO\",2,3)", txt("ELL")}, {"MID$(\"HELLO\",1,-1)", txt("HELL")},
         {"MID$(\"HELLO\",9,2)", txt("")},    {"MID$(\"HELLO\",2.9,2)", txt("EL")},

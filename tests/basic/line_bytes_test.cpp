@@ -119,7 +119,10 @@ TEST(LineBytesDecoder, ReadsEveryKindOfByte) {
         {"22", {"\"\""}},
         {"22 80 61 73 22", {"\"Čas\""}},
         {"20 20", {}},
-        {"41 20 42", {"A B"}},
+        // Names and numbers side by side come back as the listing's tokens.
+        {"41 20 42", {"A", "B"}},
+        {"31 20 32", {"i:1", "i:2"}},
+        {"20 41 31 20 20 42 24 20", {"A1", "B$"}},
         {"31 2E 35", {"d:1.5"}},
         {"2E 35", {"d:0.5"}},
         {"31 2E", {"1."}},
@@ -233,7 +236,7 @@ TEST(LineBytesRoundTrip, TypedLinesComeBackFromBothEncoders) {
         {"10 IF A <> B THEN 20 ELSE 30", "10 IF A <> B THEN 20 ELSE 30", "10 IF A <> B THEN 20 ELSE 30"},
         {"10 X = 2.0", "10 X = 2", "10 X = 2"},
         {"10 PRINT TAB(5); CHR$(65)", "10 PRINT TAB(5); CHR$(65)", "10 PRINT TAB(5); CHR$(65)"},
-        {"10 PRINT A B", "10 PRINT A B", "10 PRINT AB"},
+        {"10 PRINT A B", "10 PRINT A B", "10 PRINT A B"},
         {"10 REM  Příliš žluťoučký kůň: a, b", "10 REM Příliš žluťoučký kůň: a, b",
          "10 REM Příliš žluťoučký kůň: a, b"},
         {"10 PRINT \"Čas €\"", "10 PRINT \"Čas ?\"", "10 PRINT \"Čas ?\""},
@@ -250,6 +253,46 @@ TEST(LineBytesRoundTrip, TypedLinesComeBackFromBothEncoders) {
         VornixBasicLine fallback(line.line_number, _detokenize_line_bytes_to_tokens(tokenize_line_tokens(line.tokens)));
         EXPECT_EQ(u32_to_utf8(image.to_text()), c.from_image) << c.typed;
         EXPECT_EQ(u32_to_utf8(fallback.to_text()), c.from_fallback) << c.typed;
+    }
+}
+
+// A token line by meaning: numbers by their value (the format writes a whole double as the
+// digits of an integer), texts as themselves.
+std::vector<std::string> meaning(const TokenLine& tokens) {
+    std::vector<std::string> out;
+    for (const Token& t : tokens)
+        out.push_back(t.is_number() ? "n:" + number_text(t.numeric_value()) : u32_to_utf8(t.text()));
+    return out;
+}
+
+// Reading a line's bytes back gives the tokens of the listing it came from, so that a program
+// means the same after SAVE and LOAD: names and numbers side by side, exponent constants,
+// strings and REM with blanks. (DATA items are joined by the DATA reader; the saved-program
+// runs of tests/programs check them.)
+TEST(LineBytesRoundTrip, ReadingBackGivesTheListingsTokens) {
+    const char* lines[] = {
+        "10 PRINT A B",
+        "10 PRINT A B$ C1",
+        "10 PRINT 1 2;A 3",
+        "10 PRINT 12 .5 7",
+        "10 G = 1E-03:PRINT G",
+        "10 PRINT 2.5E+3, 1E-7, 1/3E5",
+        "10 FOR I = 1 TO 2 STEP 3E-7",
+        "10 X = 1E20 + 1.5e300",
+        "10 PRINT 2E; 1 E5",
+        "10 PRINT \"A B  C\"; \" 1 2 \"",
+        "10 REM  two  blanks  A B",
+        "10 A = 1:B = 2:PRINT A B",
+        "10 PRINT FN A(3); FNA(2)",
+    };
+    for (const char* typed : lines) {
+        auto listed = text_to_lines(utf8_to_u32(typed));
+        ASSERT_EQ(listed.size(), 1u) << typed;
+        const TokenLine& tokens = listed[0].tokens;
+        EXPECT_EQ(meaning(_detokenize_line_bytes_to_tokens(_tokenize_line_tokens_to_bytes(tokens))), meaning(tokens))
+            << typed << " (image encoder)";
+        EXPECT_EQ(meaning(_detokenize_line_bytes_to_tokens(tokenize_line_tokens(tokens))), meaning(tokens))
+            << typed << " (encoder without formatting blanks)";
     }
 }
 

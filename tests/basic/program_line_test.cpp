@@ -86,6 +86,17 @@ TEST(TextToLines, TokenContentsAndKinds) {
         {"10 DATA 1,\"x\",abc", {"t:DATA", "i:1", "t:,", "t:\"x\"", "t:,", "t:abc"}},
         {"10 ON X GOSUB 1,2^3*4/5", {"t:ON", "t:X", "t:GOSUB", "i:1", "t:,", "i:2", "t:^",
                                      "i:3", "t:*", "i:4", "t:/", "i:5"}},
+        // An exponent written directly after the digits belongs to the number.
+        {"10 G=1E-03", {"t:G", "t:=", "d:0.001"}},
+        {"10 X=2.5E+3*1e2", {"t:X", "t:=", "d:2500.0", "t:*", "d:100.0"}},
+        {"10 PRINT 1/3E5", {"t:PRINT", "i:1", "t:/", "d:300000.0"}},
+        {"10 X=1E400+1E-400", {"t:X", "t:=", "d:inf", "t:+", "d:0.0"}},
+        // Without exponent digits, or after a blank, E stays a name.
+        {"10 X=2E", {"t:X", "t:=", "i:2", "t:E"}},
+        {"10 X=2E+", {"t:X", "t:=", "i:2", "t:E", "t:+"}},
+        {"10 X=1 E5", {"t:X", "t:=", "i:1", "t:E5"}},
+        // DATA items keep their written text for the DATA reader, up to the next ":".
+        {"10 DATA 1E3:X=1E3", {"t:DATA", "i:1", "t:E3", "t::", "t:X", "t:=", "d:1000.0"}},
         // Decimal digits of another script are numbers with their digit values.
         {"10 X=\u0663\u0664+\u0661.\u0665", {"t:X", "t:=", "i:34", "t:+", "d:1.5"}},
         // Digit forms that are not decimal digits (a superscript two) are dropped.

@@ -14,7 +14,9 @@
 # NAME.in beside NAME.case is the standard input; without it the input is empty.
 #
 # A program runs in a fresh folder of its own, which is also its programs folder, so that
-# SAVE finds no file of an earlier run and its messages name "./" paths.
+# SAVE finds no file of an earlier run and its messages name "./" paths. A listing runs
+# twice: as written, and saved by "vbasic save" as a tokenised file and run from that,
+# which must meet the same expectations.
 set -u
 vbasic="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 shift
@@ -119,7 +121,19 @@ while IFS= read -r -d '' case_file; do
     listing_dir="$(mktemp -d "$scratch/listing.XXXXXX")"
     cp "$parts/program.txt" "$listing_dir/$name.txt"
     run_one "$parts" "$case_dir" "$stdin_path" "$listing_dir/$name.txt"
-    check_run "$parts" "$case_dir" "$label" || failures=$((failures + 1))
+    if check_run "$parts" "$case_dir" "$label"; then
+        # The same program saved as a tokenised file and run from it prints the same.
+        if ! "$vbasic" save "$listing_dir/$name.txt" "$listing_dir/$name.bas" 2> "$parts/err"; then
+            echo "FAIL $label: the listing could not be saved as a tokenised file"
+            cat "$parts/err"
+            failures=$((failures + 1))
+        else
+            run_one "$parts" "$case_dir" "$stdin_path" "$listing_dir/$name.bas"
+            check_run "$parts" "$case_dir" "$label (saved and loaded)" || failures=$((failures + 1))
+        fi
+    else
+        failures=$((failures + 1))
+    fi
     rm -rf "$listing_dir"
 done < <(find "$@" -name '*.case' -print0 | LC_ALL=C sort -z)
 
