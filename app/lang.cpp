@@ -157,7 +157,9 @@ void set_language(const std::string& lang_code) {
             const wxString* translated =
                 translations->GetTranslatedString(wxString::FromUTF8(message), kDomain);
             if (!translated || translated->empty()) return message;
-            return translated->utf8_string();
+            // Threads share the catalogue's strings, and a wxString converts through a
+            // cache of its own that each conversion rewrites; a copy has its own cache.
+            return wxString(*translated).utf8_string();
         });
     } else {
         set_translator(nullptr);
