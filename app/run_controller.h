@@ -130,8 +130,10 @@ public:
     void submit_line(const std::string& line);
     // Ends an open line edit; false when none was open.
     bool end_line_edit();
-    // RUN or F1: starts the program text of the editor, from `start_line` when given. While
-    // a program runs, interrupts it instead.
+    // RUN or F1: runs the program text of the editor, from `start_line` when given; while a
+    // program runs, interrupts it instead. The state is running at once; the run thread
+    // starts later, on the GUI thread, once "Running" has been heard (half a second at most)
+    // and a direct command still executing (a released INPUT) has returned.
     void run_program(std::optional<int64_t> start_line = std::nullopt);
     // Stops the running program (F1 during a run, Shift+F1).
     void interrupt();
