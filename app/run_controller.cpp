@@ -12,6 +12,7 @@
 #include "common/i18n.h"
 #include "common/text.h"
 #include "input/input_field.h"
+#include "input/input_turns.h"
 
 namespace vornix {
 
@@ -347,60 +348,41 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
     } restore{*this};
 
     VornixInterpreter& interpreter = *services_.interpreter;
-    std::vector<Value> result;
-    size_t index = 0;
-    std::deque<std::u32string> answers;
-    std::optional<std::string> turn_prompt;
-    if (initial_prompt) turn_prompt = value_text(*initial_prompt);
+    std::vector<bool> is_text;
+    for (const InputVariable& var : vars) is_text.push_back(var.is_string);
+    InputTurns turns(initial_prompt ? std::optional<std::string>(value_text(*initial_prompt)) : std::nullopt,
+                     std::move(is_text));
 
-    auto default_value = [&](size_t i) {
-        return vars[i].is_string ? Value(std::u32string()) : Value(0.0);
-    };
-    auto store = [&](Value value) {
-        result.push_back(std::move(value));
-        ++index;
-        turn_prompt.reset();
-    };
-
-    while (index < vars.size()) {
-        if (answers.empty()) {
-            const std::string prompt_text = turn_prompt ? *turn_prompt : _("Enter data");
-            {
-                // An answer typed before this turn's prompt is not taken for it.
-                std::lock_guard lock(mutex_);
-                answer_.reset();
-            }
-            if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period.load());
-            post([prompt_text](RunController& c) { c.view_.show_input_prompt(prompt_text); });
-            std::optional<std::string> line;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return state_ == RunState::closing || input_released_ || answer_.has_value();
-                });
-                if (state_ != RunState::closing && !input_released_) line = std::move(answer_);
-                answer_.reset();
-            }
-            if (!line) break;
-            const std::u32string trimmed = strip(utf8_to_u32(*line));
-            if (trimmed.empty()) {
-                store(default_value(index));
-                continue;
-            }
-            for (auto& answer : split_input_answers(trimmed)) answers.push_back(std::move(answer));
+    while (!turns.finished()) {
+        const std::string prompt_text = turns.prompt();
+        {
+            // An answer typed before this turn's prompt is not taken for it.
+            std::lock_guard lock(mutex_);
+            answer_.reset();
         }
-        std::u32string answer = std::move(answers.front());
-        answers.pop_front();
-        if (answer.empty()) {
-            store(default_value(index));
-        } else if (vars[index].is_string || reads_as_float(answer)) {
-            store(Value(std::move(answer)));
-        } else {
+        if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period.load());
+        post([prompt_text](RunController& c) { c.view_.show_input_prompt(prompt_text); });
+        std::optional<std::string> line;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                return state_ == RunState::closing || input_released_ || answer_.has_value();
+            });
+            if (state_ != RunState::closing && !input_released_) line = std::move(answer_);
+            answer_.reset();
+        }
+        if (!line) break;
+        if (!turns.take_line(utf8_to_u32(*line))) {
             OutputOptions options;
             options.pitch = interpreter.pitch_period.load();
-            view_.display_output(_("Please re-type"), options);
-            answers.clear();
+            view_.display_output(InputTurns::retype_message(), options);
         }
+    }
+    std::vector<Value> result;
+    for (size_t i = 0; i < turns.answers().size(); ++i) {
+        const auto& answer = turns.answers()[i];
+        if (answer) result.emplace_back(*answer);
+        else result.emplace_back(vars[i].is_string ? Value(std::u32string()) : Value(0.0));
     }
     return result;
 }

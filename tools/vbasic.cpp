@@ -27,6 +27,7 @@
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
+#include "input/input_turns.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ int save_command(const std::vector<std::string>& args) {
 // --- vbasic run / vbasic exec: the interpreter without a window ---
 
 // What the window would be told: program output to standard output, speech and sound
-// requests to standard error, INPUT answers from standard input, one line per variable.
+// requests to standard error. INPUT is answered from standard input with the input field's
+// rules (InputTurns): the prompt or "Enter data", the typed line echoed after it, the line
+// cut at its commas, "Please re-type" and the question again for a non-number. When standard
+// input ends while INPUT waits, the run is stopped and input_ended() says so.
 class ConsoleHost {
 public:
     explicit ConsoleHost(const std::optional<std::string>& ram_path) {
@@ -165,23 +169,9 @@ public:
             std::fwrite(text.data(), 1, text.size(), stdout);
             if (o.add_newline) std::fputc('\n', stdout);
         };
-        options.input_callback = [](const std::optional<vornix::Value>& prompt,
-                                    const std::vector<vornix::InputVariable>& vars) {
-            if (prompt) {
-                std::string text = vornix::u32_to_utf8(std::holds_alternative<std::u32string>(*prompt)
-                                                           ? std::get<std::u32string>(*prompt)
-                                                           : vornix::number_text_u32(std::get<double>(*prompt)));
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                std::fputc('\n', stdout);
-            }
-            std::fflush(stdout);
-            std::vector<vornix::Value> answers;
-            std::string answer;
-            for (size_t i = 0; i < vars.size() && std::getline(std::cin, answer); ++i) {
-                if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-                answers.emplace_back(vornix::utf8_to_u32(answer));
-            }
-            return answers;
+        options.input_callback = [this](const std::optional<vornix::Value>& prompt,
+                                        const std::vector<vornix::InputVariable>& vars) {
+            return answer_input(prompt, vars);
         };
         options.tts_queue = &speech_;
         options.sound_queue = &sound_;
@@ -217,8 +207,47 @@ public:
 
     vornix::VornixInterpreter& interpreter() { return *interpreter_; }
     const std::string& last_reason() const { return last_reason_; }
+    bool input_ended() const { return input_ended_; }
 
 private:
+    std::vector<vornix::Value> answer_input(const std::optional<vornix::Value>& prompt,
+                                            const std::vector<vornix::InputVariable>& vars) {
+        std::optional<std::string> prompt_text;
+        if (prompt) {
+            prompt_text = vornix::u32_to_utf8(std::holds_alternative<std::u32string>(*prompt)
+                                                  ? std::get<std::u32string>(*prompt)
+                                                  : vornix::number_text_u32(std::get<double>(*prompt)));
+        }
+        std::vector<bool> is_text;
+        for (const auto& var : vars) is_text.push_back(var.is_string);
+        vornix::InputTurns turns(std::move(prompt_text), std::move(is_text));
+        while (!turns.finished() && !input_ended_) {
+            const std::string shown = turns.prompt();
+            std::fwrite(shown.data(), 1, shown.size(), stdout);
+            std::fflush(stdout);
+            std::string line;
+            if (!std::getline(std::cin, line)) {
+                // Nobody is left to answer: a program that asks again would wait for ever.
+                std::fputc('\n', stdout);
+                input_ended_ = true;
+                interpreter_->stop();
+                break;
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string echo = vornix::InputTurns::echo(line);
+            std::fwrite(echo.data(), 1, echo.size(), stdout);
+            if (!turns.take_line(vornix::utf8_to_u32(line))) print_line(vornix::InputTurns::retype_message());
+        }
+        std::vector<vornix::Value> answers;
+        for (size_t i = 0; i < turns.answers().size(); ++i) {
+            const auto& answer = turns.answers()[i];
+            if (answer) answers.emplace_back(*answer);
+            else if (vars[i].is_string) answers.emplace_back(std::u32string());
+            else answers.emplace_back(0.0);
+        }
+        return answers;
+    }
+
     template <typename Request, typename Describe>
     void serve(vornix::BlockingQueue<Request>& queue, Describe describe) {
         while (!done_ || !queue.empty()) {
@@ -239,7 +268,15 @@ private:
     std::atomic<bool> done_{false};
     std::vector<std::thread> workers_;
     std::string last_reason_;
+    bool input_ended_ = false;  // only the thread executing BASIC reads and writes it
 };
+
+// The end of a run whose INPUT found standard input at its end.
+int input_ended_status() {
+    std::fflush(stdout);
+    print_error(_("Standard input ended while INPUT was waiting for an answer."));
+    return 1;
+}
 
 struct RunOptions {
     std::vector<std::string> files;
@@ -350,7 +387,8 @@ private:
 };
 
 // vbasic run FILE [--unpaced] [--ram PATH]: runs the program to its end. Exit status 0 when
-// it ended by itself, 1 on a run-time error, 2 when interrupted.
+// it ended by itself, 1 on a run-time error or when standard input ended while INPUT waited,
+// 2 when interrupted.
 int run_program_command(const std::vector<std::string>& args) {
     auto options = parse_run_options(args);
     if (!options || options->files.size() != 1) return usage();
@@ -378,13 +416,16 @@ int run_program_command(const std::vector<std::string>& args) {
         in._run_execution_loop();
     }
     std::fflush(stdout);
+    if (host.input_ended()) return input_ended_status();
     if (host.last_reason() == "error") return 1;
     if (host.last_reason() == "interrupted") return 2;
     return 0;
 }
 
 // vbasic exec [--ram PATH]: every line of standard input as if typed in interactive mode.
-// RUN and CONT run the program to its end before the next line is read.
+// RUN and CONT run the program to its end before the next line is read; INPUT takes its
+// answers from the lines that follow. Exit status 1 when standard input ended while INPUT
+// waited, else 0.
 int exec_command(const std::vector<std::string>& args) {
     auto options = parse_run_options(args);
     if (!options || !options->files.empty()) return usage();
@@ -421,7 +462,7 @@ int exec_command(const std::vector<std::string>& args) {
     in.continue_program_callback = [&in] { in.resume_execution(); };
     InterruptWatcher interrupts(in);
     std::string typed;
-    while (std::getline(std::cin, typed)) {
+    while (!host.input_ended() && std::getline(std::cin, typed)) {
         try {
             in.run_command(typed);
             programs.load_pending();
@@ -432,6 +473,7 @@ int exec_command(const std::vector<std::string>& args) {
         }
         std::fflush(stdout);
     }
+    if (host.input_ended()) return input_ended_status();
     std::fflush(stdout);
     return 0;
 }
