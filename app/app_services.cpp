@@ -30,6 +30,17 @@ VoiceSettings voice_settings_from(const Settings& s) {
 
 AppServices::AppServices(ErrorReporter report_error)
     : report_error_(std::move(report_error)), alive_(std::make_shared<AppServices*>(this)) {
+    try {
+        start_up();
+    } catch (...) {
+        // No configuration folder, for one: what was started is stopped and the audio
+        // output closed, since no destructor runs for a constructor that throws.
+        shut_down({});
+        throw;
+    }
+}
+
+void AppServices::start_up() {
     open_audio_output();
 
     // The speech worker is made now, so that its interrupt event exists for the sound

@@ -114,6 +114,7 @@ public:
     const std::vector<std::string>& shutdown_steps() const { return shutdown_steps_; }
 
 private:
+    void start_up();
     void open_audio_output();
     void close_audio_output();
     void start_sound_worker();

@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <SDL.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +404,19 @@ TEST_F(MainWindowTest, ADamagedSettingsFileAtStartIsSpokenWhenItsBoxAppears) {
         frame->Close(true);
         pump_for(50ms);
     }
+}
+
+// Without a configuration folder the services cannot start; what they had started goes
+// again, and the audio output is closed, since no destructor runs for them.
+TEST(AppServicesStart, AFailedStartClosesTheAudioOutputAgain) {
+    Sandbox sandbox;
+    const std::filesystem::path file = std::filesystem::path(sandbox.config_dir()) / "a file";
+    std::ofstream(file) << "not a folder";
+    setenv("VORNIX_CONFIG_DIR", (file / "config").c_str(), 1);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_THROW(AppServices services, std::exception);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    setenv("VORNIX_CONFIG_DIR", sandbox.config_dir().c_str(), 1);
 }
 
 TEST(PostUpdateFlag, OnlyTheWholeArgumentCounts) {
