@@ -1,7 +1,5 @@
 #include "app/app_services.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #include <wx/stdpaths.h>
 
 #include <cstdio>
@@ -90,44 +88,14 @@ void AppServices::start_up() {
 
 AppServices::~AppServices() { shut_down({}); }
 
-// Opening the SDL audio device, with the fall-back to the dummy driver.
-void AppServices::open_audio_output() {
-    auto open_mixer = [] {
-        return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
-                             2048) == 0;
-    };
-    // SDL would otherwise catch SIGINT and SIGTERM and turn them into quit events that
-    // nobody reads, so the application could no longer be ended by a signal.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        sdl_audio_initialised_ = true;
-        audio_open_ = open_mixer();
-    }
-    if (!audio_open_) {
-        // No usable sound device: the dummy driver plays into nothing at the right pace, so
-        // every cue and tone still takes its time and the application starts normally.
-        std::fprintf(stdout, "Audio output unavailable (%s); using SDL's dummy driver.\n",
-                     SDL_GetError());
-        if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl_audio_initialised_ = false;
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            sdl_audio_initialised_ = true;
-            audio_open_ = open_mixer();
-        }
-    }
-}
+// The one output of the voice and the cues (with the fall-back to the dummy driver).
+void AppServices::open_audio_output() { audio_output_ = AudioOutput::acquire(); }
 
-void AppServices::close_audio_output() {
-    if (audio_open_) Mix_CloseAudio();
-    audio_open_ = false;
-    Mix_Quit();
-    if (sdl_audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_audio_initialised_ = false;
-}
+// The voice, which holds the output too, is gone with the speech worker by now.
+void AppServices::close_audio_output() { audio_output_.reset(); }
 
 void AppServices::start_sound_worker() {
-    if (!audio_open_) {
+    if (!audio_open()) {
         start_sound_drain();
         return;
     }
@@ -244,7 +212,7 @@ void AppServices::shut_down(const std::function<void()>& join_clients) {
         shutdown_steps_.push_back(name);
     };
     step("halt channels", [&] {
-        if (audio_open_) Mix_HaltChannel(-1);
+        if (audio_output_) audio_output_->halt_channels();
     });
     step("stop speech worker", [&] {
         if (!speech_worker_) return;

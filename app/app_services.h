@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "audio/audio_output.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
@@ -81,7 +82,7 @@ public:
     // Null when no audio output could be opened (a drain then serves the sound queue).
     SoundWorker* sound_worker() { return sound_worker_.get(); }
     // Whether the audio output is open (on the device, or on SDL's dummy driver).
-    bool audio_open() const { return audio_open_; }
+    bool audio_open() const { return audio_output_ && audio_output_->is_open(); }
     double sound_volume_level() const { return sound_volume_level_; }
     const std::string& sounds_directory() const { return sounds_directory_; }
 
@@ -133,8 +134,8 @@ private:
     double sound_volume_level_ = 1.0;
     std::string sounds_directory_;
 
-    bool audio_open_ = false;
-    bool sdl_audio_initialised_ = false;
+    // The one output of the voice and the cues; let go of as the last step of closing.
+    std::shared_ptr<AudioOutput> audio_output_;
     bool shut_down_ = false;
     std::vector<std::string> shutdown_steps_;
 

@@ -128,7 +128,7 @@ std::u32string MyFrame::_get_key_buffer() {
 void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
     key_echo.set_mode(mode);
     if (SoundWorker* sounds = services_->sound_worker())
-        sounds->set_key_echo_mode(std::string(mode_name(mode)));
+        sounds->set_key_echo_mode(mode);
 }
 
 void MyFrame::toggle_key_echo() {

@@ -1,12 +1,13 @@
 // The espeak-ng engine. espeak-ng synthesises synchronously on the thread that calls Speak
-// (the speech worker's, the one thread that touches espeak-ng); its samples go into a small
-// buffer that an SDL audio device of our own drains. Speaking thus returns once the text is
+// (the speech worker's, the one thread that touches espeak-ng); its samples are converted to
+// the format of the shared audio output and go into a small buffer that the output drains
+// into each period, under the cues of the mixer. Speaking thus returns once the text is
 // synthesised, which espeak-ng does many times faster than it is heard, and the voice then
 // goes on speaking from the buffer while the worker waits or serves the next request.
 //
-// A purge empties the buffer at once, so the device plays silence from its next period
-// (about 6 ms at 128 frames), and bumps a generation number that the synthesis callback
-// checks, so a synthesis of an older generation stops at its next chunk.
+// A purge empties the buffer at once, so the output plays no voice from its next period
+// (about 6 ms), and bumps a generation number that the synthesis callback checks, so a
+// synthesis of an older generation stops at its next chunk.
 #include <SDL.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -18,6 +19,7 @@
 #include <deque>
 #include <mutex>
 
+#include "audio/audio_output.h"
 #include "audio/speech_espeak.h"
 #include "audio/speech_ssml.h"
 #include "audio/voice.h"
@@ -25,7 +27,6 @@
 namespace vornix {
 namespace {
 
-constexpr int kFramesPerPeriod = 128;
 constexpr int kSynthesisChunkMs = 10;
 
 std::string espeak_error_text(espeak_ERROR code) {
@@ -55,36 +56,23 @@ int espeak_sample_rate() {
 class EspeakVoice : public Voice {
 public:
     EspeakVoice(const std::string& interface_language, EspeakOptions options)
-        : options_(std::move(options)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            // Without a sound device the voice still runs, unheard, on the dummy driver.
-            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                throw VoiceError(std::string("Cannot start the audio output: ") + SDL_GetError(),
-                                 true);
-            }
+        : options_(std::move(options)), output_(AudioOutput::acquire()) {
+        if (!output_->is_open()) {
+            throw VoiceError("Cannot open the audio device: " + output_->failure(), true);
         }
-        sdl_started_ = true;
         sample_rate_ = espeak_sample_rate();
-        if (sample_rate_ <= 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            throw VoiceError("Cannot start espeak-ng.", true);
-        }
+        if (sample_rate_ <= 0) throw VoiceError("Cannot start espeak-ng.", true);
         espeak_SetSynthCallback(&EspeakVoice::synth_callback);
 
-        SDL_AudioSpec want{};
-        want.freq = sample_rate_;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kFramesPerPeriod;
-        want.callback = &EspeakVoice::audio_callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            std::string error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            throw VoiceError("Cannot open the audio device: " + error, true);
+        const AudioOutput::Format format = output_->format();
+        frame_size_ = format.frame_size();
+        taps_samples_ = format.sdl_format == AUDIO_S16SYS;
+        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, sample_rate_, format.sdl_format,
+                                        static_cast<Uint8>(format.channels), format.frequency);
+        if (!converter_) {
+            throw VoiceError(std::string("Cannot convert the voice to the audio output: ") +
+                                 SDL_GetError(),
+                             true);
         }
 
         const espeak_VOICE** list = espeak_ListVoices(nullptr);
@@ -96,18 +84,24 @@ public:
         std::string wanted = default_voice_language(interface_language);
         auto found = std::find_if(tokens_.begin(), tokens_.end(),
                                   [&](const VoiceToken& t) { return t.language == wanted; });
-        if (found != tokens_.end()) {
-            SetVoice(*found);
-        } else if (!tokens_.empty()) {
-            SetVoice(tokens_.front());
+        try {
+            if (found != tokens_.end()) {
+                SetVoice(*found);
+            } else if (!tokens_.empty()) {
+                SetVoice(tokens_.front());
+            }
+        } catch (...) {
+            SDL_FreeAudioStream(converter_);
+            throw;
         }
-        SDL_PauseAudioDevice(device_, 0);
+        feed_id_ = output_->set_voice_feed(
+            [this](std::uint8_t* stream, int length) { feed(stream, length); });
     }
 
     ~EspeakVoice() override {
         ++generation_;
-        SDL_CloseAudioDevice(device_);
-        if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        output_->remove_voice_feed(feed_id_);
+        SDL_FreeAudioStream(converter_);
     }
 
     unsigned long Speak(const std::string& text, int flags) override {
@@ -127,6 +121,12 @@ public:
         unsigned int synth_flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0);
         espeak_ERROR result = espeak_Synth(document.c_str(), document.size() + 1, 0, POS_CHARACTER,
                                            0, synth_flags, &id, this);
+        // The converter holds back the last few samples until it is told the text has ended.
+        if (generation_.load() == synth_generation_) {
+            SDL_AudioStreamFlush(converter_);
+            take_converted();
+        }
+        SDL_AudioStreamClear(converter_);
         {
             std::lock_guard lock(mutex_);
             synthesizing_ = false;
@@ -172,9 +172,22 @@ public:
         return filter_voices(tokens_, required);
     }
 
+    // A synthesis whose samples are thrown away: espeak-ng reads the voice's data and the
+    // converter makes its tables on first use, which otherwise delays the first key echo.
+    void WarmUp() override {
+        synth_generation_ = generation_.load();
+        warming_ = true;
+        unsigned int id = 0;
+        const char text[] = "a";
+        espeak_Synth(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, &id, this);
+        warming_ = false;
+        SDL_AudioStreamClear(converter_);
+    }
+
 private:
     void purge() {
         ++generation_;
+        SDL_AudioStreamClear(converter_);
         {
             std::lock_guard lock(mutex_);
             buffer_.clear();
@@ -188,34 +201,60 @@ private:
         // Returning 1 makes espeak-ng abandon the rest of a purged utterance.
         if (self->generation_.load() != self->synth_generation_) return 1;
         if (samples && count > 0) {
-            std::lock_guard lock(self->mutex_);
-            self->buffer_.insert(self->buffer_.end(), samples, samples + count);
+            if (SDL_AudioStreamPut(self->converter_, samples,
+                                   count * static_cast<int>(sizeof(short))) != 0)
+                return 1;
+            if (self->warming_) {
+                SDL_AudioStreamClear(self->converter_);
+                return 0;
+            }
+            self->take_converted();
         }
         return 0;
     }
 
-    static void audio_callback(void* userdata, Uint8* stream, int length) {
-        auto* self = static_cast<EspeakVoice*>(userdata);
-        auto* out = reinterpret_cast<int16_t*>(stream);
-        size_t wanted = static_cast<size_t>(length) / sizeof(int16_t);
+    // Moves what the converter has ready into the buffer the output drains. Speech thread.
+    void take_converted() {
+        int available = SDL_AudioStreamAvailable(converter_);
+        if (available <= 0) return;
+        chunk_.resize(static_cast<size_t>(available));
+        int got = SDL_AudioStreamGet(converter_, chunk_.data(), available);
+        if (got <= 0) return;
+        std::lock_guard lock(mutex_);
+        buffer_.insert(buffer_.end(), chunk_.begin(), chunk_.begin() + got);
+    }
+
+    // Writes the voice into a period of the output (which holds silence), whole frames
+    // only. SDL's audio thread.
+    void feed(std::uint8_t* stream, int length) {
+        size_t wanted = static_cast<size_t>(length);
         size_t taken = 0;
         bool drained = false;
         {
-            std::lock_guard lock(self->mutex_);
-            taken = std::min(wanted, self->buffer_.size());
-            std::copy_n(self->buffer_.begin(), taken, out);
-            self->buffer_.erase(self->buffer_.begin(), self->buffer_.begin() + taken);
-            drained = taken > 0 && self->buffer_.empty();
+            std::lock_guard lock(mutex_);
+            taken = std::min(wanted, buffer_.size());
+            taken -= taken % frame_size_;
+            std::copy_n(buffer_.begin(), taken, stream);
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(taken));
+            drained = taken > 0 && buffer_.size() < frame_size_;
+            if (drained) buffer_.clear();
         }
-        std::fill(out + taken, out + wanted, int16_t{0});
-        if (self->options_.on_samples_handed) self->options_.on_samples_handed(out, wanted);
-        if (drained) self->drained_.notify_all();
+        if (options_.on_samples_handed && taps_samples_) {
+            options_.on_samples_handed(reinterpret_cast<const int16_t*>(stream),
+                                       wanted / sizeof(int16_t));
+        }
+        if (drained) drained_.notify_all();
     }
 
     EspeakOptions options_;
-    bool sdl_started_ = false;
+    std::shared_ptr<AudioOutput> output_;
+    unsigned feed_id_ = 0;
     int sample_rate_ = 0;
-    SDL_AudioDeviceID device_ = 0;
+    size_t frame_size_ = 1;
+    bool taps_samples_ = false;
+    SDL_AudioStream* converter_ = nullptr;   // the speech thread's alone
+    std::vector<std::uint8_t> chunk_;        // the speech thread's alone
+    bool warming_ = false;                   // read by the synthesis callback on the same thread
     std::vector<VoiceToken> tokens_;
     VoiceToken voice_;
     int volume_ = 100;
@@ -227,7 +266,7 @@ private:
 
     std::mutex mutex_;                // guards buffer_ and synthesizing_
     std::condition_variable drained_;
-    std::deque<int16_t> buffer_;
+    std::deque<std::uint8_t> buffer_;  // the voice in the output's format
     bool synthesizing_ = false;
 };
 

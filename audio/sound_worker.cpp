@@ -3,7 +3,6 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
-#include <filesystem>
 #include <new>
 
 #include "common/format.h"
@@ -17,9 +16,16 @@ constexpr int normal_pitch_period = 56;
 // Time given to the speech worker to stop the voice before a cue that interrupts it starts.
 constexpr auto speech_stop_pause = std::chrono::milliseconds(5);
 
-bool is_interruptible_kind(const std::string& kind) {
-    return kind == "SOUND" || kind == "SOUND_THEN_TTS" || kind == "BEEP" || kind == "CLICK" ||
-           kind == "PLAY_ECHO";
+bool is_interruptible_kind(SoundKind kind) {
+    switch (kind) {
+        case SoundKind::SOUND:
+        case SoundKind::SOUND_THEN_TTS:
+        case SoundKind::BEEP:
+        case SoundKind::CLICK:
+        case SoundKind::PLAY_ECHO: return true;
+        case SoundKind::None: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,8 +42,9 @@ SoundWorker::SoundWorker(SoundQueue& sound_queue, SpeechQueue* tts_queue, Event&
     : sound_queue_(sound_queue),
       tts_queue_(tts_queue),
       hooks_(std::move(hooks)),
-      output_(std::move(sounds_directory), tts_interrupt_event, hooks_.notify),
-      tones_(output_) {}
+      output_(sounds_directory, tts_interrupt_event, hooks_.notify),
+      cues_(sounds_directory),
+      tones_(output_, cues_) {}
 
 SoundWorker::~SoundWorker() { stop(); }
 
@@ -51,7 +58,7 @@ void SoundWorker::stop() {
     if (!sound_thread.joinable()) return;
     stopping_ = true;
     output_.request_shutdown();
-    // Wakes the worker if it waits on an empty queue; a request of no known kind plays
+    // Wakes the worker if it waits on an empty queue; a request without a kind plays
     // nothing and is simply finished.
     sound_queue_.put(SoundRequest{});
     sound_thread.join();
@@ -68,41 +75,33 @@ bool SoundWorker::interrupt_if_playing() {
     return is_sound_playing_;
 }
 
-void SoundWorker::set_key_echo_mode(const std::string& mode) {
-    std::lock_guard lock(echo_mode_mutex_);
-    key_echo_mode_ = mode;
-}
-
-std::string SoundWorker::key_echo_mode() const {
-    std::lock_guard lock(echo_mode_mutex_);
-    return key_echo_mode_;
-}
-
 void SoundWorker::set_sound_playing(bool value) {
     std::lock_guard lock(sound_lock);
     is_sound_playing_ = value;
 }
 
 void SoundWorker::_sound_manager_loop() {
+    cues_.load();
     for (;;) {
         std::optional<SoundRequest> request = sound_queue_.get();
         if (!request) continue;
         serve(*request);
         sound_queue_.task_done();
         // The empty request that stop() puts comes after every request put before it.
-        if (stopping_ && request->kind.empty()) return;
+        if (stopping_ && request->kind == SoundKind::None) return;
     }
 }
 
 void SoundWorker::serve(const SoundRequest& request) {
-    const std::string& kind = request.kind;
+    const SoundKind kind = request.kind;
     const bool is_interruptible_sound = is_interruptible_kind(kind);
     Event& interrupt = output_.tts_interrupt_event();
     try {
-        const bool is_basic_click = kind == "CLICK" && request.pitch_period.has_value();
+        const bool is_basic_click = kind == SoundKind::CLICK && request.pitch_period.has_value();
         const bool should_interrupt_tts =
-            kind == "BEEP" || (kind == "CLICK" && !is_basic_click) ||
-            (kind == "PLAY_ECHO" && (key_echo_mode() != "slova" || first_key_after_mode_change_));
+            kind == SoundKind::BEEP || (kind == SoundKind::CLICK && !is_basic_click) ||
+            (kind == SoundKind::PLAY_ECHO &&
+             (key_echo_mode() != KeyEchoMode::words || first_key_after_mode_change_));
 
         if (should_interrupt_tts && tts_queue_) {
             try {
@@ -121,20 +120,20 @@ void SoundWorker::serve(const SoundRequest& request) {
             set_sound_playing(true);
         }
 
-        if (kind == "PLAY_ECHO" && first_key_after_mode_change_) first_key_after_mode_change_ = false;
+        if (kind == SoundKind::PLAY_ECHO && first_key_after_mode_change_)
+            first_key_after_mode_change_ = false;
 
-        if (kind == "SOUND") {
-            tones_.play_sound_from_params(request.tone);
-        } else if (kind == "SOUND_THEN_TTS") {
-            tones_.play_sound_from_params(request.tone);
-            // Spoken even when a key cut the tone short.
-            if (!request.text.empty()) speak(request.text);
-        } else if (kind == "BEEP") {
-            _play_and_wait(_load_sound_file("beep.wav"));
-        } else if (kind == "CLICK") {
-            play_click(request);
-        } else if (kind == "PLAY_ECHO") {
-            _play_and_wait(_load_sound_file(request.name + ".wav"));
+        switch (kind) {
+            case SoundKind::SOUND: tones_.play_sound_from_params(request.tone); break;
+            case SoundKind::SOUND_THEN_TTS:
+                tones_.play_sound_from_params(request.tone);
+                // Spoken even when a key cut the tone short.
+                if (!request.text.empty()) speak(request.text);
+                break;
+            case SoundKind::BEEP: _play_and_wait(_cue_sound("beep.wav")); break;
+            case SoundKind::CLICK: play_click(request); break;
+            case SoundKind::PLAY_ECHO: _play_and_wait(_cue_sound(request.name + ".wav")); break;
+            case SoundKind::None: break;
         }
     } catch (...) {
         // Whatever failed, the closing steps below release the producer.
@@ -148,37 +147,38 @@ void SoundWorker::serve(const SoundRequest& request) {
 
 void SoundWorker::play_click(const SoundRequest& request) const {
     const int pitch_period = request.pitch_period.value_or(normal_pitch_period);
-    MixSound sound = _load_sound_file("click" + std::to_string(request.click) + ".wav");
-    if (!sound) return;
+    const MixSound* click = _cue_sound("click" + std::to_string(request.click) + ".wav");
+    if (!click) return;
+    MixSound resampled;
     if (const std::optional<double> factor = click_speed_factor(pitch_period)) {
         std::string failure;
         try {
-            sound = MixSound::from_samples(_speedx(sound.samples(), *factor));
+            resampled = MixSound::from_samples(_speedx(click->samples(), *factor));
         } catch (const SoundError& e) {
             failure = e.what();
         } catch (const std::bad_alloc&) {
             failure = _("Not enough memory.");
         }
-        // On a failure `sound` still holds the unchanged click, which is played.
+        // On a failure the unchanged click is played.
         if (!failure.empty())
             output_.notify(format_message(_("ERROR changing CLICK sound speed: %s"), {failure}));
     }
-    _play_and_wait(sound);
+    _play_and_wait(resampled ? &resampled : click);
 }
 
-MixSound SoundWorker::_load_sound_file(const std::string& filename) const {
-    const std::string path = output_.path_of(filename);
-    MixSound sound = MixSound::load(path);
+const MixSound* SoundWorker::_cue_sound(const std::string& filename) const {
+    const MixSound* sound = cues_.find(filename);
     if (!sound)
         output_.notify(format_message(
-            _("ERROR: Failed to play file '%s'. The file does not exist or is corrupted."), {path}));
+            _("ERROR: Failed to play file '%s'. The file does not exist or is corrupted."),
+            {output_.path_of(filename)}));
     return sound;
 }
 
-void SoundWorker::_play_and_wait(const MixSound& sound_obj) const {
-    if (!sound_obj) return;
-    Mix_VolumeChunk(sound_obj.chunk(), output_.cue_volume());
-    const int channel = Mix_PlayChannel(-1, sound_obj.chunk(), 0);
+void SoundWorker::_play_and_wait(const MixSound* sound_obj) const {
+    if (!sound_obj || !*sound_obj) return;
+    Mix_VolumeChunk(sound_obj->chunk(), output_.cue_volume());
+    const int channel = Mix_PlayChannel(-1, sound_obj->chunk(), 0);
     if (channel < 0) return;
     while (Mix_Playing(channel)) {
         if (output_.should_stop()) {

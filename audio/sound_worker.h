@@ -11,9 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "audio/cue_sounds.h"
 #include "audio/sound_mixer.h"
 #include "audio/tone_synthesis.h"
 #include "common/event.h"
+#include "common/modes.h"
 #include "common/requests.h"
 
 namespace vornix {
@@ -29,14 +31,15 @@ public:
         // Posts a notice (translated, filled in) to the GUI thread; never awaited. Without
         // it notices are dropped.
         std::function<void(const std::string&)> notify;
-        // Speaks a text in place of whatever is being spoken, without waiting ("SOUND_THEN_TTS").
-        // Without it the text is put on the speech queue as a "SPEAK_PURGE" request.
+        // Speaks a text in place of whatever is being spoken, without waiting (SOUND_THEN_TTS).
+        // Without it the text is put on the speech queue as a SPEAK_PURGE request.
         std::function<void(const std::string&)> speak;
     };
 
     // The queues and the interrupt event belong to the owner and must outlive the worker.
-    // `tts_queue` receives the "INTERRUPT" that silences speech before some cues; without it
-    // speech is never stopped. `sounds_directory` is the "Sounds" folder of the cue files.
+    // `tts_queue` receives the INTERRUPT that silences speech before some cues; without it
+    // speech is never stopped. `sounds_directory` is the "Sounds" folder of the cue files,
+    // read once when the thread starts: a file changed later is not heard.
     SoundWorker(SoundQueue& sound_queue, SpeechQueue* tts_queue, Event& tts_interrupt_event,
                 std::string sounds_directory, Hooks hooks = {});
     // Stops the thread as stop() does.
@@ -44,7 +47,8 @@ public:
     SoundWorker(const SoundWorker&) = delete;
     SoundWorker& operator=(const SoundWorker&) = delete;
 
-    // Starts the worker's thread (`_sound_manager_loop`). The mixer output must be open.
+    // Starts the worker's thread (`_sound_manager_loop`), which first loads the cue files
+    // into memory; requests put meanwhile wait for it. The mixer output must be open.
     void start();
     // Ends the thread: the sound playing now stops early, requests already queued are still
     // finished (their events set) before the thread ends. Call before closing the mixer.
@@ -59,9 +63,9 @@ public:
     // Settings of the owner, read for every cue.
     void set_sounds_enabled(bool enabled) { output_.set_sounds_enabled(enabled); }
     void set_sound_volume_level(double level) { output_.set_sound_volume_level(level); }
-    // The owner's key echo mode ("voice", "slova" or "sound"), set whenever it changes.
-    void set_key_echo_mode(const std::string& mode);
-    std::string key_echo_mode() const;
+    // The owner's key echo mode, set whenever it changes.
+    void set_key_echo_mode(KeyEchoMode mode) { key_echo_mode_ = mode; }
+    KeyEchoMode key_echo_mode() const { return key_echo_mode_; }
     // Raised by the editor when the echo mode becomes words: the next key echo cue still
     // stops speech, and clears it.
     void set_first_key_after_mode_change(bool value) { first_key_after_mode_change_ = value; }
@@ -70,8 +74,9 @@ public:
 private:
     void serve(const SoundRequest& request);
     void _sound_manager_loop();
-    MixSound _load_sound_file(const std::string& filename) const;
-    void _play_and_wait(const MixSound& sound_obj) const;
+    // The cue in memory, or null after a notice when the folder had no readable such file.
+    const MixSound* _cue_sound(const std::string& filename) const;
+    void _play_and_wait(const MixSound* sound_obj) const;
     void play_click(const SoundRequest& request) const;
     void speak(const std::string& text) const;
     void set_sound_playing(bool value);
@@ -80,13 +85,13 @@ private:
     SpeechQueue* tts_queue_;
     Hooks hooks_;
     SoundOutput output_;
+    CueSounds cues_;          // the worker thread's alone once it runs
     ToneSynthesizer tones_;
 
     mutable std::mutex sound_lock;
     bool is_sound_playing_ = false;  // guarded by sound_lock
 
-    mutable std::mutex echo_mode_mutex_;
-    std::string key_echo_mode_ = "voice";  // guarded by echo_mode_mutex_
+    std::atomic<KeyEchoMode> key_echo_mode_{KeyEchoMode::voice};
     std::atomic<bool> first_key_after_mode_change_{false};
 
     std::atomic<bool> stopping_{false};

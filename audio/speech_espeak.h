@@ -1,5 +1,6 @@
 // Options of the espeak-ng engine beyond what the Voice interface offers: a tap on the
-// samples handed to SDL, for measuring how fast speech starts and stops.
+// voice's samples as they go into the audio output, for measuring how fast speech starts
+// and stops.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,9 @@
 namespace vornix {
 
 struct EspeakOptions {
-    // Called on SDL's audio thread with every period handed to the device (silence
-    // included); must be quick and must not call the voice.
+    // Called on SDL's audio thread with the voice's part of every period of the output
+    // (silence included; interleaved 16-bit samples, before the cues are mixed in); must be
+    // quick and must not call the voice. Not called when the output is not 16-bit.
     std::function<void(const int16_t* samples, size_t count)> on_samples_handed;
 };
 

@@ -43,8 +43,6 @@ private:
     VoiceToken voice_;
 };
 
-bool is_blank(const std::string& text) { return strip(utf8_to_u32(text)).empty(); }
-
 void post_callback(const std::function<void()>& callback) {
     if (!callback) return;
     try {
@@ -178,10 +176,12 @@ void SpeechWorker::start_voice() {
         voice_ = make_voice_ ? make_voice_() : nullptr;
         if (!voice_) throw VoiceError("No voice engine is available.", true);
     } catch (const std::exception& error) {
-        lose_voice("ERROR: TTS worker thread error: %s", error.what());
+        lose_voice(N_("ERROR: TTS worker thread error: %s"), error.what());
         return;
     }
     _initialize_speaker_settings(*voice_, saved_settings_);
+    // Before the first request, so the first key echo is as quick as the rest.
+    voice_->WarmUp();
     list_voices(*voice_);
 }
 
@@ -191,7 +191,7 @@ void SpeechWorker::_initialize_speaker_settings(Voice& speaker, const VoiceSetti
         speaker.SetRate(settings.voice_rate.value_or(10) - 10);
         select_voice(speaker, settings.voice_name);
     } catch (const std::exception& error) {
-        report_failure("ERROR: SAPI speaker initial setup failed: %s", error);
+        report_failure(N_("ERROR: SAPI speaker initial setup failed: %s"), error);
     }
 }
 
@@ -209,7 +209,7 @@ void SpeechWorker::list_voices(Voice& speaker) {
         std::lock_guard lock(shared_mutex_);
         available_voices_ = std::move(published);
     } catch (const std::exception& error) {
-        report_failure("ERROR: Failed to load voice list: %s", error);
+        report_failure(N_("ERROR: Failed to load voice list: %s"), error);
     }
 }
 
@@ -227,7 +227,7 @@ void SpeechWorker::_tts_worker_loop() {
             ticket.emplace(tts_queue_);
             serve(*request, *ticket);
         } catch (const std::exception& error) {
-            report_failure("ERROR: TTS worker thread error: %s", error);
+            report_failure(N_("ERROR: TTS worker thread error: %s"), error);
             if (taken_any && ticket && tts_queue_.unfinished() > 0) ticket->finish();
         }
     }
@@ -236,25 +236,20 @@ void SpeechWorker::_tts_worker_loop() {
 }
 
 void SpeechWorker::serve(const SpeechRequest& request, Ticket& ticket) {
-    const std::string& kind = request.kind;
-    if (kind.empty()) throw std::invalid_argument("The speech request has no kind.");
     Voice& speaker = *voice_;
-    if (kind == "SPEAK_PURGE") {
-        speak_purge(speaker, request, ticket);
-    } else if (kind == "SPEAK_BLOCKING") {
-        _handle_blocking_speak(speaker, request, ticket);
-    } else if (kind == "INTERRUPT") {
-        interrupt(speaker, ticket);
-    } else if (kind == "APPLY_SETTINGS") {
-        _handle_apply_settings(speaker, request, ticket);
-    } else if (kind == "TEST_VOICE") {
-        _handle_test_voice(speaker, request, ticket);
-    } else if (kind == "SPEAK_CHAR_ECHO") {
-        _handle_char_echo_speak(speaker, request, ticket);
-    } else if (kind == "SPEAK_PURGE_WITH_HANDLE") {
-        speak_purge_with_handle(speaker, request, ticket);
+    switch (request.kind) {
+        case SpeechKind::None: throw std::invalid_argument("The speech request has no kind.");
+        case SpeechKind::SPEAK_PURGE: speak_purge(speaker, request, ticket); return;
+        case SpeechKind::SPEAK_BLOCKING: _handle_blocking_speak(speaker, request, ticket); return;
+        case SpeechKind::INTERRUPT: interrupt(speaker, ticket); return;
+        case SpeechKind::APPLY_SETTINGS: _handle_apply_settings(speaker, request, ticket); return;
+        case SpeechKind::TEST_VOICE: _handle_test_voice(speaker, request, ticket); return;
+        case SpeechKind::SPEAK_CHAR_ECHO: _handle_char_echo_speak(speaker, request, ticket); return;
+        case SpeechKind::SPEAK_PURGE_WITH_HANDLE:
+            speak_purge_with_handle(speaker, request, ticket);
+            return;
     }
-    // Any other kind is dropped unspoken and unfinished.
+    // A value outside the enumeration is dropped unspoken and unfinished.
 }
 
 void SpeechWorker::speak_purge(Voice& speaker, const SpeechRequest& request, Ticket& ticket) {
@@ -301,7 +296,7 @@ void SpeechWorker::_handle_purge_speak(Voice& speaker, const SpeechRequest& requ
             post_callback(request.on_done);
         }
     } catch (const std::exception& error) {
-        report_failure("ERROR: _handle_purge_speak failed: %s", error);
+        report_failure(N_("ERROR: _handle_purge_speak failed: %s"), error);
     }
     ticket.finish();
 }
@@ -381,7 +376,7 @@ void SpeechWorker::_handle_blocking_speak(Voice& speaker, const SpeechRequest& r
         std::string pitch = pitch_attribute(pitch_delta_for_period(request.pitch_period));
         speaker.Speak(blocking_document(payload, ssml, pitch), kAsyncPurgeSsml);
     } catch (const std::exception& error) {
-        report_failure("ERROR: _handle_blocking_speak failed: %s", error);
+        report_failure(N_("ERROR: _handle_blocking_speak failed: %s"), error);
         finish_unspoken();
         return;
     }
@@ -437,7 +432,7 @@ void SpeechWorker::_handle_apply_settings(Voice& speaker, const SpeechRequest& r
             select_voice(speaker, settings.voice_name);
         }
     } catch (const std::exception& error) {
-        report_failure("ERROR: Failed to apply voice settings: %s", error);
+        report_failure(N_("ERROR: Failed to apply voice settings: %s"), error);
     }
     ticket.finish();
 }
@@ -481,7 +476,7 @@ void SpeechWorker::_handle_test_voice(Voice& speaker, const SpeechRequest& reque
             }
         }
     } catch (const std::exception& error) {
-        report_failure("ERROR: Failed to play test voice: %s", error);
+        report_failure(N_("ERROR: Failed to play test voice: %s"), error);
     }
     if (remembered) {
         // A failure here goes to the worker's error path, which finishes the request.
@@ -517,7 +512,7 @@ void SpeechWorker::_handle_char_echo_speak(Voice& speaker, const SpeechRequest& 
             }
         }
     } catch (const std::exception& error) {
-        report_failure("ERROR: _handle_char_echo_speak failed: %s", error);
+        report_failure(N_("ERROR: _handle_char_echo_speak failed: %s"), error);
     }
     set_blocking(false);
     ticket.finish();

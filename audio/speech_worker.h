@@ -49,7 +49,7 @@ public:
     bool is_in_blocking_speak() const;
 
     // The speech critical section, counted so that nested dialogs hold it until the last
-    // one ends. While held, "SPEAK_PURGE" is deferred and "INTERRUPT" has no effect.
+    // one ends. While held, SPEAK_PURGE is deferred and INTERRUPT has no effect.
     void begin_critical();
     void end_critical();
     bool in_critical_section() const { return critical_depth_.load() > 0; }
@@ -58,7 +58,7 @@ public:
     // then the complete list (published as a whole).
     std::shared_ptr<const std::vector<std::string>> available_voices() const;
 
-    // The editor's pending character echo: a "SPEAK_PURGE" sets the flag to tell that echo
+    // The editor's pending character echo: a SPEAK_PURGE sets the flag to tell that echo
     // it was cut off.
     void set_last_char_interrupted(std::shared_ptr<std::atomic<bool>> flag);
 
@@ -80,6 +80,8 @@ private:
     void _handle_char_echo_speak(Voice& speaker, const SpeechRequest& request, Ticket& ticket);
 
     void set_blocking(bool value);
+    // `message_id` is an English message marked with N_ where it is written; it is
+    // translated here.
     void post_notice(const std::string& message_id, const std::string& error_text);
     // Reports a failure under `message_id`, or, for a lost voice, drops the voice.
     void report_failure(const std::string& message_id, const std::exception& error);

@@ -3,7 +3,6 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
-#include <filesystem>
 #include <new>
 
 #include "common/format.h"
@@ -86,26 +85,25 @@ void ToneSynthesizer::play_sound_from_params(const ToneParams& params) const {
         return;
     }
 
-    const std::string path = output_.path_of("snd" + std::to_string(params.shape) + ".wav");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const std::string filename = "snd" + std::to_string(params.shape) + ".wav";
+    const std::string path = output_.path_of(filename);
+    if (!cues_.has_file(filename)) {
         output_.notify(format_message(_("ERROR: File '%s' not found."), {path}));
         return;
     }
 
     std::string failure;
     try {
+        const MixSound* base_sound = cues_.find(filename);
+        if (!base_sound) throw SoundError(format_message(_("Cannot read the sound file '%s'."), {path}));
+        const SampleArray base = base_sound->samples();
         std::vector<MixSound> sounds;
         for (double frequency : valid_frequencies) {
-            // Loaded anew for every tone: nothing is cached, so a changed file is heard at once.
-            MixSound sound = MixSound::load(path);
-            if (!sound) throw SoundError(format_message(_("Cannot read the sound file '%s'."), {path}));
-            if (frequency != base_freq) {
-                const SampleArray base = sound.samples();
-                check_playable(frequency, base.frames());
-                sound = MixSound::from_samples(_speedx(base, frequency / base_freq));
-            }
-            sounds.push_back(std::move(sound));
+            check_playable(frequency, base.frames());
+            // Each tone is a sound of its own, so the chord's volume and stop never touch
+            // the base sample held for the next request.
+            sounds.push_back(MixSound::from_samples(
+                frequency == base_freq ? base : _speedx(base, frequency / base_freq)));
         }
         const int volume = output_.cue_volume();
         // Started back to back, so that the tones begin together. A tone for which the mixer

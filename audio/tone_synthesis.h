@@ -1,11 +1,12 @@
-// Tones made from recorded base samples: "snd<shape>.wav", recorded at 440 Hz, is resampled
-// by nearest-sample picking to each frequency and looped for the tone's length. All tones of
-// one request sound together as a chord.
+// Tones made from recorded base samples: "snd<shape>.wav", recorded at 440 Hz and held in
+// memory with the other cues, is resampled by nearest-sample picking to each frequency and
+// looped for the tone's length. All tones of one request sound together as a chord.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "audio/cue_sounds.h"
 #include "audio/sound_mixer.h"
 #include "common/requests.h"
 
@@ -37,7 +38,8 @@ std::vector<SampleArray> chord_sample_arrays(const SampleArray& base_sample,
 // Plays tone parameters on the sound worker's thread.
 class ToneSynthesizer {
 public:
-    explicit ToneSynthesizer(const SoundOutput& output) : output_(output) {}
+    // `cues` holds the base samples; both must outlive the synthesizer.
+    ToneSynthesizer(const SoundOutput& output, const CueSounds& cues) : output_(output), cues_(cues) {}
 
     // Plays the tones (or the silence) of `params` and returns when the length has elapsed
     // or the interrupt event has been seen, or at once after a notice. Never throws.
@@ -45,6 +47,7 @@ public:
 
 private:
     const SoundOutput& output_;
+    const CueSounds& cues_;
 };
 
 }  // namespace vornix

@@ -63,6 +63,11 @@ public:
     // The installed voices; `required` is "" for all or "Name=<name>" for that name.
     virtual std::vector<VoiceToken> GetVoices(const std::string& required) = 0;
 
+    // Synthesises a little silently, so that the first utterance starts as quickly as the
+    // rest (an engine reads its data on first use). Hears nothing, records nothing; engines
+    // without such a cost do nothing. Throws nothing.
+    virtual void WarmUp() {}
+
     // The display name of a token; throws VoiceError when it cannot be read.
     static std::string GetDescription(const VoiceToken& token);
 };
@@ -71,9 +76,9 @@ public:
 // "en-gb" for "en"; any other code is returned unchanged.
 std::string default_voice_language(const std::string& interface_language);
 
-// The espeak-ng engine, with the voice of the interface language. SDL's audio subsystem is
-// initialised (reference counted) for its own output device. Throws VoiceError when the
-// engine or the device cannot be started.
+// The espeak-ng engine, with the voice of the interface language. It speaks through the
+// process's one audio output (AudioOutput::acquire, opened if no one holds it yet) and keeps
+// it open while it lives. Throws VoiceError when the engine or the output cannot be started.
 std::unique_ptr<Voice> create_espeak_voice(const std::string& interface_language);
 
 // What one utterance of the transcript engine was.

@@ -1,11 +1,12 @@
-// The requests of the speech queue and the sound queue. Kinds are the upper-case names the
-// workers serve ("SPEAK_BLOCKING", "SOUND", ...); the fields a kind does not use stay empty.
+// The requests of the speech queue and the sound queue. A request's kind says which
+// handler of its worker serves it; the fields a kind does not use stay empty.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,55 @@
 #include "common/event.h"
 
 namespace vornix {
+
+// What the speech worker is asked to do. `None` is a request without a kind: the worker
+// reports it as a failure.
+enum class SpeechKind {
+    None,
+    SPEAK_PURGE,              // speak at once in place of whatever is spoken
+    SPEAK_BLOCKING,           // speak at a pitch period; `done` is set once it has been heard
+    INTERRUPT,                // silence the voice (not inside the critical section)
+    APPLY_SETTINGS,           // take new voice settings
+    TEST_VOICE,               // speak a sample with given settings, then restore the voice
+    SPEAK_CHAR_ECHO,          // the editor's key echo; holds the worker while it is heard
+    SPEAK_PURGE_WITH_HANDLE,  // speak at once, report the stream number and the end
+};
+
+// What the sound worker is asked to play (see SoundRequest). `None` plays nothing and is
+// still finished; the worker's stop() puts one to wake the worker.
+enum class SoundKind { None, SOUND, SOUND_THEN_TTS, BEEP, CLICK, PLAY_ECHO };
+
+// The upper-case names of the kinds, for logs, the console driver's output and test
+// messages; "" for None (and for a value outside the enumeration).
+constexpr const char* kind_name(SpeechKind kind) {
+    switch (kind) {
+        case SpeechKind::None: return "";
+        case SpeechKind::SPEAK_PURGE: return "SPEAK_PURGE";
+        case SpeechKind::SPEAK_BLOCKING: return "SPEAK_BLOCKING";
+        case SpeechKind::INTERRUPT: return "INTERRUPT";
+        case SpeechKind::APPLY_SETTINGS: return "APPLY_SETTINGS";
+        case SpeechKind::TEST_VOICE: return "TEST_VOICE";
+        case SpeechKind::SPEAK_CHAR_ECHO: return "SPEAK_CHAR_ECHO";
+        case SpeechKind::SPEAK_PURGE_WITH_HANDLE: return "SPEAK_PURGE_WITH_HANDLE";
+    }
+    return "";
+}
+
+constexpr const char* kind_name(SoundKind kind) {
+    switch (kind) {
+        case SoundKind::None: return "";
+        case SoundKind::SOUND: return "SOUND";
+        case SoundKind::SOUND_THEN_TTS: return "SOUND_THEN_TTS";
+        case SoundKind::BEEP: return "BEEP";
+        case SoundKind::CLICK: return "CLICK";
+        case SoundKind::PLAY_ECHO: return "PLAY_ECHO";
+    }
+    return "";
+}
+
+// Test assertions print a kind by its name.
+inline std::ostream& operator<<(std::ostream& out, SpeechKind kind) { return out << kind_name(kind); }
+inline std::ostream& operator<<(std::ostream& out, SoundKind kind) { return out << kind_name(kind); }
 
 // The voice settings of "APPLY_SETTINGS" and "TEST_VOICE"; a missing key takes the
 // default of the worker (enabled, no voice name, rate 10, pitch 10, volume 100).
@@ -28,7 +78,7 @@ struct VoiceSettings {
 // One request of the speech queue. The speech text is either plain text, or a pair of a
 // payload and an SSML flag (`is_ssml` set); `text` empty (none) means no text at all.
 struct SpeechRequest {
-    std::string kind;                      // "SPEAK_PURGE", "SPEAK_BLOCKING", "INTERRUPT", ...
+    SpeechKind kind = SpeechKind::None;
     std::optional<std::string> text;       // UTF-8 text or SSML; none when absent
     std::optional<bool> is_ssml;           // set when the text is a (payload, is_ssml) pair
     double pitch_period = 56;              // "SPEAK_BLOCKING": 56 is the normal pitch
@@ -39,7 +89,7 @@ struct SpeechRequest {
 
     static SpeechRequest speak_purge(std::string text, std::function<void()> completion = {}) {
         SpeechRequest r;
-        r.kind = "SPEAK_PURGE";
+        r.kind = SpeechKind::SPEAK_PURGE;
         r.text = std::move(text);
         r.on_done = std::move(completion);
         return r;
@@ -47,31 +97,33 @@ struct SpeechRequest {
     static SpeechRequest speak_blocking(std::string text, double pitch_period,
                                         std::shared_ptr<Event> done) {
         SpeechRequest r;
-        r.kind = "SPEAK_BLOCKING";
+        r.kind = SpeechKind::SPEAK_BLOCKING;
         r.text = std::move(text);
         r.pitch_period = pitch_period;
         r.done = std::move(done);
         return r;
     }
-    static SpeechRequest interrupt() { SpeechRequest r;
-        r.kind = "INTERRUPT";
-        return r; }
+    static SpeechRequest interrupt() {
+        SpeechRequest r;
+        r.kind = SpeechKind::INTERRUPT;
+        return r;
+    }
     static SpeechRequest apply_settings(VoiceSettings settings) {
         SpeechRequest r;
-        r.kind = "APPLY_SETTINGS";
+        r.kind = SpeechKind::APPLY_SETTINGS;
         r.settings = std::move(settings);
         return r;
     }
     static SpeechRequest test_voice(VoiceSettings settings, std::string text) {
         SpeechRequest r;
-        r.kind = "TEST_VOICE";
+        r.kind = SpeechKind::TEST_VOICE;
         r.settings = std::move(settings);
         r.text = std::move(text);
         return r;
     }
     static SpeechRequest char_echo(std::string text) {
         SpeechRequest r;
-        r.kind = "SPEAK_CHAR_ECHO";
+        r.kind = SpeechKind::SPEAK_CHAR_ECHO;
         r.text = std::move(text);
         return r;
     }
@@ -79,7 +131,7 @@ struct SpeechRequest {
                                                  std::function<void(unsigned long)> on_started,
                                                  std::function<void()> on_done) {
         SpeechRequest r;
-        r.kind = "SPEAK_PURGE_WITH_HANDLE";
+        r.kind = SpeechKind::SPEAK_PURGE_WITH_HANDLE;
         r.text = std::move(text);
         r.on_started = std::move(on_started);
         r.on_done = std::move(on_done);
@@ -108,9 +160,9 @@ struct ToneParams {
 //   "CLICK"           click; pitch_period present for a BASIC click (played at that pitch,
 //                     speech goes on), absent for an interface click (stops speech first)
 //   "PLAY_ECHO"       name: the key echo cue's file name without ".wav"
-// Any other kind plays nothing and is still finished (its event is set).
+// None plays nothing and is still finished (its event is set).
 struct SoundRequest {
-    std::string kind;
+    SoundKind kind = SoundKind::None;
     ToneParams tone;
     std::string text;
     int click = 0;
@@ -120,35 +172,35 @@ struct SoundRequest {
 
     static SoundRequest sound(ToneParams tone, std::shared_ptr<Event> done = nullptr) {
         SoundRequest r;
-        r.kind = "SOUND";
+        r.kind = SoundKind::SOUND;
         r.tone = std::move(tone);
         r.done = std::move(done);
         return r;
     }
     static SoundRequest sound_then_tts(ToneParams tone, std::string text) {
         SoundRequest r;
-        r.kind = "SOUND_THEN_TTS";
+        r.kind = SoundKind::SOUND_THEN_TTS;
         r.tone = std::move(tone);
         r.text = std::move(text);
         return r;
     }
     static SoundRequest beep(std::shared_ptr<Event> done = nullptr) {
         SoundRequest r;
-        r.kind = "BEEP";
+        r.kind = SoundKind::BEEP;
         r.done = std::move(done);
         return r;
     }
     // An interface click: stops current speech, nobody waits.
     static SoundRequest interface_click(int n) {
         SoundRequest r;
-        r.kind = "CLICK";
+        r.kind = SoundKind::CLICK;
         r.click = n;
         return r;
     }
     // A click of the BASIC machine or the console, at the machine's pitch period.
     static SoundRequest basic_click(int n, int pitch_period, std::shared_ptr<Event> done = nullptr) {
         SoundRequest r;
-        r.kind = "CLICK";
+        r.kind = SoundKind::CLICK;
         r.click = n;
         r.pitch_period = pitch_period;
         r.done = std::move(done);
@@ -156,7 +208,7 @@ struct SoundRequest {
     }
     static SoundRequest play_echo(std::string name) {
         SoundRequest r;
-        r.kind = "PLAY_ECHO";
+        r.kind = SoundKind::PLAY_ECHO;
         r.name = std::move(name);
         return r;
     }

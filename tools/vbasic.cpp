@@ -181,15 +181,15 @@ public:
         };
         interpreter_ = std::make_unique<vornix::VornixInterpreter>(std::move(options));
         workers_.emplace_back([this] { serve(speech_, [](const vornix::SpeechRequest& r) {
-            return "speech " + r.kind + (r.text ? " " + *r.text : "");
+            return std::string("speech ") + vornix::kind_name(r.kind) + (r.text ? " " + *r.text : "");
         }); });
         workers_.emplace_back([this] { serve(sound_, [](const vornix::SoundRequest& r) {
-            std::string line = "sound " + r.kind;
+            std::string line = std::string("sound ") + vornix::kind_name(r.kind);
             for (double f : r.tone.frequencies) line += " " + vornix::number_text(f);
-            if (r.kind == "SOUND" || r.kind == "SOUND_THEN_TTS")
+            if (r.kind == vornix::SoundKind::SOUND || r.kind == vornix::SoundKind::SOUND_THEN_TTS)
                 line += " length " + vornix::number_text(r.tone.length) + " shape " + std::to_string(r.tone.shape);
             if (!r.text.empty()) line += " " + r.text;
-            if (r.kind == "CLICK") line += " " + std::to_string(r.click);
+            if (r.kind == vornix::SoundKind::CLICK) line += " " + std::to_string(r.click);
             if (r.pitch_period) line += " pitch " + std::to_string(*r.pitch_period);
             return line;
         }); });

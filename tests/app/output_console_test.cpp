@@ -133,10 +133,10 @@ TEST(SpeechControlSequences, SegmentsAndShownText) {
 // --- Requests -----------------------------------------------------------------------------
 
 std::string describe(const SpeechRequest& r) {
-    std::string out = r.kind;
+    std::string out = kind_name(r.kind);
     if (r.is_ssml) out += *r.is_ssml ? "(ssml)" : "(plain pair)";
     out += " " + r.text.value_or("<none>");
-    if (r.kind == "SPEAK_BLOCKING") {
+    if (r.kind == SpeechKind::SPEAK_BLOCKING) {
         char pitch[32];
         std::snprintf(pitch, sizeof pitch, " @%g", r.pitch_period);
         out += pitch;
@@ -146,7 +146,7 @@ std::string describe(const SpeechRequest& r) {
 
 std::string describe(const SoundRequest& r) {
     char buf[64];
-    if (r.kind == "CLICK") {
+    if (r.kind == SoundKind::CLICK) {
         std::snprintf(buf, sizeof buf, "CLICK %d @%d", r.click, r.pitch_period.value_or(-1));
         return buf;
     }
@@ -155,7 +155,7 @@ std::string describe(const SoundRequest& r) {
         if (!freqs.empty()) freqs += ":";
         freqs += number_text(f);
     }
-    std::snprintf(buf, sizeof buf, "%s [%s] %g *%d", r.kind.c_str(), freqs.c_str(), r.tone.length,
+    std::snprintf(buf, sizeof buf, "%s [%s] %g *%d", kind_name(r.kind), freqs.c_str(), r.tone.length,
                   r.tone.shape);
     return buf;
 }

@@ -1,8 +1,11 @@
 // The sound worker driven through its queue on SDL's dummy audio driver: which cues stop
 // speech, waiting for a sound to end, interrupting it, the click pitch, failures and order.
+// Lengths are measured on the output (frames played), never against the clock, and waits
+// for what must happen end only at a hang guard.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "audio/sound_worker.h"
@@ -27,6 +30,7 @@ protected:
         folder.write_cue("beep.wav", 0.3);
         folder.write_cue("click2.wav", 0.4);
         folder.write_cue("click1.wav", 0.05);
+        folder.write_cue("click3.wav", 2.0);
         folder.write_cue("eletter.wav", 0.05);
         folder.write_base_sample(5);
         SoundWorker::Hooks hooks;
@@ -44,7 +48,7 @@ protected:
     }
 
     // Puts the request with a new completion event and waits for it; returns the time taken.
-    double play_and_wait(SoundRequest request, double limit = 5.0) {
+    double play_and_wait(SoundRequest request, double limit = test::kHangGuard) {
         auto done = std::make_shared<Event>();
         request.done = done;
         const auto start = Clock::now();
@@ -56,19 +60,21 @@ protected:
     // Waits until every request put has been finished.
     void drain() {
         const auto start = Clock::now();
-        while (sound_queue.unfinished() > 0 && seconds_since(start) < 5.0) std::this_thread::sleep_for(2ms);
+        while (sound_queue.unfinished() > 0 && seconds_since(start) < test::kHangGuard)
+            std::this_thread::sleep_for(2ms);
         ASSERT_EQ(sound_queue.unfinished(), 0u);
     }
 
-    std::vector<std::string> speech_kinds() {
-        std::vector<std::string> kinds;
+    std::vector<SpeechKind> speech_kinds() {
+        std::vector<SpeechKind> kinds;
         while (auto r = tts_queue.get_nowait()) kinds.push_back(r->kind);
         return kinds;
     }
 
     bool wait_until_playing() {
         const auto start = Clock::now();
-        while (!worker->is_sound_playing() && seconds_since(start) < 2.0) std::this_thread::sleep_for(1ms);
+        while (!worker->is_sound_playing() && seconds_since(start) < test::kHangGuard)
+            std::this_thread::sleep_for(1ms);
         return worker->is_sound_playing();
     }
 
@@ -98,42 +104,43 @@ TEST_F(SoundWorkerTest, CuesThatStopSpeechPutAnInterruptFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         play_and_wait(c.request);
-        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<std::string>{"INTERRUPT"}
-                                                      : std::vector<std::string>{});
+        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<SpeechKind>{SpeechKind::INTERRUPT}
+                                                      : std::vector<SpeechKind>{});
     }
     EXPECT_TRUE(notices.messages().empty());
 }
 
 TEST_F(SoundWorkerTest, KeyEchoStopsSpeechExceptInWordModeAfterItsFirstKey) {
     struct Case {
-        const char* mode;
+        KeyEchoMode mode;
         bool first_key;
         bool interrupts_speech;
     };
     const Case cases[] = {
-        {"voice", false, true},
-        {"sound", false, true},
-        {"slova", false, false},
-        {"slova", true, true},
-        {"voice", true, true},
+        {KeyEchoMode::voice, false, true},
+        {KeyEchoMode::sound, false, true},
+        {KeyEchoMode::words, false, false},
+        {KeyEchoMode::words, true, true},
+        {KeyEchoMode::voice, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + (c.first_key ? " first key" : ""));
+        SCOPED_TRACE(std::string(mode_name(c.mode)) + (c.first_key ? " first key" : ""));
         worker->set_key_echo_mode(c.mode);
         worker->set_first_key_after_mode_change(c.first_key);
         play_and_wait(SoundRequest::play_echo("eletter"));
-        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<std::string>{"INTERRUPT"}
-                                                      : std::vector<std::string>{});
+        EXPECT_EQ(speech_kinds(), c.interrupts_speech ? std::vector<SpeechKind>{SpeechKind::INTERRUPT}
+                                                      : std::vector<SpeechKind>{});
         EXPECT_FALSE(worker->first_key_after_mode_change());
     }
 }
 
 TEST_F(SoundWorkerTest, CompletionEventIsSetWhenTheCueHasEnded) {
-    const double beep = play_and_wait(SoundRequest::beep());
-    EXPECT_GE(beep, 0.27);
-    EXPECT_LT(beep, 0.45);
+    test::OutputTap tap;
+    play_and_wait(SoundRequest::beep());
     EXPECT_FALSE(worker->is_sound_playing());
     EXPECT_EQ(Mix_Playing(-1), 0);
+    // The whole cue was played before the event was set.
+    EXPECT_NEAR(tap.loud_span(), 0.3, 0.002);
     drain();
 }
 
@@ -145,23 +152,27 @@ TEST_F(SoundWorkerTest, BasicClickPitchChangesItsLength) {
     const Case cases[] = {{56, 0.4}, {112, 0.2}, {224, 0.4}, {11, 0.4}, {84, 0.4 / 1.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
-        const double elapsed = play_and_wait(SoundRequest::basic_click(2, c.period));
-        EXPECT_NEAR(elapsed, c.seconds, 0.07);
+        test::OutputTap tap;
+        play_and_wait(SoundRequest::basic_click(2, c.period));
+        // The resampled click as played, to a couple of frames (the sine's zero crossings),
+        // all of it before the event was set.
+        EXPECT_NEAR(tap.loud_span(), c.seconds, 0.002);
     }
     EXPECT_TRUE(speech_kinds().empty());
     EXPECT_TRUE(notices.messages().empty());
 }
 
 TEST_F(SoundWorkerTest, KeyPressStopsTheSoundAndClearsTheFlagAndEvent) {
+    test::OutputTap tap;
     auto done = std::make_shared<Event>();
-    sound_queue.put(SoundRequest::basic_click(2, 28, done));   // 0.8 s at half speed
+    sound_queue.put(SoundRequest::basic_click(3, 28, done));   // 4 s at half speed
     ASSERT_TRUE(wait_until_playing());
-    std::this_thread::sleep_for(30ms);
-    const auto pressed = Clock::now();
+    ASSERT_TRUE(tap.wait_frames(0, 2 * AudioOutput::kFramesPerPeriod));
     EXPECT_TRUE(worker->interrupt_if_playing());
-    ASSERT_TRUE(done->wait(std::chrono::duration<double>(1.0)));
-    // The click lasts 0.8 s; the margin absorbs a loaded test machine.
-    EXPECT_LT(seconds_since(pressed), 0.25);
+    ASSERT_TRUE(done->wait(std::chrono::duration<double>(test::kHangGuard)));
+    // Stopped by the key: far from the 4 s the click would have played.
+    EXPECT_GT(tap.loud_frames(), 0);
+    EXPECT_LT(tap.loud_span(), 4.0 - 1.0);
     EXPECT_FALSE(worker->is_sound_playing());
     EXPECT_FALSE(interrupt.is_set());
     EXPECT_EQ(Mix_Playing(-1), 0);
@@ -192,7 +203,7 @@ TEST_F(SoundWorkerTest, ToneThenSpeechSpeaksAfterTheToneEvenWhenCutShort) {
     sound_queue.put(cut);
     ASSERT_TRUE(wait_until_playing());
     worker->interrupt_if_playing();
-    ASSERT_TRUE(done->wait(std::chrono::duration<double>(1.0)));
+    ASSERT_TRUE(done->wait(std::chrono::duration<double>(test::kHangGuard)));
     {
         std::lock_guard lock(spoken_mutex);
         ASSERT_EQ(spoken.size(), 1u);
@@ -213,45 +224,84 @@ TEST_F(SoundWorkerTest, WithoutASpeakHookTheTextGoesToTheSpeechQueue) {
     play_and_wait(SoundRequest::sound_then_tts({{800.0}, 20, 5}, "word"));
     auto request = tts_queue.get_nowait();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->kind, "SPEAK_PURGE");
+    EXPECT_EQ(request->kind, SpeechKind::SPEAK_PURGE);
     EXPECT_EQ(request->text, std::optional<std::string>("word"));
 }
 
 TEST_F(SoundWorkerTest, MissingCueGivesNoticeReleasesTheProducerAndTheNextIsServed) {
-    EXPECT_LT(play_and_wait(SoundRequest::interface_click(25)), 0.1);
+    play_and_wait(SoundRequest::interface_click(25));
     EXPECT_EQ(notices.messages(),
               std::vector<std::string>{"ERROR: Failed to play file '" + folder.path_of("click25.wav") +
                                        "'. The file does not exist or is corrupted."});
     EXPECT_FALSE(worker->is_sound_playing());
-    EXPECT_GE(play_and_wait(SoundRequest::beep()), 0.27);
+    test::OutputTap tap;
+    play_and_wait(SoundRequest::beep());
+    EXPECT_NEAR(tap.loud_span(), 0.3, 0.002);
 }
 
 TEST_F(SoundWorkerTest, UnknownKindPlaysNothingAndLeavesTheFlagAndEventAlone) {
-    interrupt.set();   // a sound would clear it
-    SoundRequest odd;
-    odd.kind = "WHISTLE";
-    EXPECT_LT(play_and_wait(odd), 0.05);
-    EXPECT_TRUE(interrupt.is_set());
-    EXPECT_FALSE(worker->is_sound_playing());
-    EXPECT_TRUE(speech_kinds().empty());
-    interrupt.clear();
+    // A request without a kind, and a value no handler serves (from a newer producer).
+    for (SoundKind kind : {SoundKind::None, static_cast<SoundKind>(99)}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        interrupt.set();   // a sound would clear it
+        SoundRequest odd;
+        odd.kind = kind;
+        test::OutputTap tap;
+        play_and_wait(odd);
+        EXPECT_EQ(tap.loud_frames(), 0);
+        EXPECT_TRUE(interrupt.is_set());
+        EXPECT_FALSE(worker->is_sound_playing());
+        EXPECT_TRUE(speech_kinds().empty());
+        interrupt.clear();
+    }
 }
 
 TEST_F(SoundWorkerTest, RequestsAreServedInOrderOneAtATime) {
     sound_queue.put(SoundRequest::sound({{}, 150, 5}));   // a pause nobody waits for
     sound_queue.put(SoundRequest::interface_click(1));
+    test::OutputTap tap;
     const double elapsed = play_and_wait(SoundRequest::basic_click(1, 56));
-    EXPECT_GE(elapsed, 0.15 + 0.05 + 0.05 - 0.02);
+    EXPECT_GE(elapsed, 0.15) << "the pause was not waited for";
+    // Both clicks were played whole, one after the other, before the last event was set.
+    const double period = static_cast<double>(AudioOutput::kFramesPerPeriod) / test::kTestRate;
+    EXPECT_GE(static_cast<double>(tap.loud_frames()) / test::kTestRate, 2 * 0.05 - 0.002);
+    EXPECT_GE(tap.loud_span(), 2 * 0.05 - period);
     drain();
+}
+
+TEST_F(SoundWorkerTest, CuesArePlayedFromMemoryReadWhenTheWorkerStarted) {
+    play_and_wait(SoundRequest{});   // served once the worker has read its cues
+    // Gone from the disk, changed on it, or added to it after the start: none of it counts.
+    std::filesystem::remove(folder.path_of("beep.wav"));
+    folder.write_cue("click1.wav", 0.3);
+    folder.write_cue("click7.wav", 0.1);
+    test::OutputTap tap;
+    play_and_wait(SoundRequest::beep());
+    EXPECT_NEAR(tap.loud_span(), 0.3, 0.002);
+    EXPECT_TRUE(notices.messages().empty());
+
+    test::OutputTap click_tap;
+    play_and_wait(SoundRequest::basic_click(1, 56));
+    EXPECT_NEAR(click_tap.loud_span(), 0.05, 0.002) << "the click as it was at the start";
+
+    play_and_wait(SoundRequest::interface_click(7));
+    EXPECT_EQ(notices.messages(),
+              std::vector<std::string>{"ERROR: Failed to play file '" + folder.path_of("click7.wav") +
+                                       "'. The file does not exist or is corrupted."});
 }
 
 TEST_F(SoundWorkerTest, DisabledSoundsStillHoldTheProducerForTheCueLength) {
     worker->set_sounds_enabled(false);
-    EXPECT_GE(play_and_wait(SoundRequest::beep()), 0.27);
+    test::OutputTap tap;
+    play_and_wait(SoundRequest::beep());
+    EXPECT_EQ(tap.loud_frames(), 0) << "a disabled cue is unheard";
+    // The silent cue still ran its 0.3 s through the output before the event was set.
+    EXPECT_GE(tap.frames(), static_cast<long>(0.3 * test::kTestRate));
 }
 
 TEST_F(SoundWorkerTest, InvalidToneFrequencyIsReportedAndReleasesTheProducer) {
-    EXPECT_LT(play_and_wait(SoundRequest::sound({{0.001}, 4, 5})), 0.2);
+    // Ten minutes long: the producer is released because the tone was refused.
+    EXPECT_LT(play_and_wait(SoundRequest::sound({{0.001}, 600000, 5})), test::kHangGuard);
     const auto messages = notices.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("ERROR playing SOUND: ", 0), 0u) << messages[0];
@@ -264,7 +314,8 @@ TEST_F(SoundWorkerTest, StoppingEndsALongSoundAndFinishesWhatWasQueued) {
     ASSERT_TRUE(wait_until_playing());
     const auto start = Clock::now();
     worker->stop();
-    EXPECT_LT(seconds_since(start), 0.2);
+    // The tone lasts a minute: stop() returned because it cut the tone short.
+    EXPECT_LT(seconds_since(start), test::kHangGuard);
     EXPECT_TRUE(behind->is_set());
     EXPECT_EQ(sound_queue.unfinished(), 0u);
 }

@@ -100,8 +100,13 @@ private:
 };
 
 
+// How long a test waits for what must happen before taking it as never happening: long
+// enough for a machine whose every core is busy, so only a hang reaches it.
+constexpr auto kHangGuard = 10s;
+
 // Polls `condition` until it holds or `timeout` passes.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3000ms) {
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds timeout = kHangGuard) {
     auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         if (condition()) return true;

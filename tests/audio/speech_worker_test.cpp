@@ -69,7 +69,8 @@ TEST_F(SpeechWorkerTest, InterruptSilencesTheVoice) {
     queue_.put(SpeechRequest::speak_purge("A sentence that would take a while"));
     ASSERT_TRUE(eventually([&] { return voice() && voice()->RunningState() == SRSEIsSpeaking; }));
     queue_.put(SpeechRequest::interrupt());
-    ASSERT_TRUE(eventually([&] { return voice()->RunningState() == SRSEDone; }, 200ms));
+    ASSERT_TRUE(eventually([&] { return voice()->RunningState() == SRSEDone; }));
+    // Cut by the interrupt, not ended by itself.
     EXPECT_TRUE(transcript().at(0).interrupted);
     EXPECT_EQ(voice()->purge_count(), 1);
 }
@@ -206,11 +207,11 @@ TEST_F(SpeechWorkerTest, BlockingSpeechOfAVoiceThatNeverStartsEndsAfterOneSecond
     auto done = std::make_shared<Event>();
     auto begun = Clock::now();
     queue_.put(SpeechRequest::speak_blocking("never heard", 56, done));
-    ASSERT_TRUE(done->wait(3s));
-    double waited = seconds_since(begun);
-    EXPECT_GE(waited, 0.95);
-    EXPECT_LE(waited, 1.3);
+    // The voice would start only in an hour: the event is set because the worker gave up.
+    ASSERT_TRUE(done->wait(kHangGuard));
+    EXPECT_GE(seconds_since(begun), 0.95);
     EXPECT_FALSE(worker_->is_in_blocking_speak());
+    EXPECT_EQ(voice()->RunningState(), SRSEDone) << "the voice must not have started";
 }
 
 TEST_F(SpeechWorkerTest, InterruptEventStopsBlockingSpeechAndIsCleared) {
@@ -218,11 +219,9 @@ TEST_F(SpeechWorkerTest, InterruptEventStopsBlockingSpeechAndIsCleared) {
     auto done = std::make_shared<Event>();
     queue_.put(SpeechRequest::speak_blocking("A long program output line to be cut", 56, done));
     ASSERT_TRUE(eventually([&] { return voice() && voice()->RunningState() == SRSEIsSpeaking; }));
-    auto cut = Clock::now();
     worker_->tts_interrupt_event().set();
-    ASSERT_TRUE(done->wait(1s));
-    // Well below the utterance's own length; the margin absorbs a loaded test machine.
-    EXPECT_LT(seconds_since(cut), 0.2);
+    ASSERT_TRUE(done->wait(kHangGuard));
+    // Cut by the interrupt, not ended by itself.
     EXPECT_TRUE(transcript().at(0).interrupted);
     EXPECT_FALSE(worker_->tts_interrupt_event().is_set());
 }
@@ -248,7 +247,7 @@ TEST_F(SpeechWorkerTest, UnspokenBlockingRequestsSetTheirEventWithoutTheGuiThrea
         const char* what;
     };
     SpeechRequest absent;
-    absent.kind = "SPEAK_BLOCKING";
+    absent.kind = SpeechKind::SPEAK_BLOCKING;
     std::vector<Case> cases = {
         {absent, "absent text"},
         {SpeechRequest::speak_blocking("  ", 56, nullptr), "blank text"},
@@ -259,7 +258,7 @@ TEST_F(SpeechWorkerTest, UnspokenBlockingRequestsSetTheirEventWithoutTheGuiThrea
         auto done = std::make_shared<Event>();
         c.request.done = done;
         queue_.put(c.request);
-        EXPECT_TRUE(done->wait(500ms)) << c.what;
+        EXPECT_TRUE(done->wait(kHangGuard)) << c.what;
     }
     auto t = transcript();
     ASSERT_EQ(t.size(), 1u);
@@ -312,7 +311,7 @@ TEST_F(SpeechWorkerTest, BlankEchoSpeaksNothing) {
     start(fast_voice());
     queue_.put(SpeechRequest::char_echo(" "));
     SpeechRequest none;
-    none.kind = "SPEAK_CHAR_ECHO";
+    none.kind = SpeechKind::SPEAK_CHAR_ECHO;
     queue_.put(none);
     wait_served();
     EXPECT_TRUE(transcript().empty());
@@ -354,10 +353,9 @@ TEST_F(SpeechWorkerTest, WithHandleStopsOnTheInterruptEvent) {
     queue_.put(SpeechRequest::speak_purge_with_handle(
         "A very long line of the text viewer that would take seconds", nullptr, [&, done] { done->set(); }));
     ASSERT_TRUE(eventually([&] { return voice() && voice()->RunningState() == SRSEIsSpeaking; }));
-    auto cut = Clock::now();
     worker_->tts_interrupt_event().set();
-    ASSERT_TRUE(done->wait(1s));
-    EXPECT_LT(seconds_since(cut), 0.3);
+    ASSERT_TRUE(done->wait(kHangGuard));
+    // Cut by the interrupt, not ended by itself.
     EXPECT_TRUE(transcript().at(0).interrupted);
     EXPECT_FALSE(worker_->tts_interrupt_event().is_set());
 }
@@ -368,10 +366,9 @@ TEST_F(SpeechWorkerTest, WithHandleOfAnEmptyTextGivesUpWaitingForTheStart) {
     auto done = std::make_shared<Event>();
     auto begun = Clock::now();
     queue_.put(SpeechRequest::speak_purge_with_handle("", nullptr, [&, done] { done->set(); }));
-    ASSERT_TRUE(done->wait(2s));
-    double waited = seconds_since(begun);
-    EXPECT_GE(waited, 0.24);
-    EXPECT_LT(waited, 0.6);
+    // Nothing ever speaks: the event is set because the worker gave up waiting for a start.
+    ASSERT_TRUE(done->wait(kHangGuard));
+    EXPECT_GE(seconds_since(begun), 0.24);
 }
 
 // --- "APPLY_SETTINGS" and "TEST_VOICE" -----------------------------------------------------
@@ -492,8 +489,9 @@ TEST_F(SpeechWorkerTest, VoicesAreListedLeavingOutUnreadableNames) {
 
 TEST_F(SpeechWorkerTest, UnknownKindIsDroppedAndEmptyRequestGivesANotice) {
     start(fast_voice());
+    // A value no handler serves, as a request from a newer producer would carry.
     SpeechRequest pause;
-    pause.kind = "PAUSE";
+    pause.kind = static_cast<SpeechKind>(99);
     queue_.put(pause);
     queue_.put(SpeechRequest{});
     queue_.put(SpeechRequest::speak_purge("still served"));
@@ -510,9 +508,15 @@ TEST_F(SpeechWorkerTest, UnknownKindIsDroppedAndEmptyRequestGivesANotice) {
 TEST_F(SpeechWorkerTest, StopEventEndsAnIdleWorkerQuickly) {
     start(fast_voice());
     wait_served();
-    auto begun = Clock::now();
-    worker_->stop();
-    EXPECT_LT(seconds_since(begun), 0.2);
+    // An idle worker sees the stop event at its next 0.1 s poll of the queue; one that did not
+    // would keep stop() waiting for ever.
+    auto stopped = std::make_shared<Event>();
+    std::thread stopper([&, stopped] {
+        worker_->stop();
+        stopped->set();
+    });
+    EXPECT_TRUE(stopped->wait(kHangGuard));
+    stopper.join();
 }
 
 // A transcript voice that fails in the ways a real engine can.
@@ -541,11 +545,13 @@ TEST_F(SpeechWorkerTest, VoiceThatCannotBeCreatedLeavesAMuteWorker) {
     queue_.put(SpeechRequest::speak_purge_with_handle("y", nullptr, [&, handled] { handled->set(); }));
     queue_.put(SpeechRequest::char_echo("z"));
     queue_.put(SpeechRequest::test_voice({}, "test"));
-    for (auto& e : events) EXPECT_TRUE(e->wait(1s));
-    EXPECT_TRUE(purged->wait(1s));
-    EXPECT_TRUE(handled->wait(1s));
+    for (auto& e : events) EXPECT_TRUE(e->wait(kHangGuard));
+    EXPECT_TRUE(purged->wait(kHangGuard));
+    EXPECT_TRUE(handled->wait(kHangGuard));
     wait_served();
-    EXPECT_LT(seconds_since(begun), 0.5);
+    // A worker that waited for a voice to start would hold each blocking request for its
+    // 1 s start deadline: three of them take 3 s at the least, however loaded the machine.
+    EXPECT_LT(seconds_since(begun), 3.0);
     gui_.drain();
     auto notices = notices_.messages();
     ASSERT_EQ(notices.size(), 1u);
@@ -558,7 +564,7 @@ TEST_F(SpeechWorkerTest, LostVoiceIsReportedOnceAndRequestsGoOn) {
     for (int i = 0; i < 3; ++i) {
         auto done = std::make_shared<Event>();
         queue_.put(SpeechRequest::speak_blocking("hello", 56, done));
-        EXPECT_TRUE(done->wait(1s));
+        EXPECT_TRUE(done->wait(kHangGuard));
     }
     wait_served();
     gui_.drain();

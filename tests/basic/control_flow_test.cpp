@@ -106,7 +106,7 @@ TEST_F(ControlFlowTest, SystemSpeaksItsFarewellThenAsksToQuit) {
     std::thread worker([&] {
         auto request = speech.get(std::chrono::seconds(5));
         ASSERT_TRUE(request);
-        EXPECT_EQ(request->kind, "SPEAK_BLOCKING");
+        EXPECT_EQ(request->kind, SpeechKind::SPEAK_BLOCKING);
         EXPECT_EQ(request->text, std::optional<std::string>("Ahoj"));
         EXPECT_EQ(request->pitch_period, 56);
         EXPECT_EQ(quits, 0);  // the window closes only after the farewell

@@ -35,7 +35,7 @@ TEST_F(SoundStatements, SoundKeepsLengthAndShapeForLaterSounds) {
     };
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(requests[i].kind, "SOUND");
+        EXPECT_EQ(requests[i].kind, SoundKind::SOUND);
         EXPECT_EQ(requests[i].tone.frequencies, expected[i].frequencies);
         EXPECT_EQ(requests[i].tone.length, expected[i].length);
         EXPECT_EQ(requests[i].tone.shape, expected[i].shape);
@@ -54,12 +54,12 @@ TEST_F(SoundStatements, ClickCarriesThePitchPeriodAndBeepNothing) {
         requests = worker.requests();
     }
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].kind, "CLICK");
+    EXPECT_EQ(requests[0].kind, SoundKind::CLICK);
     EXPECT_EQ(requests[0].click, 3);
     EXPECT_EQ(requests[0].pitch_period, 56);
     EXPECT_EQ(requests[1].click, 19);
     EXPECT_EQ(requests[1].pitch_period, 112);
-    EXPECT_EQ(requests[2].kind, "BEEP");
+    EXPECT_EQ(requests[2].kind, SoundKind::BEEP);
 }
 
 TEST_F(SoundStatements, BadArgumentsAreReportedAndTheProgramGoesOn) {

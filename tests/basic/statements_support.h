@@ -21,14 +21,12 @@
 namespace vornix::test {
 
 // Serves a sound queue as the sound worker does, recording each request and finishing it
-// at once. Stops when it gets a request of kind "STOP".
+// at once. Stops when it gets a request without a kind, as the sound worker's stop() puts.
 class RecordingSoundWorker {
 public:
     explicit RecordingSoundWorker(SoundQueue& queue) : queue_(queue), thread_([this] { serve(); }) {}
     ~RecordingSoundWorker() {
-        SoundRequest stop;
-        stop.kind = "STOP";
-        queue_.put(std::move(stop));
+        queue_.put(SoundRequest{});
         thread_.join();
     }
     std::vector<SoundRequest> requests() {
@@ -41,7 +39,7 @@ private:
         for (;;) {
             auto request = queue_.get();
             if (!request) continue;
-            if (request->kind == "STOP") return;
+            if (request->kind == SoundKind::None) return;
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(*request);

@@ -34,10 +34,11 @@ protected:
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         frame_->sound_request_observer = [this](const SoundRequest& r) {
             std::lock_guard lock(sounds_mutex_);
-            sounds_.push_back(r.kind == "PLAY_ECHO" ? r.name
-                              : r.kind == "CLICK"   ? "click" + std::to_string(r.click)
-                              : r.kind == "SOUND"   ? "tone" + std::to_string(int(r.tone.frequencies.at(0)))
-                                                    : r.kind);
+            sounds_.push_back(r.kind == SoundKind::PLAY_ECHO ? r.name
+                              : r.kind == SoundKind::CLICK   ? "click" + std::to_string(r.click)
+                              : r.kind == SoundKind::SOUND
+                                  ? "tone" + std::to_string(int(r.tone.frequencies.at(0)))
+                                  : std::string(kind_name(r.kind)));
         };
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
         pump_for(200ms);
