@@ -94,7 +94,10 @@ struct TranscriptVoice::State {
             auto now = Clock::now();
             write_ended(now);
             if (next_to_write < items.size()) {
-                changed.wait_until(lock, items[next_to_write].end);
+                // A copy: Speak() may grow `items` while this waits, which would leave a
+                // reference into it dangling.
+                const Clock::time_point next_end = items[next_to_write].end;
+                changed.wait_until(lock, next_end);
             } else {
                 changed.wait(lock);
             }

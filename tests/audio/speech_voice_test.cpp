@@ -56,6 +56,30 @@ TEST(TranscriptVoice, WritesEachUtteranceAsAJsonLineWhenItEnds) {
     std::filesystem::remove(path);
 }
 
+TEST(TranscriptVoice, UtterancesQueuedWhileTheWriterWaitsAreAllWrittenInOrder) {
+    // The writer waits for the end of the first utterance while many more are queued behind
+    // it, so the list of utterances grows (and moves) under the wait.
+    auto path = std::filesystem::temp_directory_path() /
+                ("speech_transcript_growth_" + std::to_string(::getpid()) + ".jsonl");
+    std::filesystem::remove(path);
+    constexpr int kCount = 200;
+    {
+        TranscriptOptions options;
+        options.path = path.string();
+        options.per_char = 1ms;
+        TranscriptVoice voice(options);
+        voice.Speak("first of many", SVSFlagsAsync);
+        for (int i = 1; i < kCount; ++i) voice.Speak("n" + std::to_string(i), SVSFlagsAsync);
+        ASSERT_TRUE(voice.WaitUntilDone(10000));
+        ASSERT_TRUE(eventually([&] { return read_lines(path).size() == kCount; }));
+    }
+    auto lines = read_lines(path);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(lines[0]["text"], "first of many");
+    for (int i = 1; i < kCount; ++i) EXPECT_EQ(lines[i]["text"], "n" + std::to_string(i));
+    std::filesystem::remove(path);
+}
+
 TEST(TranscriptVoice, EnvironmentChoosesTheEngine) {
     auto path = std::filesystem::temp_directory_path() / "speech_env_transcript.jsonl";
     setenv("VORNIX_VOICE", ("transcript:" + path.string()).c_str(), 1);
@@ -103,11 +127,18 @@ protected:
 
 TEST_F(EspeakVoiceTest, SpeaksListsVoicesAndPurgesAtOnce) {
     std::atomic<long> loud{0};
+    std::atomic<long> periods{0};
     EspeakOptions options;
     options.on_samples_handed = [&](const int16_t* samples, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             if (samples[i] > 100 || samples[i] < -100) ++loud;
         }
+        ++periods;
+    };
+    // Waits until the output has handed over `n` more periods.
+    auto wait_periods = [&](long n) {
+        const long from = periods.load();
+        return eventually([&] { return periods.load() >= from + n; });
     };
     auto voice = create_espeak_voice("cs", options);
     EXPECT_EQ(voice->GetVoice().language, "cs");
@@ -119,12 +150,12 @@ TEST_F(EspeakVoiceTest, SpeaksListsVoicesAndPurgesAtOnce) {
 
     voice->Speak(wrap_in_prosody("20%", "This sentence is long enough to be cut off."), 11);
     EXPECT_EQ(voice->RunningState(), SRSEIsSpeaking);
-    ASSERT_TRUE(eventually([&] { return loud.load() > 0; }, 500ms));
+    ASSERT_TRUE(eventually([&] { return loud.load() > 0; }));
     voice->Speak("", 2);
     EXPECT_EQ(voice->RunningState(), SRSEDone);
-    std::this_thread::sleep_for(30ms);  // a period that was being handed over may finish
+    ASSERT_TRUE(wait_periods(2));  // a period that was being handed over may finish
     long after_purge = loud.load();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(wait_periods(10));
     EXPECT_EQ(loud.load(), after_purge);
 
     voice->Speak("Short.", 3);

@@ -2,18 +2,19 @@
 // dummy driver under Xvfb:
 //   1. a letter typed into the input field: to the key-down event reaching the window, to
 //      the echo's request on the speech queue, to the text handed to espeak-ng and to the
-//      first non-silent sample handed to the voice's SDL device (target 20 ms);
+//      first non-silent sample of the voice handed to the audio output (target 20 ms);
 //   2. Enter on "PRINT 1": to the first non-silent sample of the answer (target 50 ms).
 // Keys are typed with wxUIActionSimulator; times count from just before the simulated key
 // ("key", "Enter") and, without the simulator's and X server's share, from the key-down
 // event reaching the input field ("key-down").
 //
 // The window makes its voice itself, so the samples are watched from outside: this program
-// defines SDL_OpenAudioDevice and espeak_Synth, which the dynamic linker prefers to the
-// libraries' own; both note what they need and call the real function. Only the mono
-// 16-bit device (the voice's; the sound mixer's is stereo) gets the watching callback; the
-// mixer's is refused (see SDL_OpenAudioDevice below).
+// defines Mix_HookMusic and espeak_Synth, which the dynamic linker prefers to the
+// libraries' own; both note what they need and call the real function. The voice feeds the
+// one audio output through the mixer's music hook, so the watching hook sees the voice's
+// part of each period alone, before the cues are mixed in.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 #include <unistd.h>
@@ -60,10 +61,11 @@ std::atomic<bool> armed{false};
 std::mutex synth_mutex;
 std::string first_synth_text;
 
-SDL_AudioCallback voice_callback = nullptr;
+using MusicHook = void (*)(void*, Uint8*, int);
+MusicHook voice_hook = nullptr;
 
-void watching_callback(void* userdata, Uint8* stream, int length) {
-    voice_callback(userdata, stream, length);
+void watching_hook(void* userdata, Uint8* stream, int length) {
+    voice_hook(userdata, stream, length);
     auto* samples = reinterpret_cast<const int16_t*>(stream);
     const size_t count = static_cast<size_t>(length) / sizeof(int16_t);
     if (!std::any_of(samples, samples + count, [](int16_t s) { return s > 200 || s < -200; }))
@@ -78,26 +80,17 @@ void watching_callback(void* userdata, Uint8* stream, int length) {
 
 }  // namespace
 
-extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture,
-                                                 const SDL_AudioSpec* desired,
-                                                 SDL_AudioSpec* obtained, int allowed_changes) {
-    using Real = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
-    if (desired && desired->callback && desired->channels == 1 &&
-        desired->format == AUDIO_S16SYS && !voice_callback) {
-        SDL_AudioSpec spec = *desired;
-        voice_callback = desired->callback;
-        spec.callback = &watching_callback;
-        return real(device, iscapture, &spec, obtained, allowed_changes);
+extern "C" void Mix_HookMusic(MusicHook mix_func, void* arg) {
+    using Real = void (*)(MusicHook, void*);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "Mix_HookMusic"));
+    if (!mix_func) {
+        real(nullptr, nullptr);
+        return;
     }
-    // SDL's dummy driver has one output device only: while the sound mixer held it, the
-    // voice could not open its own. The mixer is refused, so the window goes on without
-    // sound cues (none of them is on the measured paths) and the voice gets the device.
-    if (!iscapture) {
-        SDL_SetError("the latency benchmark keeps the output device for the voice");
-        return 0;
-    }
-    return real(device, iscapture, desired, obtained, allowed_changes);
+    // Set before the real call, which takes the audio device's lock the audio thread holds
+    // while it mixes.
+    voice_hook = mix_func;
+    real(&watching_hook, arg);
 }
 
 extern "C" espeak_ERROR espeak_Synth(const void* text, size_t size, unsigned int position,
@@ -184,6 +177,11 @@ struct Figures {
         if (from && to) ms.push_back((to - from) / 1e6);
     }
     void print(int repetitions) const {
+        if (std::getenv("LATENCY_DEBUG")) {
+            std::printf("%s:", name.c_str());
+            for (double v : ms) std::printf(" %.1f", v);
+            std::printf("\n");
+        }
         if (ms.empty()) {
             std::printf("%-34s  no samples of %d\n", name.c_str(), repetitions);
             return;
@@ -226,8 +224,8 @@ int run(int repetitions) {
     if (std::getenv("LATENCY_DEBUG"))
         std::fprintf(stderr, "loud=%lld output=%s\n", last_loud_ns.load(),
                      frame->output_text->GetValue().utf8_string().c_str());
-    if (!voice_callback) {
-        std::fprintf(stderr, "the voice's audio device was not seen\n");
+    if (!voice_hook) {
+        std::fprintf(stderr, "the voice's feed of the audio output was not seen\n");
         return 1;
     }
 
