@@ -40,7 +40,8 @@ protected:
     void start_endless_cue(const test::OutputTap& tap) {
         sound_queue.put(SoundRequest::sound({{440.0}, 600000, 5}));
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!worker->is_sound_playing() && std::chrono::steady_clock::now() < deadline)
+        // The tone's channel starts once its sample array is made.
+        while (Mix_Playing(-1) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(worker->is_sound_playing());
         ASSERT_TRUE(tap.wait_frames(tap.frames(), 4 * AudioOutput::kFramesPerPeriod));

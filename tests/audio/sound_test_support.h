@@ -161,6 +161,15 @@ public:
             if (frame >= from) peak = std::max(peak, value);
         return peak;
     }
+    // Waits until a frame louder than the threshold has been played (false on a hang).
+    bool wait_loud() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHangGuard);
+        while (loud_frames() == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // Waits until the output has played `count` more frames than `since` (false on a hang).
     bool wait_frames(long since, long count) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHangGuard);

@@ -167,11 +167,10 @@ TEST_F(SoundWorkerTest, KeyPressStopsTheSoundAndClearsTheFlagAndEvent) {
     auto done = std::make_shared<Event>();
     sound_queue.put(SoundRequest::basic_click(3, 28, done));   // 4 s at half speed
     ASSERT_TRUE(wait_until_playing());
-    ASSERT_TRUE(tap.wait_frames(0, 2 * AudioOutput::kFramesPerPeriod));
+    ASSERT_TRUE(tap.wait_loud()) << "the click is heard before the key";
     EXPECT_TRUE(worker->interrupt_if_playing());
     ASSERT_TRUE(done->wait(std::chrono::duration<double>(test::kHangGuard)));
     // Stopped by the key: far from the 4 s the click would have played.
-    EXPECT_GT(tap.loud_frames(), 0);
     EXPECT_LT(tap.loud_span(), 4.0 - 1.0);
     EXPECT_FALSE(worker->is_sound_playing());
     EXPECT_FALSE(interrupt.is_set());

@@ -33,7 +33,8 @@ TEST(SharedAudioOutput, TheWindowsSpeechIsHeardOnTheCuesDeviceWhileACuePlays) {
     sounds->set_sound_volume_level(0.1);
     services->tts_queue().put(SpeechRequest::interrupt());   // the start-up announcement
     services->sound_queue().put(SoundRequest::sound({{440.0}, 600000, 0}));
-    ASSERT_TRUE(pump_until([&] { return sounds->is_sound_playing(); }));
+    // The tone's channel starts once its sample array is made.
+    ASSERT_TRUE(pump_until([&] { return sounds->is_sound_playing() && Mix_Playing(-1) > 0; }));
 
     test::OutputTap tap(6000);
     // Long enough for the start-up speech, cut above, to have left the output.
