@@ -5,12 +5,15 @@
 //
 // Threads: the view's methods run on the GUI thread except those RunView marks as "any
 // thread"; the controller posts the others there.
+#include <wx/event.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
 
 #include "app/my_frame.h"
+#include "common/format.h"
 #include "common/gui_post.h"
 #include "common/text.h"
+#include "input/run_keys.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -28,7 +31,9 @@ public:
 
     void append_output(const std::string& text) override { f_.simple_append(text); }
     void clear_output() override { f_.output_text->Clear(); }
-    void notify(const std::string& text) override { f_.notify(text); }
+    void notify(const std::string& text, std::function<void()> then) override {
+        f_.notify(text, std::move(then));
+    }
     void clear_input_field(bool focus) override {
         f_.input_field->Clear();
         if (focus) f_.input_field->SetFocus();
@@ -48,7 +53,7 @@ public:
     }
     void set_text_areas_enabled(bool enabled) override { f_._set_text_areas_enabled(enabled); }
     void refresh_menus() override { f_.update_menu_state(); }
-    void focus_window() override { f_.SetFocus(); }
+    void focus_window() override { f_.key_sink->SetFocus(); }
     std::string program_text() override { return f_.editor->GetValue().utf8_string(); }
     ActiveMode active_mode() const override { return f_.active_mode; }
     void set_active_mode(ActiveMode mode) override {
@@ -63,6 +68,9 @@ public:
             f_.input_field->SetFocus();
     }
     void close_window() override { f_.Close(); }
+    void open_startup_screen(const std::string& startup_action) override {
+        f_._show_startup_screen(startup_action);
+    }
 
 private:
     MyFrame& f_;
@@ -120,6 +128,166 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         return;
     }
     run_->run_program(start_line);
+}
+
+// ---------------------------------------------------------------------------------------
+// The keys of a run (the key sink has the focus)
+
+void MyFrame::on_run_key_down(wxKeyEvent& event) {
+    const bool paused = run_->state() == RunState::paused;
+    const RunKeyAction action = run_key_action(event.GetKeyCode(), event.ControlDown(),
+                                               event.ShiftDown(), event.AltDown(), paused);
+    switch (action) {
+        case RunKeyAction::interrupt:
+            // F1 toggles between running and interrupting; Shift+F1 only interrupts.
+            if (event.ShiftDown())
+                run_->on_interrupt_program();
+            else
+                run_program();
+            return;
+        case RunKeyAction::resume:
+            // The pause message is cut short; the key itself is used up.
+            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
+            run_->on_resume_program();
+            return;
+        case RunKeyAction::silence:
+            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
+            services_->tts_queue().put(SpeechRequest::interrupt());
+            return;
+        case RunKeyAction::toggle_window: on_toggle_window(); return;
+        case RunKeyAction::pass_on: break;
+    }
+    event.Skip();
+}
+
+// ---------------------------------------------------------------------------------------
+// Function keys of interactive mode
+
+namespace {
+
+// F2, F4, Shift+F4: what the key would type, what is said before it executes, and whether
+// it works in interactive mode only.
+struct InjectedCommand {
+    const char* command;
+    const char* pre_announcement;  // message id
+    bool interactive_mode_only;
+};
+
+constexpr InjectedCommand kList{"LIST", N_("Listing"), true};
+constexpr InjectedCommand kCont{"CONT", N_("Resuming"), false};
+constexpr InjectedCommand kDir{"DIR", N_("Disk directory"), true};
+
+}  // namespace
+
+void MyFrame::on_program_list() {
+    // In the virtual screen F2 reports the cursor's position (the virtual screen's own key).
+    if (virtual_screen_active) return;
+    if (active_mode != ActiveMode::conversational) return;
+    if (run_->inject_command(kList.command, _(kList.pre_announcement)) == Injection::field_busy)
+        _play_invalid_key_sound();
+}
+
+void MyFrame::on_program_cont() {
+    if (virtual_screen_active) return;
+    if (run_->inject_command(kCont.command, _(kCont.pre_announcement)) == Injection::field_busy)
+        _play_invalid_key_sound();
+}
+
+void MyFrame::on_program_dir() {
+    if (virtual_screen_active || active_mode != ActiveMode::conversational) return;
+    if (run_->inject_command(kDir.command, _(kDir.pre_announcement)) == Injection::field_busy)
+        _play_invalid_key_sound();
+}
+
+namespace {
+
+// `command ""` with the caret between the quotes.
+void put_file_template(wxTextCtrl* field, const std::string& command) {
+    field->ChangeValue(wxString::FromUTF8(command + " \"\""));
+    // GTK selects an entry's whole text when it is given the focus: the caret is placed after.
+    field->SetFocus();
+    field->SetInsertionPoint(static_cast<long>(command.size()) + 2);
+}
+
+}  // namespace
+
+void MyFrame::on_load_file_template() {
+    if (run_->program_running() || virtual_screen_active ||
+        active_mode != ActiveMode::conversational)
+        return;
+    // The field belongs to INPUT or a line edit: the template would become their line.
+    if (run_->input_pending()) {
+        _play_invalid_key_sound();
+        return;
+    }
+    speak(_("Load file? Enter name"));
+    put_file_template(input_field, "LOAD");
+}
+
+void MyFrame::on_save_file_template() {
+    if (run_->program_running() || virtual_screen_active ||
+        active_mode != ActiveMode::conversational)
+        return;
+    if (run_->input_pending()) {
+        _play_invalid_key_sound();
+        return;
+    }
+    speak(_("Save? Enter file name"));
+    put_file_template(input_field, "SAVE");
+}
+
+// ---------------------------------------------------------------------------------------
+// Editor and interactive mode
+
+void MyFrame::on_set_active_mode(ActiveMode mode) {
+    if (run_->program_running()) {
+        speak(_("Cannot switch windows while the program is running."));
+        // A radio item the toolkit has just checked goes back to the mode in force.
+        update_menu_state();
+        return;
+    }
+    if (active_mode == mode) return;
+    active_mode = mode;
+    conversational_mode_ = mode == ActiveMode::conversational;
+    if (mode == ActiveMode::editor) {
+        // The line at the caret follows once the mode's name has been heard.
+        _speak_nonblocking_with_done(_("Editor mode"), [this] { _announce_editor_current_line(); });
+        editor->SetFocus();
+    } else {
+        speak(_("Interactive mode."));
+        // A direct INPUT or a line edit lets the field go, and the direct command ends,
+        // before the editor's program replaces the interpreter's: a reset under a command
+        // still executing would pull its program away.
+        run_->release_field([this] {
+            _sync_program_from_editor();
+            run_->prompt(false);
+        });
+    }
+    update_menu_state();
+}
+
+void MyFrame::on_toggle_window() {
+    if (virtual_screen_active) {
+        _play_invalid_key_sound();
+        return;
+    }
+    on_set_active_mode(active_mode == ActiveMode::editor ? ActiveMode::conversational
+                                                         : ActiveMode::editor);
+}
+
+void MyFrame::_announce_editor_current_line() {
+    if (active_mode != ActiveMode::editor) return;
+    long column = 0, line = 0;
+    if (!editor->PositionToXY(editor->GetInsertionPoint(), &column, &line)) line = 0;
+    const std::string text = editor->GetLineText(line).utf8_string();
+    speak(is_blank(text) ? _("Blank") : text);
+}
+
+void MyFrame::_show_startup_screen(const std::string& startup_action) {
+    if (startup_action == "menu")
+        commands_->run(CommandId::show_menu);
+    else if (startup_action == "catalog")
+        commands_->run(CommandId::program_catalog);
 }
 
 }  // namespace vornix

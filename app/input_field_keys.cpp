@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 // The key codes of input/ are the toolkit's own.
 static_assert(key::back == WXK_BACK && key::tab == WXK_TAB && key::enter == WXK_RETURN &&
               key::escape == WXK_ESCAPE && key::space == WXK_SPACE && key::del == WXK_DELETE);
+static_assert(key::f1 == WXK_F1 && key::f12 == WXK_F12 && key::function_key(6) == WXK_F6);
 static_assert(key::shift == WXK_SHIFT && key::alt == WXK_ALT && key::control == WXK_CONTROL);
 static_assert(key::end == WXK_END && key::home == WXK_HOME && key::left == WXK_LEFT &&
               key::up == WXK_UP && key::right == WXK_RIGHT && key::down == WXK_DOWN &&
@@ -157,6 +158,16 @@ void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
     update_menu_state();
 }
 
+void MyFrame::on_set_echo_mode(KeyEchoMode mode) {
+    if (mode == key_echo.mode()) return;
+    const std::string name = mode == KeyEchoMode::sound   ? _("Sounds")
+                             : mode == KeyEchoMode::words ? _("Words")
+                                                          : _("Characters");
+    _set_key_echo_mode(mode);
+    speak(format_message(_("Echo %s"), {name}));
+    update_menu_state();
+}
+
 bool MyFrame::_is_braille_currently_active() {
     wxWindow* focus = wxWindow::FindFocus();
     const bool in_text_field = focus && (focus == input_field || focus == editor);
@@ -167,6 +178,8 @@ bool MyFrame::_is_braille_currently_active() {
 // The input field's handlers
 
 void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
+    // A command's shortcut wins over the field's own bindings (Ctrl+U would delete the line).
+    if (_run_shortcut(event)) return;
     FieldKeyState state;
     state.virtual_screen_active = virtual_screen_active;
     state.line_edit_mode = run_->state() == RunState::editing_line;
@@ -254,6 +267,11 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
 void MyFrame::on_input_field_char(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     const wxChar unicode = event.GetUnicodeKey();
+    // Alt with a letter opens a menu; it types nothing and is not echoed.
+    if (event.AltDown() && !event.ControlDown()) {
+        event.Skip();
+        return;
+    }
     if (key < 32 && static_cast<long>(unicode) < 32) {
         event.Skip();
         return;

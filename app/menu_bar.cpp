@@ -5,7 +5,11 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/my_frame.h"
+#include "input/shortcut.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -46,11 +50,38 @@ void MyFrame::_build_command_table() {
     commands_ = std::make_unique<CommandTable>([this](const std::string& message) {
         // A radio item the toolkit has just checked goes back to the state that is in force.
         update_menu_state();
-        notify(message);
+        // No "Ready" while a program runs or INPUT waits: that prompt is not the user's.
+        if (run_)
+            run_->notice(message);
+        else
+            notify(message);
     });
-    // Exit is the one command whose handler exists now; every other command belongs to a
-    // subsystem still to come, and its row answers that it is not available yet.
-    commands_->set_handler(CommandId::exit, [this] { on_exit_command(); });
+    // The commands of the subsystems still to come have no handler: their rows answer that
+    // they are not available yet.
+    auto handler = [this](CommandId id, std::function<void()> body) {
+        commands_->set_handler(id, std::move(body));
+    };
+    handler(CommandId::exit, [this] { on_exit_command(); });
+    handler(CommandId::run_program, [this] { run_program(); });
+    handler(CommandId::interrupt_program, [this] { run_->on_interrupt_program(); });
+    handler(CommandId::pause_program, [this] { run_->on_pause_program(); });
+    handler(CommandId::clear_memory, [this] { run_->on_clear_memory(); });
+    handler(CommandId::list_program, [this] { on_program_list(); });
+    handler(CommandId::continue_program, [this] { on_program_cont(); });
+    handler(CommandId::disk_directory, [this] { on_program_dir(); });
+    handler(CommandId::load_file, [this] { on_load_file_template(); });
+    handler(CommandId::save_file, [this] { on_save_file_template(); });
+    handler(CommandId::interactive_mode,
+            [this] { on_set_active_mode(ActiveMode::conversational); });
+    handler(CommandId::editor_mode, [this] { on_set_active_mode(ActiveMode::editor); });
+    handler(CommandId::toggle_window, [this] { on_toggle_window(); });
+    handler(CommandId::echo_characters, [this] { on_set_echo_mode(KeyEchoMode::voice); });
+    handler(CommandId::echo_words, [this] { on_set_echo_mode(KeyEchoMode::words); });
+    handler(CommandId::echo_sounds, [this] { on_set_echo_mode(KeyEchoMode::sound); });
+    handler(CommandId::keyboard_standard, [this] { on_set_keyboard_type(KeyboardMode::classic); });
+    handler(CommandId::keyboard_braille, [this] { on_set_keyboard_type(KeyboardMode::braille); });
+    handler(CommandId::keyboard_automatic,
+            [this] { on_set_keyboard_type(KeyboardMode::automatic); });
 
     auto checked = [this](CommandId id, auto predicate) { commands_->set_checked(id, predicate); };
     checked(CommandId::echo_characters, [this] { return key_echo.mode() == KeyEchoMode::voice; });
@@ -63,11 +94,7 @@ void MyFrame::_build_command_table() {
     checked(CommandId::interactive_mode, [this] { return active_mode == ActiveMode::conversational; });
     checked(CommandId::editor_mode, [this] { return active_mode == ActiveMode::editor; });
 
-    commands_->set_enabled(CommandId::pause_program,
-                           [this] {
-                               return run_ && run_->program_running() &&
-                                      run_->state() != RunState::paused;
-                           });
+    commands_->set_enabled(CommandId::pause_program, [this] { return run_ && run_->can_pause(); });
     auto editor_focused = [this] { return editor && wxWindow::FindFocus() == editor; };
     for (CommandId id : {CommandId::cut, CommandId::copy, CommandId::paste, CommandId::select_all,
                          CommandId::block_start, CommandId::block_end, CommandId::speak_selection,
@@ -122,6 +149,27 @@ void MyFrame::_set_accelerators() {
         entries.push_back(entry);
     }
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+bool MyFrame::_run_shortcut(const wxKeyEvent& event) {
+    if (!commands_) return false;
+    int key = event.GetKeyCode();
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    const Shortcut pressed{key, event.ControlDown(), event.ShiftDown(), event.AltDown()};
+    // The text controls keep their own clipboard keys until those commands are built.
+    static const CommandId text_editing[] = {CommandId::cut, CommandId::copy, CommandId::paste,
+                                            CommandId::select_all};
+    for (const Command& command : commands_->rows()) {
+        if (!command.accelerator || parse_shortcut(command.accelerator) != pressed) continue;
+        if (!command.handler &&
+            std::find(std::begin(text_editing), std::end(text_editing), command.id) !=
+                std::end(text_editing))
+            return false;
+        if (!commands_->is_enabled(command.id)) return false;
+        commands_->run(command.id);
+        return true;
+    }
+    return false;
 }
 
 void MyFrame::update_menu_state() {

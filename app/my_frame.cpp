@@ -110,6 +110,8 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     RunController::Services run_services;
     run_services.interpreter = &services_->interpreter();
     run_services.tts_queue = &services_->tts_queue();
+    run_services.sound_queue = &services_->sound_queue();
+    run_services.memory_map = &services_->memory_map();
     run_services.pause_event = &services_->pause_event();
     run_services.tts_interrupt_event = [this] { return services_->tts_interrupt_event(); };
     run_services.settings = [this] { return _run_settings(); };
@@ -149,6 +151,8 @@ void MyFrame::_build_controls() {
     input_field = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_PROCESS_ENTER);
     sizer->Add(input_field, 0, wxEXPAND | wxALL, 5);
+    key_sink = new RunKeySink(panel, [this](wxKeyEvent& event) { on_run_key_down(event); });
+    sizer->Add(key_sink, 0, wxLEFT, 5);
     panel->SetSizer(sizer);
 }
 
@@ -183,6 +187,7 @@ RunSettings MyFrame::_run_settings() const {
     run.announce_running_on_start = read_setting(settings, setting::announce_running_on_start);
     run.set_conversational_after_run = read_setting(settings, setting::set_conversational_after_run);
     run.after_run_action = read_setting(settings, setting::after_run_action);
+    run.startup_action = get_startup_action(settings);
     return run;
 }
 
@@ -253,7 +258,12 @@ void MyFrame::simple_append(const std::string& text) {
 
 // The keys of the main window and the editor belong to the keyboard subsystem; until it
 // arrives every key goes on to the control as usual.
-void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
+void MyFrame::on_key_event(wxKeyEvent& event) {
+    if (event.GetEventType() == wxEVT_KEY_DOWN && event.GetEventObject() == editor &&
+        _run_shortcut(event))
+        return;
+    event.Skip();
+}
 
 void MyFrame::on_editor_text(wxCommandEvent& event) {
     _update_editor_dirty();
@@ -267,11 +277,12 @@ void MyFrame::_update_editor_dirty() {
 }
 
 void MyFrame::on_activate(wxActivateEvent& event) {
-    if (event.GetActive()) {
+    // During a run the focus stays where the run put it (the key sink, or the field of a
+    // waiting INPUT).
+    if (event.GetActive() && !(run_ && run_->program_running())) {
         post_to_frame([](MyFrame& f) {
-            if (f.run_->program_running())
-                f.SetFocus();
-            else if (f.active_mode == ActiveMode::editor)
+            if (f.run_->program_running()) return;
+            if (f.active_mode == ActiveMode::editor)
                 f.editor->SetFocus();
             else
                 f.input_field->SetFocus();
@@ -353,23 +364,26 @@ void MyFrame::_display_output(const std::string& text, const OutputOptions& opti
 void MyFrame::_erase_output() { output_console_->_erase_output(); }
 
 void MyFrame::_update_editor_display() {
-    post_to_frame([](MyFrame& f) {
-        std::u32string listing;
-        {
-            VornixInterpreter& interpreter = f.services_->interpreter();
-            std::lock_guard lock(interpreter.state_mutex);
-            for (const auto& [number, line] : interpreter.program_lines) {
-                if (!listing.empty()) listing += U'\n';
-                listing += line.to_text();
-            }
+    post_to_frame([](MyFrame& f) { f._update_editor_on_main_thread(); });
+}
+
+void MyFrame::_update_editor_on_main_thread() {
+    std::u32string listing;
+    {
+        // One consistent copy: the conversational loop may already change the lines again.
+        VornixInterpreter& interpreter = services_->interpreter();
+        std::lock_guard lock(interpreter.state_mutex);
+        for (const auto& [number, line] : interpreter.program_lines) {
+            if (!listing.empty()) listing += U'\n';
+            listing += line.to_text();
         }
-        const long caret = f.editor->GetInsertionPoint();
-        f.editor->ChangeValue(wxString::FromUTF8(u32_to_utf8(listing)));
-        f.editor->SetInsertionPoint(std::min(caret, f.editor->GetLastPosition()));
-        // ChangeValue raises no text event: the modified state is worked out here, or a
-        // program typed line by line would count as saved.
-        f._update_editor_dirty();
-    });
+    }
+    const long caret = editor->GetInsertionPoint();
+    editor->ChangeValue(wxString::FromUTF8(u32_to_utf8(listing)));
+    editor->SetInsertionPoint(std::min(caret, editor->GetLastPosition()));
+    // ChangeValue raises no text event: the modified state is worked out here, or a
+    // program typed line by line would count as saved.
+    _update_editor_dirty();
 }
 
 void MyFrame::_clear_program_display() {
@@ -419,7 +433,7 @@ void MyFrame::_quit_app_from_interpreter() {
 }
 
 void MyFrame::_not_available_from_interpreter() {
-    post_notify(_("This command is not available yet."));
+    post_to_frame([](MyFrame& f) { f.run_->notice(_("This command is not available yet.")); });
 }
 
 }  // namespace vornix

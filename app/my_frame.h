@@ -28,6 +28,7 @@
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
+#include "app/run_key_sink.h"
 #include "app/run_controller.h"
 #include "app/settings.h"
 #include "basic/memory_map.h"
@@ -105,6 +106,26 @@ public:
     // Any thread: posts run_program.
     void _trigger_run_from_thread(std::optional<int64_t> start_line = std::nullopt);
 
+    // --- Function keys of interactive mode (GUI thread) ---
+    // F2 LIST, F4 CONT, Shift+F4 DIR: the command goes to the conversational loop as if
+    // typed; refused with the invalid-key tone while INPUT or a line edit holds the field.
+    void on_program_list();
+    void on_program_cont();
+    void on_program_dir();
+    // Shift+F5 and F5: LOAD "" or SAVE "" in the input field, the caret between the quotes.
+    void on_load_file_template();
+    void on_save_file_template();
+
+    // --- Editor and interactive mode (GUI thread) ---
+    // Switches to `mode`, spoken, with the focus on its control; refused during a run.
+    void on_set_active_mode(ActiveMode mode);
+    // F6: the other mode.
+    void on_toggle_window();
+    // Speaks the editor's line at the caret, "Blank" for an empty line.
+    void _announce_editor_current_line();
+    // The start-up screen of "startupaction" after a run: the command that opens it.
+    void _show_startup_screen(const std::string& startup_action);
+
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
     void on_input_field_char(wxKeyEvent& event);
@@ -123,6 +144,9 @@ public:
     std::u32string _get_key_buffer();
     // Ctrl+E and Ctrl+B with their shared debounce; the keyboard type with its announcement.
     void toggle_key_echo();
+    // The Input menu's echo items: the mode set and "Echo %s" spoken; nothing when it is
+    // the mode in force.
+    void on_set_echo_mode(KeyEchoMode mode);
     void toggle_braille_keyboard();
     void on_set_keyboard_type(KeyboardMode mode);
     bool _is_braille_currently_active();
@@ -181,6 +205,8 @@ public:
     wxTextCtrl* editor = nullptr;
     wxTextCtrl* output_text = nullptr;
     wxTextCtrl* input_field = nullptr;
+    // Holds the keyboard focus while a program runs (the text areas are disabled then).
+    RunKeySink* key_sink = nullptr;
     // The output area's rules (80 columns, 24 lines, positioned writes) and the speaking of
     // program output; created with the text areas.
     std::shared_ptr<OutputAreaView> output_area_;
@@ -224,6 +250,11 @@ private:
     void on_activate(wxActivateEvent& event);
     void on_editor_text(wxCommandEvent& event);
     void on_key_event(wxKeyEvent& event);
+    // A key pressed on the key sink during a run.
+    void on_run_key_down(wxKeyEvent& event);
+    // A key of a text control that is a command's shortcut runs the command before the
+    // control's own bindings take it (Ctrl+U, Ctrl+F1); true when it did.
+    bool _run_shortcut(const wxKeyEvent& event);
 
     // Closing: true when the window stays open.
     bool _close_phase_stop_run();
@@ -234,6 +265,8 @@ private:
     void _erase_output();
     void _build_output_console();
     void _update_editor_display();
+    // The editor shows the interpreter's program as a listing, the caret at its offset.
+    void _update_editor_on_main_thread();
     void _clear_program_display();
     void _sync_program_from_editor();
     void _on_program_saved_from_command(const std::string& path);

@@ -28,8 +28,9 @@ constexpr auto kStartupDelay = 500ms;
 constexpr auto kRunningAnnouncementLimit = 500ms;
 // The longest "Line %s does not exist." is waited for before the run's end is reported.
 constexpr auto kMissingLineLimit = 3000ms;
-// The longest the last "Ready" is waited for before the window closes after a run.
-constexpr auto kCloseAfterRunLimit = 5000ms;
+// The longest the last "Ready" is waited for before the window closes or the start-up
+// screen opens after a run.
+constexpr auto kAfterRunSpeechLimit = 5000ms;
 
 std::string value_text(const Value& value) {
     if (const auto* text = std::get_if<std::u32string>(&value)) return u32_to_utf8(*text);
@@ -408,7 +409,18 @@ void RunController::after_basic_released(std::function<void()> continuation) {
 // ---------------------------------------------------------------------------------------
 // Run starters
 
-void RunController::interrupt() {
+void RunController::on_interrupt_program() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == RunState::closing) return;
+        const bool basic_executing = program_running_locked() || command_in_progress_ ||
+                                     services_.interpreter->_is_running.load();
+        if (!basic_executing) return;
+        // A paused run is no longer paused: it wakes below only to end.
+        if (state_ == RunState::paused) state_ = RunState::running;
+        release_input_locked();
+    }
+    changed_.notify_all();
     try {
         services_.interpreter->stop();
     } catch (...) {
@@ -416,11 +428,97 @@ void RunController::interrupt() {
     if (services_.pause_event) services_.pause_event->set();
     if (services_.tts_interrupt_event)
         if (Event* event = services_.tts_interrupt_event()) event->set();
+    view_.refresh_menus();
+}
+
+void RunController::on_pause_program() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != RunState::running) return;
+        state_ = RunState::paused;
+    }
+    if (services_.pause_event) services_.pause_event->clear();
+    speak(_("Paused. Press any key to continue."));
+    view_.refresh_menus();
+}
+
+void RunController::on_resume_program() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != RunState::paused) return;
+        state_ = RunState::running;
+    }
+    if (services_.pause_event) services_.pause_event->set();
+    if (services_.sound_queue) services_.sound_queue->put(SoundRequest::interface_click(2));
+    view_.refresh_menus();
+}
+
+bool RunController::can_pause() const {
+    std::lock_guard lock(mutex_);
+    return state_ == RunState::running;
+}
+
+void RunController::on_clear_memory() {
+    if (services_.memory_map) services_.memory_map->clear();
+    bool quiet = false;
+    {
+        std::lock_guard lock(mutex_);
+        quiet = state_ == RunState::closing || program_running_locked() ||
+                state_ == RunState::waiting_for_input || state_ == RunState::editing_line;
+    }
+    const std::string text = _("RAM has been cleared.");
+    if (quiet) {
+        notice(text);
+        return;
+    }
+    // Heard to its end, then interactive mode with its prompt; the notice's own "Ready"
+    // is the one that is heard.
+    view_.notify(text + "\n", [this, shared = shared_] {
+        if (!shared->alive) return;
+        view_.append_output(_("Ready") + "\n");
+        view_.set_active_mode(ActiveMode::conversational);
+        view_.refresh_menus();
+        prompt(false);
+    });
+}
+
+void RunController::notice(const std::string& text) {
+    bool with_ready = false;
+    {
+        std::lock_guard lock(mutex_);
+        with_ready = state_ == RunState::idle && !command_in_progress_;
+    }
+    if (with_ready) {
+        view_.notify(text, {});
+        return;
+    }
+    view_.append_output(text + "\n");
+    if (services_.tts_queue)
+        services_.tts_queue->put(SpeechRequest::speak_blocking(text, 56, std::make_shared<Event>()));
+}
+
+Injection RunController::inject_command(const std::string& command,
+                                        const std::string& pre_announcement) {
+    {
+        std::lock_guard lock(mutex_);
+        // The word would become INPUT's answer or replace the edited line.
+        if (state_ == RunState::waiting_for_input || state_ == RunState::editing_line)
+            return Injection::field_busy;
+        if (state_ != RunState::idle) return Injection::ignored;
+    }
+    view_.append_output(command + "\n");
+    set_pre_announce(pre_announcement);
+    submit_line(command);
+    return Injection::injected;
+}
+
+void RunController::release_field(std::function<void()> then) {
     {
         std::lock_guard lock(mutex_);
         release_input_locked();
     }
     changed_.notify_all();
+    after_basic_released(std::move(then));
 }
 
 void RunController::run_program(std::optional<int64_t> start_line) {
@@ -429,12 +527,12 @@ void RunController::run_program(std::optional<int64_t> start_line) {
         if (state_ == RunState::closing) return;
     }
     if (program_running()) {
-        interrupt();
+        on_interrupt_program();
         return;
     }
     std::string program_text = view_.program_text();
     if (is_blank(program_text)) {
-        view_.notify(_("Program is empty.") + "\n");
+        view_.notify(_("Program is empty.") + "\n", {});
         post_prompt(true);
         return;
     }
@@ -480,7 +578,9 @@ void RunController::load_and_start(const std::string& program_text,
         if (close_instead_of_run()) return;
         view_.refresh_menus();
         view_.set_text_areas_enabled(true);
-        view_.notify(message);
+        // The focus went to the key sink for the run that does not come.
+        view_.hand_focus_back();
+        view_.notify(message, {});
     };
 
     std::vector<VornixBasicLine> lines;
@@ -623,6 +723,8 @@ void RunController::finish_run(bool running, std::optional<std::string> reason) 
         if (state_ == RunState::running || state_ == RunState::paused) state_ = RunState::idle;
     }
     changed_.notify_all();
+    // Nothing stays paused: the next run's first step is not held.
+    if (services_.pause_event) services_.pause_event->set();
 
     std::string shown, spoken;
     if (reason == "ended" || reason == "new" || reason == "error") {
@@ -654,16 +756,33 @@ void RunController::finish_run(bool running, std::optional<std::string> reason) 
     // The closing line ends with a line break, so that what follows starts a line of its own.
     if (!shown.empty()) view_.append_output(shown + "\n");
     if (!spoken.empty()) {
-        if ((reason == "ended" || reason == "new") && run_settings.after_run_action == "close") {
-            after_speech(spoken, 56, kCloseAfterRunLimit, [this] { view_.close_window(); });
+        const bool ended_by_itself = reason == "ended" || reason == "new";
+        if (ended_by_itself && run_settings.after_run_action == "close") {
+            _close_after_speech(spoken);
             return;
         }
-        // The start-up screens (application menu, catalogue) come with their subsystems;
-        // until then "Ready" is spoken as after any other end.
-        speak(spoken);
+        const std::string& startup = run_settings.startup_action;
+        if (ended_by_itself && run_settings.after_run_action == "startup_screen" &&
+            (startup == "menu" || startup == "catalog"))
+            _startup_after_speech(spoken, startup);
+        else
+            speak(spoken);
     }
     view_.set_text_areas_enabled(true);
     view_.hand_focus_back();
+}
+
+void RunController::_close_after_speech(const std::string& spoken) {
+    after_speech(spoken, 56, kAfterRunSpeechLimit, [this] { view_.close_window(); });
+}
+
+void RunController::_startup_after_speech(const std::string& spoken,
+                                          const std::string& startup_action) {
+    after_speech(spoken, 56, kAfterRunSpeechLimit, [this, startup_action] {
+        // A run started meanwhile keeps the window; the screen would take its keys.
+        if (state() != RunState::idle) return;
+        view_.open_startup_screen(startup_action);
+    });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
 #include "common/modes.h"
@@ -55,8 +56,9 @@ public:
     // Appends the text to the output area as it is.
     virtual void append_output(const std::string& text) = 0;
     virtual void clear_output() = 0;
-    // Shows and speaks a notice, then "Ready".
-    virtual void notify(const std::string& text) = 0;
+    // Shows and speaks a notice; once it has been heard, `then` (when given) runs on the GUI
+    // thread and "Ready" is spoken.
+    virtual void notify(const std::string& text, std::function<void()> then) = 0;
     // Empties the input field; gives it the focus when `focus`.
     virtual void clear_input_field(bool focus) = 0;
     // INPUT's turn: the prompt appended to the output area, the field emptied and focused.
@@ -77,13 +79,26 @@ public:
     virtual void hand_focus_back() = 0;
     // Closes the window (SYSTEM, the end of a run the close waited for).
     virtual void close_window() = 0;
+    // The start-up screen named by the setting "startupaction" ("menu": the application
+    // menu, "catalog": the program catalogue), opened after a run that ended by itself.
+    virtual void open_startup_screen(const std::string& startup_action) = 0;
 };
 
 // The settings a run reads, taken afresh at each use.
 struct RunSettings {
     bool announce_running_on_start = true;
     bool set_conversational_after_run = true;
-    std::string after_run_action = "startup_screen";  // "close" closes after a run
+    // After a run that ended by itself: "startup_screen" returns to the start-up screen of
+    // `startup_action`, "close" closes the window, "conversational" stays in interactive mode.
+    std::string after_run_action = "startup_screen";
+    std::string startup_action = "conversational";  // "menu", "catalog" or "conversational"
+};
+
+// What became of a command put into the conversational loop by a key (F2, F4, Shift+F4).
+enum class Injection {
+    injected,    // the loop executes it
+    ignored,     // a program runs or the window closes: nothing happens
+    field_busy,  // INPUT or a line edit holds the input field: refused
 };
 
 class RunController {
@@ -91,6 +106,10 @@ public:
     struct Services {
         VornixInterpreter* interpreter = nullptr;
         SpeechQueue* tts_queue = nullptr;
+        // The key click of a resumed program; without it no click.
+        SoundQueue* sound_queue = nullptr;
+        // Emptied by on_clear_memory; without it nothing is cleared.
+        MemoryMap* memory_map = nullptr;
         // Set while a program may run; set again whenever a run is stopped.
         Event* pause_event = nullptr;
         // The speech interrupt event, or null once the speech worker is gone.
@@ -135,8 +154,31 @@ public:
     // starts later, on the GUI thread, once "Running" has been heard (half a second at most)
     // and a direct command still executing (a released INPUT) has returned.
     void run_program(std::optional<int64_t> start_line = std::nullopt);
-    // Stops the running program (F1 during a run, Shift+F1).
-    void interrupt();
+    // Shift+F1, and F1 during a run: stops the running program, a paused one too, or the
+    // direct command or listing executing; a waiting INPUT returns. Nothing when nothing
+    // runs. The run's end says where it stopped.
+    void on_interrupt_program();
+    // Shift+F2: a running program waits before its next step, "Paused. Press any key to
+    // continue." is spoken. Nothing unless a program runs and is not paused.
+    void on_pause_program();
+    // Any key while paused: the program goes on, with a key click. Nothing unless paused.
+    void on_resume_program();
+    // Whether Pause can be chosen now: a program runs, not paused, no INPUT waiting.
+    bool can_pause() const;
+    // Clear memory: every cell of the emulated memory reads 0, then "RAM has been cleared."
+    // is shown and spoken. While nothing runs interactive mode follows with "Ready"; a
+    // running program goes on, and then no "Ready" is said.
+    void on_clear_memory();
+    // A notice: shown and spoken; "Ready" follows only while nothing runs, no INPUT or line
+    // edit holds the field and no direct command executes (which says "Ready" itself).
+    void notice(const std::string& text);
+    // F2, F4, Shift+F4: `command` (echoed in the output area) goes to the conversational
+    // loop as if typed, after `pre_announcement` has been spoken.
+    Injection inject_command(const std::string& command, const std::string& pre_announcement);
+    // Lets the input field go (a waiting direct INPUT returns with the answers it has, a
+    // line edit ends), then runs `then` on the GUI thread once no BASIC executes any more:
+    // at once when nothing holds the field and no direct command executes.
+    void release_field(std::function<void()> then);
     // The prompt of interactive mode: "Ready" shown and spoken when `announce_ready`, an open
     // line edit ended, the field emptied and, unless a program runs, focused.
     void prompt(bool announce_ready);
@@ -183,6 +225,11 @@ private:
     void begin_run(const std::string& program_text, std::optional<int64_t> start_line);
     void load_and_start(const std::string& program_text, std::optional<int64_t> start_line);
     void finish_run(bool running, std::optional<std::string> reason);
+    // The end of a run that closes the window: `spoken` heard (at most 5 s), then the close.
+    void _close_after_speech(const std::string& spoken);
+    // The end of a run that returns to a start-up screen: `spoken` heard (at most 5 s), then
+    // the screen of `startup_action` opens.
+    void _startup_after_speech(const std::string& spoken, const std::string& startup_action);
     // GUI thread, at each step of a run's start: when a close waits for the run, the run
     // does not start and the window closes now (true).
     bool close_instead_of_run();

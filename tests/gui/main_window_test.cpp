@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -185,12 +186,28 @@ TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
     ASSERT_TRUE(pump_until(
         [&] { return utf8(frame_->output_text->GetValue()).find(message) != std::string::npos; }));
     ASSERT_TRUE(sandbox_.wait_heard(message));
+}
 
-    // A radio item the toolkit checked on the way goes back to the mode in force.
-    frame_->menu_item(CommandId::echo_words)->Check(true);
-    wxCommandEvent words(wxEVT_MENU, frame_->command_id(CommandId::echo_words));
-    frame_->GetEventHandler()->ProcessEvent(words);
-    EXPECT_TRUE(frame_->menu_item(CommandId::echo_characters)->IsChecked());
+// The Input menu's echo items set the mode and say it; the item in force says nothing.
+TEST_F(MainWindowTest, EchoItemsSetTheModeAndSayIt) {
+    open("en");
+    auto choose = [&](CommandId id) {
+        frame_->menu_item(id)->Check(true);
+        wxCommandEvent event(wxEVT_MENU, frame_->command_id(id));
+        frame_->GetEventHandler()->ProcessEvent(event);
+    };
+    choose(CommandId::echo_words);
+    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::words);
+    ASSERT_TRUE(sandbox_.wait_heard("Echo Words"));
+    EXPECT_TRUE(frame_->menu_item(CommandId::echo_words)->IsChecked());
+    choose(CommandId::echo_words);
+    choose(CommandId::echo_sounds);
+    ASSERT_TRUE(sandbox_.wait_heard("Echo Sounds"));
+    auto heard = sandbox_.heard();
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                            [](const Heard& h) { return h.spoken == "Echo Words"; }),
+              1);
+    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
 }
 
 TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
@@ -207,11 +224,12 @@ TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
     frame_->input_field->SetFocus();
     pump_for(50ms);
     wxUIActionSimulator().Char(WXK_F6);
-    ASSERT_TRUE(pump_until([&] { return count() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return frame_->active_mode == ActiveMode::editor; }));
+    ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
     frame_->input_field->SetFocus();
     pump_for(50ms);
     wxUIActionSimulator().Char('P', wxMOD_CONTROL);
-    ASSERT_TRUE(pump_until([&] { return count() >= 2; }));
+    ASSERT_TRUE(pump_until([&] { return count() >= 1; }));
 }
 
 TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {

@@ -131,7 +131,10 @@ public:
     bool in_interactive_mode() const override { return true; }
     void append_output(const std::string& text) override { note("append:" + text); }
     void clear_output() override { note("clear output"); }
-    void notify(const std::string& text) override { note("notify:" + text); }
+    void notify(const std::string& text, std::function<void()> then) override {
+        note("notify:" + text);
+        if (then) then();
+    }
     void clear_input_field(bool focus) override { note(focus ? "field to user" : "field cleared"); }
     void show_input_prompt(const std::string& prompt) override { note("prompt:" + prompt); }
     void set_input_field_enabled(bool enabled) override { note(enabled ? "field on" : "field off"); }
@@ -147,6 +150,7 @@ public:
     void set_active_mode(ActiveMode) override {}
     void hand_focus_back() override { note("focus back"); }
     void close_window() override { note("close window"); }
+    void open_startup_screen(const std::string& action) override { note("startup screen:" + action); }
 
     void set_program(std::string text) {
         std::lock_guard lock(mutex_);
@@ -410,11 +414,132 @@ TEST_F(RunControllerTest, LineTypedWhileAProgramRunsIsNotACommand) {
     ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
     const size_t mark = view_.size();
     run_->submit_line("PRINT 5");
-    run_->interrupt();
+    run_->on_interrupt_program();
     ASSERT_TRUE(wait_state(RunState::idle));
     run_->submit_line("PRINT 6");
     ASSERT_TRUE(wait_event("out: 6", mark));
     EXPECT_EQ(view_.find("out: 5", mark), -1);
+}
+
+// Shift+F2 holds the run before its next step; a key lets it go on with a click; Shift+F1
+// ends a paused run, which leaves nothing paused for the next one.
+TEST_F(RunControllerTest, PausedRunWaitsUntilResumedAndStopsWhenInterrupted) {
+    start(RunSettings{false, true, "startup_screen"});
+    view_.set_program("10 A=A+1\n20 GOTO 10");
+    run_->run_program();
+    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+    EXPECT_TRUE(run_->can_pause());
+    run_->on_pause_program();
+    EXPECT_EQ(run_->state(), RunState::paused);
+    EXPECT_FALSE(run_->can_pause());
+    EXPECT_FALSE(pause_event_.is_set());
+    EXPECT_TRUE(gui_.pump_until([&] { return speech_.heard("Paused. Press any key to continue."); }));
+    // A second pause changes nothing.
+    run_->on_pause_program();
+    EXPECT_EQ(run_->state(), RunState::paused);
+    run_->on_resume_program();
+    EXPECT_EQ(run_->state(), RunState::running);
+    EXPECT_TRUE(pause_event_.is_set());
+    run_->on_resume_program();
+    EXPECT_EQ(run_->state(), RunState::running);
+    run_->on_pause_program();
+    const size_t mark = view_.size();
+    run_->on_interrupt_program();
+    ASSERT_TRUE(wait_state(RunState::idle));
+    EXPECT_TRUE(pause_event_.is_set());
+    EXPECT_TRUE(gui_.pump_until([&] { return speech_.heard("Program interrupted at line 10. Ready") ||
+                                             speech_.heard("Program interrupted at line 20. Ready"); }));
+    EXPECT_GE(view_.find("focus back", mark), 0);
+    // Nothing runs: pause, resume and interrupt are ignored.
+    run_->on_pause_program();
+    run_->on_resume_program();
+    run_->on_interrupt_program();
+    EXPECT_EQ(run_->state(), RunState::idle);
+}
+
+// A notice while a program runs or INPUT waits is not followed by "Ready": the next line
+// typed is still the INPUT's answer.
+TEST_F(RunControllerTest, NoticeSaysReadyOnlyWhileNothingRuns) {
+    start(RunSettings{false, true, "startup_screen"});
+    size_t mark = view_.size();
+    run_->notice("Not yet.");
+    EXPECT_EQ(view_.find("notify:Not yet.", mark), static_cast<int>(mark));
+
+    view_.set_program("10 INPUT A\n20 PRINT A*3");
+    run_->run_program();
+    ASSERT_TRUE(wait_state(RunState::waiting_for_input));
+    mark = view_.size();
+    run_->notice("Not yet.");
+    EXPECT_EQ(view_.find("notify:", mark), -1);
+    EXPECT_GE(view_.find("append:Not yet.", mark), 0);
+    EXPECT_TRUE(gui_.pump_until([&] { return speech_.heard("Not yet."); }));
+    run_->submit_line("5");
+    ASSERT_TRUE(wait_event("out: 15", mark));
+    ASSERT_TRUE(wait_state(RunState::idle));
+}
+
+// F2 and F4 while a direct INPUT holds the field are refused; while nothing runs they are
+// typed for the user, said first, and executed.
+TEST_F(RunControllerTest, InjectedCommandsAreRefusedWhileTheFieldIsHeld) {
+    start();
+    command("10 PRINT 4");
+    run_->submit_line("INPUT A");
+    ASSERT_TRUE(wait_state(RunState::waiting_for_input));
+    EXPECT_EQ(run_->inject_command("LIST", "Listing"), Injection::field_busy);
+    size_t mark = view_.size();
+    run_->submit_line("8");
+    ASSERT_TRUE(wait_event("append:Ready", mark));
+    ASSERT_TRUE(wait_state(RunState::idle));
+    // The answer was the INPUT's, and LIST never ran.
+    EXPECT_EQ(view_.find("out:10 PRINT 4"), -1);
+    mark = view_.size();
+    EXPECT_EQ(run_->inject_command("LIST", "Listing"), Injection::injected);
+    ASSERT_TRUE(wait_event("append:Ready", mark));
+    EXPECT_EQ(view_.find("append:LIST\n", mark), static_cast<int>(mark));
+    EXPECT_GE(view_.find("out:10 PRINT 4", mark), 0);
+    EXPECT_TRUE(speech_.heard("Listing"));
+}
+
+struct AfterRunCase {
+    const char* what;
+    RunSettings settings;
+    const char* program;
+    const char* expected;  // the event that follows "Ready", or "" for none
+};
+
+// A run that ends by itself returns to the start-up screen once "Ready" has been heard, or
+// closes the window; an interrupted one does neither.
+TEST_F(RunControllerTest, RunEndedByItselfGoesOnAsTheSettingsSay) {
+    const AfterRunCase cases[] = {
+        {"menu", {false, true, "startup_screen", "menu"}, "10 PRINT 1", "startup screen:menu"},
+        {"catalogue", {false, true, "startup_screen", "catalog"}, "10 PRINT 1", "startup screen:catalog"},
+        {"interactive", {false, true, "startup_screen", "conversational"}, "10 PRINT 1", ""},
+        {"close", {false, true, "close", "conversational"}, "10 PRINT 1", "close window"},
+        {"error", {false, true, "close", "menu"}, "10 PRINT 1/0", ""},
+    };
+    for (const AfterRunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSettings settings = c.settings;
+        if (run_) {
+            run_->close();
+            run_->join();
+            run_.reset();
+        }
+        start(settings);
+        view_.set_program(c.program);
+        const size_t mark = view_.size();
+        run_->run_program();
+        ASSERT_TRUE(wait_event("append:Ready", mark));
+        ASSERT_TRUE(gui_.pump_until([&] { return speech_.heard("Ready"); }));
+        if (*c.expected) {
+            ASSERT_TRUE(wait_event(c.expected, mark));
+            EXPECT_GT(view_.find(c.expected, mark), view_.find("append:Ready", mark));
+        } else {
+            gui_.pump_until([] { return false; }, 300ms);
+            EXPECT_EQ(view_.find("startup screen", mark), -1);
+            EXPECT_EQ(view_.find("close window", mark), -1);
+        }
+    }
 }
 
 }  // namespace
