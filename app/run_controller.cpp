@@ -212,6 +212,7 @@ void RunController::loop() {
         {
             std::lock_guard lock(mutex_);
             command_in_progress_ = true;
+            interrupt_pending_ = false;
         }
         struct CommandDone {
             RunController& c;
@@ -367,9 +368,11 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
-                return state_ == RunState::closing || input_released_ || answer_.has_value();
+                return state_ == RunState::closing || input_released_ || interrupt_pending_ ||
+                       answer_.has_value();
             });
-            if (state_ != RunState::closing && !input_released_) line = std::move(answer_);
+            if (state_ != RunState::closing && !input_released_ && !interrupt_pending_)
+                line = std::move(answer_);
             answer_.reset();
         }
         if (!line) break;
@@ -416,15 +419,21 @@ void RunController::on_interrupt_program() {
         const bool basic_executing = program_running_locked() || command_in_progress_ ||
                                      services_.interpreter->_is_running.load();
         if (!basic_executing) return;
-        // A paused run is no longer paused: it wakes below only to end.
-        if (state_ == RunState::paused) state_ = RunState::running;
-        release_input_locked();
     }
-    changed_.notify_all();
+    // The stop comes first, so that no statement starts after the release below.
     try {
         services_.interpreter->stop();
     } catch (...) {
     }
+    {
+        std::lock_guard lock(mutex_);
+        // A paused run is no longer paused: it wakes below only to end.
+        if (state_ == RunState::paused) state_ = RunState::running;
+        // An INPUT whose statement began just before the stop does not wait either.
+        interrupt_pending_ = true;
+        release_input_locked();
+    }
+    changed_.notify_all();
     if (services_.pause_event) services_.pause_event->set();
     if (services_.tts_interrupt_event)
         if (Event* event = services_.tts_interrupt_event()) event->set();
@@ -541,6 +550,7 @@ void RunController::run_program(std::optional<int64_t> start_line) {
         // of starting another; a waiting INPUT or an open line edit lets the field go.
         std::lock_guard lock(mutex_);
         state_ = RunState::running;
+        interrupt_pending_ = false;
         release_input_locked();
     }
     changed_.notify_all();
@@ -668,6 +678,7 @@ void RunController::enter_running_state_and_start(std::function<void()> body) {
         std::lock_guard lock(mutex_);
         if (state_ == RunState::closing) return;
         state_ = RunState::running;
+        interrupt_pending_ = false;
         command_.reset();
         answer_.reset();
     }

@@ -263,6 +263,7 @@ private:
     std::optional<std::string> command_;   // a typed command for the loop
     std::optional<std::string> answer_;    // a typed answer for INPUT
     bool input_released_ = false;          // the waiting INPUT returns without an answer
+    bool interrupt_pending_ = false;       // stopped: no INPUT waits until the next start
     int inputs_in_progress_ = 0;           // threads inside get_user_input
     bool command_in_progress_ = false;     // the loop executes a direct command
     std::vector<std::function<void()>> after_basic_;  // run once neither is
