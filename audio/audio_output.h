@@ -26,8 +26,10 @@ public:
         std::size_t frame_size() const;
     };
 
-    // Frames per period: about 5.8 ms at 44.1 kHz, so a key echo's first sample is heard as
-    // soon as it was on the voice's own device before, and a cue stops within a period.
+    // Frames per period: about 5.8 ms at 44.1 kHz, so the voice's first sample of a key echo
+    // waits no longer for its period than on a device of its own at 128 frames of 22 kHz,
+    // and a cue stops within a period. (SDL's dummy driver waits whole milliseconds per
+    // period, so on it everything plays about 14 % fast.)
     static constexpr int kFramesPerPeriod = 256;
 
     // The output of the process: the one already open, or a new one. Opening tries the

@@ -1,7 +1,7 @@
 // What the sound worker and tone synthesis share: the sample arrays of the mixer, mixer
 // sounds that own their frames, and the output settings every cue is played with.
-// The mixer output itself is opened and closed by the owner (the main window); everything
-// here expects it to be open.
+// The mixer output itself is opened and closed by AudioOutput (audio/audio_output.h);
+// everything here expects it to be open.
 #pragma once
 
 #include <atomic>
@@ -88,7 +88,7 @@ public:
     void notify(const std::string& message) const;
 
     // Halts every mixer channel: the worker's cues and tones, and a cue another thread
-    // started on the same mixer. (The speech voice has its own audio device.)
+    // started on the same mixer. The voice is not a channel: it goes on speaking.
     void stop_all_channels() const;
 
     // True once the interrupt event is set, or the worker is shutting down.
