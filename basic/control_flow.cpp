@@ -34,6 +34,18 @@ inline double loop_number(const Value& value) {
 
 }  // namespace
 
+void VornixInterpreter::_ensure_return_stack_room() const {
+    if (return_stack.size() >= MAX_RETURN_STACK)
+        throw MemoryError(format_message(_("The GOSUB return stack is full: more than %s GOSUBs without RETURN."),
+                                         {std::to_string(MAX_RETURN_STACK)}));
+}
+
+void VornixInterpreter::_ensure_for_stack_room() const {
+    if (for_loop_stack.size() >= MAX_FOR_STACK)
+        throw MemoryError(format_message(_("The FOR stack is full: more than %s FOR loops without NEXT."),
+                                         {std::to_string(MAX_FOR_STACK)}));
+}
+
 void VornixInterpreter::_drop_branch_contexts() {
     then_context.reset();
     then_context_stack.clear();
@@ -80,10 +92,10 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
             return_stack.pop_back();
             if (auto* saved = std::get_if<BranchContext>(&record)) {
                 std::optional<int64_t> position;
-                if (saved->line.line_number) position = line_position(sorted_line_numbers, *saved->line.line_number);
+                if (saved->line_number) position = line_position(sorted_line_numbers, *saved->line_number);
                 if (!position) {
                     // The branch was opened by a typed command, or its line is gone.
-                    std::string shown = saved->line.line_number ? std::to_string(*saved->line.line_number) : "?";
+                    std::string shown = saved->line_number ? std::to_string(*saved->line_number) : "?";
                     throw ValueError(format_message(_("Line %s does not exist."), {shown}));
                 }
                 then_context = std::move(*saved);
@@ -208,6 +220,7 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
                                        {"jump_mode", is_gosub ? "GOSUB" : "GOTO"}}));
     }
     if (is_gosub) {
+        _ensure_return_stack_room();
         if (!cmd_index && then_context) {
             return_stack.emplace_back(*then_context);
             then_context.reset();

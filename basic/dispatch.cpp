@@ -136,6 +136,7 @@ bool VornixInterpreter::_execute_gosub(const PreparedGosub& gosub, const std::ve
         position = line_position(sorted_line_numbers, read_integer(target));
     if (!position)
         throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(read_integer(target))}));
+    _ensure_return_stack_room();
     return_stack.emplace_back(
         LineReturnRecord{current_line_idx.load(std::memory_order_relaxed), cmd_index + 1, for_loop_stack.size()});
     _jump_to(*position);

@@ -51,7 +51,7 @@ struct PreparedBranch {
     std::optional<Token> jump_target;
     std::optional<int64_t> jump_line_number;  // the target when it is a whole number of 64 bits
     mutable int64_t jump_position_hint = -1;  // where jump_line_number was found last
-    std::vector<TokenLine> commands;
+    std::shared_ptr<const std::vector<TokenLine>> commands;  // null when there are none
 };
 
 // IF cond THEN a ELSE b taken apart once. `has_then` false means the IF fails with its

@@ -304,8 +304,15 @@ void require_numbers(const Value& a, const Value& b, const char* op) {
 }
 
 Value add(const Value& a, const Value& b) {
-    if (is_string(a) && is_string(b))
-        return std::get<std::u32string>(a) + std::get<std::u32string>(b);
+    if (is_string(a) && is_string(b)) {
+        const std::u32string& left = std::get<std::u32string>(a);
+        const std::u32string& right = std::get<std::u32string>(b);
+        if (left.size() + right.size() > VornixInterpreter::MAX_TEXT_LENGTH) {
+            throw MemoryError(format_message(_("The text is too long: a text holds at most %s characters."),
+                                             {std::to_string(VornixInterpreter::MAX_TEXT_LENGTH)}));
+        }
+        return left + right;
+    }
     if (is_string(a) || is_string(b))
         throw TypeError(_("Type mismatch: '+' cannot join a text and a number."));
     return std::get<double>(a) + std::get<double>(b);

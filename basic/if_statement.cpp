@@ -18,7 +18,8 @@ PreparedBranch prepare_branch(TokenLine::const_iterator begin, TokenLine::const_
         if (begin->is_integer() && begin->integer_value().fits_int64())
             branch.jump_line_number = begin->integer_value().as_int64();
     } else if (begin != end) {
-        branch.commands = split_line_into_commands(TokenLine(begin, end));
+        auto commands = split_line_into_commands(TokenLine(begin, end));
+        if (!commands.empty()) branch.commands = std::make_shared<const std::vector<TokenLine>>(std::move(commands));
     }
     return branch;
 }
@@ -84,10 +85,9 @@ bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const Vorn
         _drop_branch_contexts();
         return true;
     }
-    if (branch.commands.empty()) return false;
+    if (!branch.commands) return false;
 
-    // Built before the active context is moved onto the stack: line_obj may be its line.
-    BranchContext opened{branch.commands, 0, line_obj};
+    BranchContext opened{branch.commands, 0, line_obj.line_number};
     if (then_context) then_context_stack.push_back(std::move(*then_context));
     then_context = std::move(opened);
     return true;
@@ -95,7 +95,7 @@ bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const Vorn
 
 bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& sorted_line_numbers) {
     if (!then_context) return false;
-    if (then_context->next_index >= static_cast<int64_t>(then_context->commands.size()) ||
+    if (then_context->next_index >= static_cast<int64_t>(then_context->commands->size()) ||
         then_context->next_index < 0) {
         if (then_context_stack.empty()) {
             then_context.reset();
@@ -108,24 +108,28 @@ bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& s
 
     const int64_t index = then_context->next_index;
     then_context->next_index = index + 1;
-    // The command stays valid until a statement replaces or drops the context; each case
-    // below reads what it needs of it before it does that.
-    const TokenLine& command = then_context->commands[static_cast<size_t>(index)];
+    // Held here, so the command stays valid also when its statement replaces or drops the
+    // context.
+    const std::shared_ptr<const std::vector<TokenLine>> commands = then_context->commands;
+    const TokenLine& command = (*commands)[static_cast<size_t>(index)];
     if (command.empty()) return false;
+    // The statements below take the line for its number only.
+    const VornixBasicLine line(then_context->line_number, {});
 
     switch (command_word(command)) {
         case CommandWord::If: {
-            bool jumped = _execute_if_statement(command, then_context->line, sorted_line_numbers, -1);
+            bool jumped = _execute_if_statement(command, line, sorted_line_numbers, -1);
             return jumped && !then_context;
         }
         case CommandWord::For:
-            _handle_for_loop(command, then_context->line, index, true);
+            _handle_for_loop(command, line, index, true);
             return false;
         case CommandWord::Def:
             _handle_def_fn(TokenLine(command.begin() + 1, command.end()));
             return false;
         case CommandWord::Gosub: {
             TokenLine target_tokens(command.begin() + 1, command.end());
+            _ensure_return_stack_room();
             return_stack.emplace_back(*then_context);
             then_context.reset();
             BigInt number = read_integer(_eval_expr_from_tokens(target_tokens));
@@ -155,7 +159,7 @@ bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& s
             bool changes_program = command.front().is_text() &&
                                    (command.front().upper() == U"POKE" || command.front().upper() == U"RENUM" ||
                                     command.front().upper() == U"LOAD");
-            _handle_standard_command(command, then_context->line, -1);
+            _handle_standard_command(command, line, -1);
             if (changes_program) _invalidate_prepared_program();
             return false;
         }

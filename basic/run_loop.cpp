@@ -197,7 +197,7 @@ void VornixInterpreter::_handle_run_error(const char* kind, const std::string& m
     std::string line_num = "?";
     if (branch_step) {
         if (then_context)
-            line_num = then_context->line.line_number ? std::to_string(*then_context->line.line_number) : "?";
+            line_num = then_context->line_number ? std::to_string(*then_context->line_number) : "?";
         else
             line_num = _("in THEN/ELSE block");
     } else {

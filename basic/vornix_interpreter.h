@@ -54,11 +54,14 @@ struct UserFunction {
     TokenLine expression_tokens;
 };
 
-// The IF branch being executed command by command.
+// The IF branch being executed command by command. It refers to its commands (shared with
+// the prepared IF) and to its line by number only: a context is saved on the branch stack
+// by every nested IF and on the return stack by every GOSUB inside a branch, and a copy of
+// the line in each made memory grow with the square of the nesting depth.
 struct BranchContext {
-    std::vector<TokenLine> commands;
+    std::shared_ptr<const std::vector<TokenLine>> commands;  // never null
     int64_t next_index = 0;
-    VornixBasicLine line;  // the line that holds the IF
+    std::optional<int64_t> line_number;  // of the line that holds the IF; none when typed
 };
 
 // GOSUB made at line level: where to resume and how deep the FOR stack was.
@@ -289,6 +292,16 @@ public:
     int64_t data_pointer = 0;
 
     // --- Control flow ---
+    // A runaway program (GOSUB without RETURN, a FOR entered again and again without NEXT,
+    // a text doubled in a loop) ends with a MemoryError that names what overflowed, long
+    // before the system runs out of memory and takes the window with it. The bounds lie far
+    // above what real programs use.
+    static constexpr size_t MAX_RETURN_STACK = 1'000'000;
+    static constexpr size_t MAX_FOR_STACK = 1'000'000;
+    static constexpr size_t MAX_TEXT_LENGTH = size_t{1} << 24;
+    // MemoryError when one more entry would pass the bound.
+    void _ensure_return_stack_room() const;
+    void _ensure_for_stack_room() const;
     std::vector<ReturnRecord> return_stack;
     std::optional<BranchContext> then_context;
     std::vector<BranchContext> then_context_stack;

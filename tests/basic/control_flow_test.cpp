@@ -144,4 +144,34 @@ TEST_F(ControlFlowTest, ArgumentsAreSplitAtADelimiterDroppingEmptyPieces) {
 }
 
 }  // namespace
+// A runaway program ends with a MemoryError that names what overflowed, long before memory
+// runs out.
+TEST_F(ControlFlowTest, RunawayStacksAndTextsEndWithAMemoryError) {
+    struct Case {
+        const char* program;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"10 GOSUB 10",
+         "ERROR on line 10 (type: MemoryError): The GOSUB return stack is full: more than 1000000 GOSUBs "
+         "without RETURN.\n"},
+        {"10 IF 1 THEN GOSUB 10",
+         "ERROR on line 10 (type: MemoryError): The GOSUB return stack is full: more than 1000000 GOSUBs "
+         "without RETURN.\n"},
+        {"10 FOR I = 1 TO 2: GOTO 10",
+         "ERROR on line 10 (type: MemoryError): The FOR stack is full: more than 1000000 FOR loops without "
+         "NEXT.\n"},
+        {"10 A$ = \"X\"\n20 A$ = A$ + A$: GOTO 20",
+         "ERROR on line 20 (type: MemoryError): The text is too long: a text holds at most 16777216 "
+         "characters.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(run(c.program), c.report);
+        EXPECT_EQ(reports().back(), "end:error");
+    }
+    // A text of exactly the bound is still a text.
+    EXPECT_EQ(run("10 A$ = \"X\"\n20 FOR I = 1 TO 24: A$ = A$ + A$: NEXT I\n30 PRINT LEN(A$)"), " 16777216\n");
+}
+
 }  // namespace vornix::test

@@ -12,7 +12,7 @@ TEST_F(IfStatementTest, ABranchOfThreeCommandsTakesFourLineSteps) {
     std::vector<int64_t> sorted{10, 20};
     EXPECT_TRUE(in._execute_single_line_commands(in.program_lines.at(10), sorted));
     ASSERT_TRUE(in.then_context.has_value());
-    EXPECT_EQ(in.then_context->commands.size(), 3u);
+    EXPECT_EQ(in.then_context->commands->size(), 3u);
     int steps = 0;
     while (in.then_context) {
         EXPECT_FALSE(in._execute_next_then_command(sorted));
@@ -28,7 +28,7 @@ TEST_F(IfStatementTest, NestedBranchesStackAndTheOuterOneGoesOn) {
     in._execute_single_line_commands(in.program_lines.at(10), sorted);
     EXPECT_FALSE(in._execute_next_then_command(sorted));  // the inner IF opens its branch
     EXPECT_EQ(in.then_context_stack.size(), 1u);
-    EXPECT_EQ(in.then_context->commands.size(), 2u);
+    EXPECT_EQ(in.then_context->commands->size(), 2u);
     while (in.then_context) in._execute_next_then_command(sorted);
     EXPECT_TRUE(in.then_context_stack.empty());
 }
