@@ -62,6 +62,7 @@ void MyFrame::_build_command_table() {
         commands_->set_handler(id, std::move(body));
     };
     handler(CommandId::exit, [this] { on_exit_command(); });
+    handler(CommandId::show_menu, [this] { on_show_app_menu(); });
     handler(CommandId::run_program, [this] { run_program(); });
     handler(CommandId::interrupt_program, [this] { run_->on_interrupt_program(); });
     handler(CommandId::pause_program, [this] { run_->on_pause_program(); });

@@ -12,6 +12,7 @@
 
 #include "app/lang.h"
 #include "app/speech.h"
+#include "audio/sound_mixer.h"
 #include "audio/speech_front_ends.h"
 #include "basic/program_line.h"
 #include "common/format.h"
@@ -119,15 +120,20 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     _bind_events();
 
     input_field->SetFocus();
-    // The start-up screens ("startupaction" "menu" and "catalog": the spoken application
-    // menu and the catalogue) are not built yet, and interactive mode would wait for them
-    // in silence: every start-up action starts interactive mode at once until they exist.
+    // The start-up screen: with "startupaction" "menu" the application menu opens, and the
+    // conversational loop waits for it to close, then says neither the name nor "Ready".
+    // The catalogue is not built yet, and interactive mode would wait for it in silence:
+    // "catalog" starts interactive mode at once until it exists.
+    const bool startup_menu = get_startup_action(settings) == "menu";
     RunController::StartOptions start;
     start.app_name = get_app_name();
-    start.quiet = is_post_update_restart;
+    start.quiet = is_post_update_restart || startup_menu;
     start.announcement_nonblocking = [this] { return _post_update_speech_guard.load(); };
     run_->start(std::move(start));
-    run_->release_startup();
+    if (!startup_menu)
+        run_->release_startup();
+    else if (!first_run_after_update)
+        post_to_frame([](MyFrame& f) { f.on_show_app_menu(); });
 }
 
 MyFrame::~MyFrame() {
@@ -222,8 +228,12 @@ void MyFrame::post_to_frame(std::function<void(MyFrame&)> call) {
 void MyFrame::_silent_update_check() {}
 // The anonymous usage event (updates subsystem): nothing is sent yet.
 void MyFrame::send_analytics(const std::string&, const std::string&) {}
-// The post-update notice (updates subsystem): nothing yet.
-void MyFrame::_show_post_update_dialog() {}
+// The post-update notice (updates subsystem) is not built yet; what it does after it has
+// been heard is: the start-up screen opens, here the application menu for "menu" (the
+// conversational loop waits for it).
+void MyFrame::_show_post_update_dialog() {
+    if (get_startup_action(services_->settings()) == "menu") on_show_app_menu();
+}
 // The first-start question about the game profile: nothing yet.
 void MyFrame::_show_first_run_dialog() {}
 
@@ -331,6 +341,8 @@ void MyFrame::_shut_down() {
     alive_.reset();
     services_->set_error_reporter({});
     services_->set_output_sink({});
+    // Freed while the mixer is still open.
+    _menu_cue.reset();
     // Release the conversational loop and a run: a direct command or program stops at its
     // next step, a waiting INPUT returns, every wait for speech gives up.
     if (run_) run_->close();

@@ -36,6 +36,7 @@
 #include "common/event.h"
 #include "common/modes.h"
 #include "common/requests.h"
+#include "dialogs/application_menu_model.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/error_box.h"
 #include "input/braille_keys.h"
@@ -53,6 +54,8 @@ class wxPanel;
 class wxTextCtrl;
 
 namespace vornix {
+
+class MixSound;
 
 // True when one whole argument after the program's path is "--post-update-focus".
 bool has_post_update_flag(int argc, const char* const* argv);
@@ -223,6 +226,14 @@ public:
     PronunciationMap pronunciation_map;
     BrailleKeyState braille_keys;
 
+    // Show menu (Ctrl+M, the start-up action "menu"): the spoken application menu, modal;
+    // afterwards the start-up screen is over, and the user hears where they are and the focus
+    // goes there. A command chosen in the menu runs after this has returned.
+    void on_show_app_menu();
+    // The menu bar as the application menu shows it: translated labels, shortcuts, toolkit
+    // ids and the enabled states of this moment.
+    std::vector<MenuNode> _application_menu_tree() const;
+
     // The commands of the menus and accelerators, with the toolkit id each is bound to.
     const CommandTable& commands() const { return *commands_; }
     int command_id(CommandId id) const;
@@ -243,6 +254,8 @@ private:
     void send_analytics(const std::string& action, const std::string& data);
     void _show_post_update_dialog();
     void _show_first_run_dialog();
+    // Starts "menu.wav" on the mixer; its length, or none when it cannot be played.
+    std::optional<std::chrono::milliseconds> _play_menu_cue();
 
     // Event handlers
     void on_close(wxCloseEvent& event);
@@ -291,6 +304,8 @@ private:
 
     std::shared_ptr<AppServices> services_;
     std::unique_ptr<CommandTable> commands_;
+    // The application menu's last opening cue, kept so that it plays to its end.
+    std::unique_ptr<MixSound> _menu_cue;
     std::map<CommandId, int> command_ids_;
     std::shared_ptr<MyFrame*> alive_;
     bool shut_down_ = false;

@@ -1,0 +1,120 @@
+// The Show menu command: the spoken application menu over the main window, built from the
+// command table as the menu bar is, with its opening cue played on the mixer.
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <SDL2/SDL_mixer.h>
+
+#include <filesystem>
+
+#include "app/my_frame.h"
+#include "audio/sound_mixer.h"
+#include "dialogs/application_menu_dialog.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+
+std::vector<MenuNode> MyFrame::_application_menu_tree() const {
+    auto command_node = [this](CommandId id) {
+        const Command& command = commands_->row(id);
+        MenuNode node;
+        node.label = _(command.label);
+        if (command.accelerator) node.shortcut = command.accelerator;
+        node.id = command_id(id);
+        node.enabled = commands_->is_enabled(id);
+        return node;
+    };
+    std::vector<MenuNode> tree;
+    for (const Menu& menu : commands_->menus()) {
+        MenuNode top;
+        top.is_submenu = true;
+        for (char c : std::string(_(menu.title)))
+            if (c != '&') top.label += c;
+        for (const MenuEntry& entry : menu.entries) {
+            switch (entry.type) {
+                case MenuEntry::Type::separator: break;
+                case MenuEntry::Type::command: top.children.push_back(command_node(entry.command)); break;
+                case MenuEntry::Type::submenu: {
+                    MenuNode sub;
+                    sub.label = _(entry.title);
+                    sub.is_submenu = true;
+                    for (CommandId id : entry.items) sub.children.push_back(command_node(id));
+                    top.children.push_back(std::move(sub));
+                    break;
+                }
+            }
+        }
+        tree.push_back(std::move(top));
+    }
+    return tree;
+}
+
+std::optional<std::chrono::milliseconds> MyFrame::_play_menu_cue() {
+    if (!services_->audio_open()) return std::nullopt;
+    const std::string path = (std::filesystem::path(services_->sounds_directory()) / "menu.wav").string();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    MixSound cue = MixSound::load(path);
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (!cue || Mix_QuerySpec(&frequency, &format, &channels) == 0 || frequency <= 0)
+        return std::nullopt;
+    std::size_t frame_size = 0;
+    try {
+        frame_size = mixer_frame_size();
+    } catch (const SoundError&) {
+        return std::nullopt;
+    }
+    if (frame_size == 0) return std::nullopt;
+    const int channel = Mix_PlayChannel(-1, cue.chunk(), 0);
+    if (channel < 0) return std::nullopt;
+    // Played on the mixer itself, not through the sound queue: neither the sounds setting
+    // nor the sound volume applies, and the volume a cue left on this channel is undone.
+    Mix_Volume(channel, MIX_MAX_VOLUME);
+    const auto frames = static_cast<long long>(cue.chunk()->alen / frame_size);
+    // Kept after the menu has gone, so the cue plays to its end.
+    _menu_cue = std::make_unique<MixSound>(std::move(cue));
+    return std::chrono::milliseconds(frames * 1000 / frequency);
+}
+
+void MyFrame::on_show_app_menu() {
+    if (virtual_screen_active) {
+        _play_invalid_key_sound();
+        return;
+    }
+    {
+        ApplicationMenuDialog dialog(this, services_->tts_queue(), services_->sound_queue(),
+                                     _application_menu_tree(), [this] { return _play_menu_cue(); });
+        _startup_modal_dlg = &dialog;
+        dialog.ShowModal();
+        _startup_modal_dlg = nullptr;
+    }
+    // The start-up screen is over: the conversational loop goes on (once; later calls
+    // change nothing).
+    if (run_) run_->release_startup();
+    if (_startup_dialog_closed_for_update) {
+        // The update check closed the menu to ask its question; that question comes with
+        // the updates subsystem, and nothing is said here meanwhile.
+        _startup_dialog_closed_for_update = false;
+        _pending_update_args.reset();
+        return;
+    }
+    if (active_mode == ActiveMode::editor) {
+        speak(_("Editor mode"));
+        editor->SetFocus();
+        return;
+    }
+    if (run_ && run_->program_running()) {
+        speak(run_->state() == RunState::waiting_for_input ? _("Input mode")
+                                                            : _("Program is running"));
+    } else if (run_ && run_->state() == RunState::editing_line) {
+        speak(_("Line editing mode"));
+    } else {
+        speak(_("Interactive mode"));
+    }
+    input_field->SetFocus();
+}
+
+}  // namespace vornix
