@@ -164,8 +164,10 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
 
 // Start-up screens that do not exist yet must not leave interactive mode silent: the
 // start is the conversational one, and typed commands run.
-TEST_F(InteractiveModeTest, StartupScreenNotBuiltYetFallsBackToTheConversationalStart) {
-    for (const char* action : {"menu", "catalog"}) {
+// The catalogue is not built yet: its start-up action starts interactive mode. ("menu" opens
+// the application menu, application_menu_test.cpp.)
+TEST_F(InteractiveModeTest, CatalogStartupNotBuiltYetFallsBackToTheConversationalStart) {
+    for (const char* action : {"catalog"}) {
         SCOPED_TRACE(action);
         {
             std::ofstream settings(std::filesystem::path(sandbox_.config_dir()) / "settings.json");
