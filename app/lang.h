@@ -31,10 +31,4 @@ void set_language(const std::string& lang_code);
 // The first selection: Czech, as at the program's start. Equivalent to set_language("cs").
 void init_language();
 
-// Checks the bytes of a message catalogue before the toolkit reads them (its reader trusts
-// the counts and offsets and crashes on a file cut short): the magic number in either byte
-// order, a known revision, and every table and string within the file. Returns the fault,
-// or "" for a sound file.
-std::string message_catalogue_fault(std::string_view bytes);
-
 }  // namespace vornix

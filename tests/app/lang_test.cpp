@@ -11,6 +11,7 @@
 
 #include "common/i18n.h"
 #include "common/language.h"
+#include "common/message_catalogue.h"
 #include "common/paths.h"
 #include "temp_folder.h"
 
