@@ -111,7 +111,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     RunController::Services run_services;
     run_services.interpreter = &services_->interpreter();
     run_services.tts_queue = &services_->tts_queue();
-    run_services.sound_queue = &services_->sound_queue();
+    run_services.put_sound = [this](SoundRequest request) { _put_sound(std::move(request)); };
     run_services.memory_map = &services_->memory_map();
     run_services.pause_event = &services_->pause_event();
     run_services.tts_interrupt_event = [this] { return services_->tts_interrupt_event(); };

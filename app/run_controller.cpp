@@ -342,7 +342,12 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
                 }
                 running = c.program_running_locked();
             }
-            if (running) c.post([](RunController& ctl) { ctl.view_.set_input_field_enabled(false); });
+            // The run goes on: its keys go to the key sink again.
+            if (running)
+                c.post([](RunController& ctl) {
+                    ctl.view_.set_input_field_enabled(false);
+                    ctl.view_.focus_window();
+                });
             for (auto& continuation : continuations) {
                 c.post([continuation = std::move(continuation)](RunController&) { continuation(); });
             }
@@ -429,6 +434,7 @@ void RunController::on_interrupt_program() {
         std::lock_guard lock(mutex_);
         // A paused run is no longer paused: it wakes below only to end.
         if (state_ == RunState::paused) state_ = RunState::running;
+        if (state_before_input_ == RunState::paused) state_before_input_ = RunState::running;
         // An INPUT whose statement began just before the stop does not wait either.
         interrupt_pending_ = true;
         release_input_locked();
@@ -443,8 +449,13 @@ void RunController::on_interrupt_program() {
 void RunController::on_pause_program() {
     {
         std::lock_guard lock(mutex_);
-        if (state_ != RunState::running) return;
-        state_ = RunState::paused;
+        if (state_ == RunState::running)
+            state_ = RunState::paused;
+        else if (state_ == RunState::waiting_for_input && state_before_input_ == RunState::running)
+            // The program's INPUT is answered first; the program then waits.
+            state_before_input_ = RunState::paused;
+        else
+            return;
     }
     if (services_.pause_event) services_.pause_event->clear();
     speak(_("Paused. Press any key to continue."));
@@ -454,17 +465,22 @@ void RunController::on_pause_program() {
 void RunController::on_resume_program() {
     {
         std::lock_guard lock(mutex_);
-        if (state_ != RunState::paused) return;
-        state_ = RunState::running;
+        if (state_ == RunState::paused)
+            state_ = RunState::running;
+        else if (state_ == RunState::waiting_for_input && state_before_input_ == RunState::paused)
+            state_before_input_ = RunState::running;
+        else
+            return;
     }
     if (services_.pause_event) services_.pause_event->set();
-    if (services_.sound_queue) services_.sound_queue->put(SoundRequest::interface_click(2));
+    if (services_.put_sound) services_.put_sound(SoundRequest::interface_click(2));
     view_.refresh_menus();
 }
 
 bool RunController::can_pause() const {
     std::lock_guard lock(mutex_);
-    return state_ == RunState::running;
+    return state_ == RunState::running ||
+           (state_ == RunState::waiting_for_input && state_before_input_ == RunState::running);
 }
 
 void RunController::on_clear_memory() {
@@ -480,13 +496,18 @@ void RunController::on_clear_memory() {
         notice(text);
         return;
     }
-    // Heard to its end, then interactive mode with its prompt; the notice's own "Ready"
-    // is the one that is heard.
-    view_.notify(text + "\n", [this, shared = shared_] {
+    notify_then_prompt(text + "\n", true);
+}
+
+void RunController::notify_then_prompt(const std::string& text, bool interactive_mode) {
+    // The notice's own "Ready" is the one heard; the prompt only shows it.
+    view_.notify(text, [this, shared = shared_, interactive_mode] {
         if (!shared->alive) return;
         view_.append_output(_("Ready") + "\n");
-        view_.set_active_mode(ActiveMode::conversational);
-        view_.refresh_menus();
+        if (interactive_mode) {
+            view_.set_active_mode(ActiveMode::conversational);
+            view_.refresh_menus();
+        }
         prompt(false);
     });
 }
@@ -541,8 +562,7 @@ void RunController::run_program(std::optional<int64_t> start_line) {
     }
     std::string program_text = view_.program_text();
     if (is_blank(program_text)) {
-        view_.notify(_("Program is empty.") + "\n", {});
-        post_prompt(true);
+        notify_then_prompt(_("Program is empty.") + "\n", false);
         return;
     }
     {

@@ -106,8 +106,8 @@ public:
     struct Services {
         VornixInterpreter* interpreter = nullptr;
         SpeechQueue* tts_queue = nullptr;
-        // The key click of a resumed program; without it no click.
-        SoundQueue* sound_queue = nullptr;
+        // Puts a sound request (the key click of a resumed program); without it no sound.
+        std::function<void(SoundRequest)> put_sound;
         // Emptied by on_clear_memory; without it nothing is cleared.
         MemoryMap* memory_map = nullptr;
         // Set while a program may run; set again whenever a run is stopped.
@@ -158,12 +158,13 @@ public:
     // direct command or listing executing; a waiting INPUT returns. Nothing when nothing
     // runs. The run's end says where it stopped.
     void on_interrupt_program();
-    // Shift+F2: a running program waits before its next step, "Paused. Press any key to
-    // continue." is spoken. Nothing unless a program runs and is not paused.
+    // Shift+F2: a running program waits before its next step (during its INPUT: once the
+    // INPUT is answered), "Paused. Press any key to continue." is spoken. Nothing unless a
+    // program runs and is not paused.
     void on_pause_program();
     // Any key while paused: the program goes on, with a key click. Nothing unless paused.
     void on_resume_program();
-    // Whether Pause can be chosen now: a program runs, not paused, no INPUT waiting.
+    // Whether Pause can be chosen now: a program runs and is not paused.
     bool can_pause() const;
     // Clear memory: every cell of the emulated memory reads 0, then "RAM has been cleared."
     // is shown and spoken. While nothing runs interactive mode follows with "Ready"; a
@@ -225,6 +226,9 @@ private:
     void begin_run(const std::string& program_text, std::optional<int64_t> start_line);
     void load_and_start(const std::string& program_text, std::optional<int64_t> start_line);
     void finish_run(bool running, std::optional<std::string> reason);
+    // GUI thread: `text` shown and spoken, then "Ready" heard once and shown, the field
+    // emptied and focused; in interactive mode when `interactive_mode`.
+    void notify_then_prompt(const std::string& text, bool interactive_mode);
     // The end of a run that closes the window: `spoken` heard (at most 5 s), then the close.
     void _close_after_speech(const std::string& spoken);
     // The end of a run that returns to a start-up screen: `spoken` heard (at most 5 s), then

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -321,7 +322,12 @@ int main(int argc, char** argv) {
     unsetenv("VORNIX_VOICE");  // the espeak-ng engine
     const auto config = std::filesystem::temp_directory_path() /
                         ("vornix-latency-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(config / "programs");
+    // As after the first start, with nothing reaching the network and the programs folder
+    // inside the benchmark's own folder.
+    std::ofstream(config / "settings.json")
+        << "{\"check_updates_on_start\": false, \"collect_analytics\": false, "
+           "\"programs_folder\": \"" << (config / "programs").string() << "\"}";
     setenv("VORNIX_CONFIG_DIR", config.c_str(), 1);
 
     wxApp::SetInstance(new wxApp);

@@ -65,7 +65,12 @@ type_line() {
 export VORNIX_CONFIG_DIR="$work/config"
 export VORNIX_VOICE="transcript:$transcript"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-mkdir -p "$VORNIX_CONFIG_DIR"
+mkdir -p "$VORNIX_CONFIG_DIR" "$work/programs"
+# As after the first start: no first-start question, no update check, no usage events, and
+# the programs folder (SAVE's) inside this test's folder.
+cat >"$VORNIX_CONFIG_DIR/settings.json" <<SETTINGS
+{"check_updates_on_start": false, "collect_analytics": false, "programs_folder": "$work/programs"}
+SETTINGS
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -57,15 +57,28 @@ struct Heard {
     bool interrupted = false;
 };
 
+// Whether the test starts as after the first start (a settings file exists, so the
+// first-start question is not asked) or as the very first start.
+enum class FirstStart { answered, not_yet };
+
 // A test's own configuration folder and transcript file, named in the environment that the
-// main window reads when it is built.
+// main window reads when it is built. Its settings file turns the update check and the
+// usage events off (nothing reaches the network) and puts the programs folder inside the
+// test's folder, so that SAVE never writes into the user's documents.
 class Sandbox {
 public:
-    Sandbox() {
+    explicit Sandbox(FirstStart first_start = FirstStart::answered) {
         static int counter = 0;
         root_ = std::filesystem::temp_directory_path() /
                 ("vornix-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(root_ / "config");
+        std::filesystem::create_directories(programs_dir());
+        if (first_start == FirstStart::answered) {
+            nlohmann::json settings = {{"check_updates_on_start", false},
+                                       {"collect_analytics", false},
+                                       {"programs_folder", programs_dir()}};
+            std::ofstream(root_ / "config" / "settings.json") << settings.dump(2);
+        }
         setenv("VORNIX_CONFIG_DIR", config_dir().c_str(), 1);
         setenv("VORNIX_VOICE", ("transcript:" + transcript_path()).c_str(), 1);
     }
@@ -74,6 +87,7 @@ public:
         std::filesystem::remove_all(root_, ec);
     }
     std::string config_dir() const { return (root_ / "config").string(); }
+    std::string programs_dir() const { return (root_ / "programs").string(); }
     std::string transcript_path() const { return (root_ / "transcript.jsonl").string(); }
 
     // The utterances written so far (each is written once it has ended or been cut off).

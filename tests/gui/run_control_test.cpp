@@ -1,0 +1,299 @@
+// Run control with the real main window under Xvfb: F1 and Shift+F1, CONT, RUN n, Shift+F2
+// and the key that resumes, F6 between the editor and interactive mode, and the commands'
+// shortcuts typed into the input field. During a run the text areas are disabled and the
+// keys reach the window's key sink. Keys are typed with wxUIActionSimulator; what is heard
+// is read from the transcript voice.
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/my_frame.h"
+#include "common/language.h"
+#include "common/paths.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+constexpr char kInterrupted[] = "Program interrupted at line 10. Ready";
+constexpr char kNotAvailable[] = "This command is not available yet.";
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_language("en");
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        frame_->sound_request_observer = [this](const SoundRequest& r) {
+            std::lock_guard lock(sounds_mutex_);
+            if (r.kind == SoundKind::CLICK) ++clicks_;
+        };
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        pump_for(200ms);
+        // Without a window manager the keyboard follows the pointer: a click into the field
+        // puts the X input focus there.
+        wxUIActionSimulator sim;
+        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+        pump_for(100ms);
+        sim.MouseClick();
+        ASSERT_TRUE(pump_until([&] { return count(get_app_name() + "\nReady") == 1; }));
+        pump_for(300ms);
+        ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+    int count(const std::string& text) {
+        auto all = sandbox_.heard();
+        return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                               [&](const Heard& h) { return h.spoken == text; }));
+    }
+    bool wait_count(const std::string& text, int n) {
+        return pump_until([&] { return count(text) >= n; });
+    }
+    std::string transcript() {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    void focus_field() {
+        if (frame_->input_field->HasFocus()) return;
+        frame_->input_field->SetFocus();
+        pump_until([&] { return frame_->input_field->HasFocus(); });
+    }
+    void type(const std::string& text) {
+        focus_field();
+        wxUIActionSimulator().Text(text.c_str());
+        pump_until([&] { return utf8(frame_->input_field->GetValue()) == text; });
+        pump_for(100ms);
+    }
+    // Types a line and Enter; waits for the n-th "Ready" when `ready` is given.
+    void line(const std::string& text, std::optional<int> ready = std::nullopt) {
+        type(text);
+        wxUIActionSimulator().Char(WXK_RETURN);
+        if (ready) ASSERT_TRUE(wait_count("Ready", *ready)) << text << transcript();
+    }
+    // A key pressed wherever the focus is now.
+    void key(int code, int modifiers = wxMOD_NONE) {
+        wxUIActionSimulator().Char(code, modifiers);
+        pump_for(80ms);
+    }
+    bool wait_running() {
+        return pump_until([&] {
+            return frame_->run().program_running() &&
+                   frame_->services().interpreter()._is_running.load() && frame_->key_sink->HasFocus();
+        });
+    }
+    int clicks() {
+        std::lock_guard lock(sounds_mutex_);
+        return clicks_;
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    std::mutex sounds_mutex_;
+    int clicks_ = 0;
+};
+
+// Shift+F1 stops the endless loop where it is, shown on two lines and spoken once; CONT goes
+// on with it, and F1 (run and interrupt in one key) stops it again.
+TEST_F(RunControlTest, InterruptStopsTheLoopAndContGoesOn) {
+    line("10 GOTO 10", 1);
+    line("RUN");
+    ASSERT_TRUE(wait_running()) << transcript();
+    key(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+    const std::string shown = output();
+    const std::string ending = "Program interrupted at line 10.\nReady\n";
+    ASSERT_GE(shown.size(), ending.size());
+    EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending) << shown;
+    pump_for(500ms);
+    EXPECT_EQ(count(kInterrupted), 1) << transcript();
+    EXPECT_EQ(count("Ready"), 1) << transcript();
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+
+    line("CONT");
+    ASSERT_TRUE(wait_running()) << transcript();
+    key(WXK_F1);
+    ASSERT_TRUE(wait_count(kInterrupted, 2)) << transcript();
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+}
+
+TEST_F(RunControlTest, F1OnABlankEditorSaysTheProgramIsEmpty) {
+    focus_field();
+    key(WXK_F1);
+    // The notice is spoken with its line break, which is not heard.
+    ASSERT_TRUE(wait_count("Program is empty.\n", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Ready", 1));
+    EXPECT_NE(output().find("Program is empty.\nReady\n"), std::string::npos) << output();
+    pump_for(500ms);
+    EXPECT_EQ(count("Ready"), 1) << transcript();
+    EXPECT_EQ(count("Running"), 0);
+    EXPECT_FALSE(frame_->run().program_running());
+    EXPECT_TRUE(frame_->input_field->HasFocus());
+}
+
+TEST_F(RunControlTest, RunOfAMissingLineThenContCannotContinue) {
+    line("10 PRINT 1", 1);
+    line("RUN 100");
+    ASSERT_TRUE(wait_count("ERROR: Line 100 does not exist.", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
+    EXPECT_NE(output().find("ERROR: Line 100 does not exist.\n"), std::string::npos) << output();
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+    line("CONT");
+    // Program output is spoken without its closing full stop.
+    ASSERT_TRUE(wait_count("Can't continue", 1)) << transcript();
+    EXPECT_NE(output().find("Can't continue.\n"), std::string::npos) << output();
+}
+
+// Shift+F2 holds the program (its memory cell stops changing), a key lets it go on with a
+// click and is not the program's, Shift+F1 ends it.
+TEST_F(RunControlTest, PauseHoldsTheProgramUntilAKey) {
+    line("10 A=A+1: IF A>200 THEN A=0", 1);
+    line("20 POKE 50000,A", 2);
+    line("30 GOTO 10", 3);
+    line("RUN");
+    ASSERT_TRUE(wait_running()) << transcript();
+    MemoryMap& memory = frame_->services().memory_map();
+    auto changes = [&] {
+        const int64_t first = memory.peek(50000);
+        return pump_until([&] { return memory.peek(50000) != first; }, 3000ms);
+    };
+    ASSERT_TRUE(changes());
+    key(WXK_F2, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::paused; }));
+    ASSERT_TRUE(wait_count("Paused. Press any key to continue.", 1)) << transcript();
+    EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
+    pump_for(200ms);
+    EXPECT_FALSE(changes());
+    const int clicks_before = clicks();
+    key('X');
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::running; }));
+    EXPECT_TRUE(pump_until([&] { return clicks() > clicks_before; }));
+    EXPECT_TRUE(changes());
+    EXPECT_TRUE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
+    // Shift+F1 ends a paused program too.
+    key(WXK_F2, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::paused; }));
+    key(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); })) << transcript();
+    EXPECT_TRUE(frame_->services().pause_event().is_set());
+}
+
+// F6 moves between the modes with their names (the editor's line after its name), and is
+// refused during a run.
+TEST_F(RunControlTest, F6SwitchesModesAndIsRefusedDuringARun) {
+    focus_field();
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Editor mode", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Blank", 1)) << transcript();
+    EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
+    EXPECT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+    EXPECT_TRUE(frame_->menu_item(CommandId::editor_mode)->IsChecked());
+    wxUIActionSimulator().Text("10 GOTO 10");
+    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 GOTO 10"; });
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Interactive mode.", 1)) << transcript();
+    EXPECT_EQ(frame_->active_mode, ActiveMode::conversational);
+    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    // The switch took the editor's program over, and said no "Ready".
+    EXPECT_EQ(count("Ready"), 0) << transcript();
+    line("LIST");
+    ASSERT_TRUE(wait_count("10 GOTO 10", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Ready", 1));
+
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Editor mode", 2)) << transcript();
+    ASSERT_TRUE(wait_count("10 GOTO 10", 2)) << transcript();
+    key(WXK_F1);
+    ASSERT_TRUE(wait_running()) << transcript();
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Cannot switch windows while the program is running.", 1)) << transcript();
+    EXPECT_TRUE(frame_->run().program_running());
+    EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
+    key(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
+}
+
+// Ctrl+U and Ctrl+F1 typed into the input field reach their commands (not built yet) and
+// leave the typed line as it was; F2 while a direct INPUT waits is refused.
+TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
+    type("PRINT 1");
+    key('U', wxMOD_CONTROL);
+    ASSERT_TRUE(wait_count(kNotAvailable, 1)) << transcript();
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
+    focus_field();
+    frame_->input_field->SetInsertionPointEnd();
+    key(WXK_F1, wxMOD_CONTROL);
+    ASSERT_TRUE(wait_count(kNotAvailable, 2)) << transcript();
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
+    EXPECT_FALSE(frame_->run().program_running());
+}
+
+TEST_F(RunControlTest, ListKeyDuringADirectInputIsRefused) {
+    line("10 PRINT 4", 1);
+    line("INPUT A");
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
+    ASSERT_TRUE(wait_count("Enter data", 1));
+    pump_for(300ms);
+    focus_field();
+    key(WXK_F2);
+    pump_for(300ms);
+    EXPECT_EQ(count("Listing"), 0) << transcript();
+    EXPECT_EQ(frame_->run().state(), RunState::waiting_for_input);
+    line("7", 2);
+    EXPECT_EQ(count("10 PRINT 4"), 0) << transcript();
+    focus_field();
+    key(WXK_F2);
+    ASSERT_TRUE(wait_count("Listing", 1)) << transcript();
+    ASSERT_TRUE(wait_count("10 PRINT 4", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Ready", 3)) << transcript();
+}
+
+// Clear memory empties every cell; interactive mode follows with one "Ready".
+TEST_F(RunControlTest, ClearMemoryEmptiesTheMemoryThenReady) {
+    line("POKE 50000,7", 1);
+    ASSERT_EQ(frame_->services().memory_map().peek(50000), 7);
+    wxCommandEvent clear(wxEVT_MENU, frame_->command_id(CommandId::clear_memory));
+    frame_->GetEventHandler()->ProcessEvent(clear);
+    ASSERT_TRUE(wait_count("RAM has been cleared.\n", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
+    EXPECT_EQ(frame_->services().memory_map().peek(50000), 0);
+    pump_for(500ms);
+    EXPECT_EQ(count("Ready"), 2) << transcript();
+    EXPECT_NE(output().find("RAM has been cleared.\nReady\n"), std::string::npos) << output();
+    EXPECT_TRUE(frame_->input_field->HasFocus());
+}
+
+// Alt+P opens the Program menu; the letter is not echoed.
+TEST_F(RunControlTest, AltLetterOpensAMenuWithoutAnEcho) {
+    focus_field();
+    const size_t before = sandbox_.heard().size();
+    key('P', wxMOD_ALT);
+    pump_for(400ms);
+    key(WXK_ESCAPE);
+    pump_for(300ms);
+    auto all = sandbox_.heard();
+    for (size_t i = before; i < all.size(); ++i) {
+        EXPECT_NE(all[i].spoken, "p");
+        EXPECT_NE(all[i].spoken, "P");
+    }
+    EXPECT_TRUE(frame_->input_field->IsEmpty());
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
