@@ -598,6 +598,21 @@ void RunController::begin_run(const std::string& program_text, std::optional<int
 void RunController::load_and_start(const std::string& program_text,
                                    std::optional<int64_t> start_line) {
     if (close_instead_of_run()) return;
+    {
+        // Interrupted before it began (F1 again while "Running" was said or while a direct
+        // command was ending): the run does not start at all.
+        std::unique_lock lock(mutex_);
+        if (interrupt_pending_ && state_ == RunState::running) {
+            state_ = RunState::idle;
+            lock.unlock();
+            changed_.notify_all();
+            view_.refresh_menus();
+            view_.set_text_areas_enabled(true);
+            view_.hand_focus_back();
+            prompt(true);
+            return;
+        }
+    }
     view_.focus_window();
     VornixInterpreter& interpreter = *services_.interpreter;
     auto give_up = [this](const std::string& message) {

@@ -542,5 +542,24 @@ TEST_F(RunControllerTest, RunEndedByItselfGoesOnAsTheSettingsSay) {
     }
 }
 
+// F1 again while the run is still starting stops it before it begins: nothing runs, and
+// the prompt comes back.
+TEST_F(RunControllerTest, InterruptWhileTheRunStartsKeepsItFromStarting) {
+    start();
+    view_.set_program("10 GOTO 10");
+    speech_.hold();
+    const size_t mark = view_.size();
+    run_->run_program();
+    ASSERT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
+    run_->run_program();
+    speech_.release();
+    ASSERT_TRUE(wait_state(RunState::idle));
+    ASSERT_TRUE(wait_event("append:Ready", mark));
+    EXPECT_GE(view_.find("areas on", mark), 0);
+    gui_.pump_until([] { return false; }, 300ms);
+    EXPECT_FALSE(interpreter_->_is_running);
+    EXPECT_EQ(view_.find("clear output", mark), -1);
+}
+
 }  // namespace
 }  // namespace vornix
