@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "app/my_frame.h"
@@ -275,6 +276,44 @@ TEST_F(RunControlTest, ClearMemoryEmptiesTheMemoryThenReady) {
     EXPECT_EQ(count("Ready"), 2) << transcript();
     EXPECT_NE(output().find("RAM has been cleared.\nReady\n"), std::string::npos) << output();
     EXPECT_TRUE(frame_->input_field->HasFocus());
+}
+
+// F5 prepares SAVE "" with the caret between the quotes; the program is saved into the
+// programs folder of the settings, never into the user's documents.
+TEST_F(RunControlTest, SaveKeyPreparesTheCommandAndSavesIntoTheProgramsFolder) {
+    line("10 PRINT 1", 1);
+    focus_field();
+    key(WXK_F5);
+    ASSERT_TRUE(wait_count("Save? Enter file name", 1)) << transcript();
+    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "SAVE \"\""; }));
+    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 6);
+    wxUIActionSimulator().Text("prog");
+    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "SAVE \"prog\""; }))
+        << utf8(frame_->input_field->GetValue());
+    pump_for(100ms);
+    wxUIActionSimulator().Char(WXK_RETURN);
+    ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
+    bool saved = false;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.programs_dir()))
+        saved = saved || entry.path().stem() == "prog";
+    EXPECT_TRUE(saved) << transcript();
+}
+
+// Back to interactive mode while a direct INPUT waits: the INPUT ends first, and the field
+// takes commands again.
+TEST_F(RunControlTest, InteractiveModeEndsAWaitingDirectInput) {
+    line("INPUT A");
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
+    ASSERT_TRUE(wait_count("Enter data", 1));
+    pump_for(300ms);
+    focus_field();
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Editor mode", 1)) << transcript();
+    key(WXK_F6);
+    ASSERT_TRUE(wait_count("Interactive mode.", 1)) << transcript();
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
+    line("PRINT 6*7");
+    ASSERT_TRUE(wait_count("42", 1)) << transcript();
 }
 
 // Alt+P opens the Program menu; the letter is not echoed.
