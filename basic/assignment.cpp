@@ -56,12 +56,17 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
     std::vector<int64_t> many_indices(count > few_indices.size() ? count : 0);
     const std::span<int64_t> indices = count > few_indices.size() ? std::span<int64_t>(many_indices)
                                                                    : std::span<int64_t>(few_indices.data(), count);
+    std::optional<WrittenIndex> written;
     for (size_t i = 0; i < count; ++i) {
         double number;
-        if (assignment.fast_indices[i] && assignment.fast_indices[i]->compute(*this, number))
+        if (assignment.fast_indices[i] && assignment.fast_indices[i]->compute(*this, number)) {
             indices[i] = integer_index(number);
-        else
-            indices[i] = integer_index(_eval_expr_from_tokens(assignment.index_pieces[i]));
+            if (!written) written = written_index(i, indices[i], Value(number));
+        } else {
+            const Value index = _eval_expr_from_tokens(assignment.index_pieces[i]);
+            indices[i] = integer_index(index);
+            if (!written) written = written_index(i, indices[i], index);
+        }
     }
     BasicArray* array = assignment.array.find(array_vars);
     if (!array) {
@@ -70,6 +75,7 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
         array = &array_vars.emplace(assignment.scalar_key, BasicArray(std::vector<int64_t>(count, 10), string_array))
                      .first->second;
     }
+    if (written) array->check_written_index(indices, *written, true);
     array->set_value(indices, std::move(value));
 }
 

@@ -735,11 +735,15 @@ Value ExpressionEvaluator::call_user_function(const std::u32string& name) {
 Value ExpressionEvaluator::array_element(const Token& token) {
     next_token();  // "("
     std::vector<int64_t> indices;
+    std::optional<WrittenIndex> written;
     while (!current_is(U")")) {
         {
             VornixInterpreter::DepthGuard guard(interpreter_);
-            // Beyond 64 bits an index is out of range as surely as the clamped one.
-            indices.push_back(integer_index(parse_expression()));
+            // Beyond 64 bits an index is out of range as surely as the clamped one; the
+            // message shows it as written.
+            const Value index = parse_expression();
+            indices.push_back(integer_index(index));
+            if (!written) written = written_index(indices.size() - 1, indices.back(), index);
         }
         if (current_is(U",")) {
             next_token();
@@ -755,6 +759,7 @@ Value ExpressionEvaluator::array_element(const Token& token) {
         BasicArray array(std::vector<int64_t>(indices.size(), 10), string_array);
         it = array_vars_.emplace(key, std::move(array)).first;
     }
+    if (written) it->second.check_written_index(indices, *written, false);
     return it->second.get_value(indices);
 }
 

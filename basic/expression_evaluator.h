@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,14 @@ inline int64_t integer_index(double number) {
 inline int64_t integer_index(const Value& value) {
     if (const double* number = std::get_if<double>(&value)) return integer_index(*number);
     return read_integer(value).saturated_int64();
+}
+// The index as the program gave it when integer_index held it at the edge of 64 bits.
+inline std::optional<WrittenIndex> written_index(size_t position, int64_t held, const Value& value) {
+    if (held != std::numeric_limits<int64_t>::min() && held != std::numeric_limits<int64_t>::max())
+        return std::nullopt;
+    BigInt given = read_integer(value);
+    if (given.fits_int64()) return std::nullopt;
+    return WrittenIndex{position, given.to_string()};
 }
 // Hexadecimal reading: stripped, optional sign, optional 0x prefix, hexadecimal digits
 // (single underscores between digits and after the prefix), else ValueError.

@@ -94,23 +94,31 @@ size_t BasicArray::offset_of(std::span<const int64_t> indices, bool writing) con
     for (size_t i = 0; i < indices.size(); ++i) {
         const int64_t index = indices[i];
         const int64_t size = dims[i];
-        if (index < 0 || index >= size) {
-            const std::string max_val = std::to_string(size - 1);
-            if (writing && i + 1 == indices.size()) {
-                throw ValueError(
-                    format_named(_("Index %(last_index)s is out of range for the last dimension "
-                                   "(0-%(max_val)s)."),
-                                 {{"last_index", std::to_string(index)}, {"max_val", max_val}}));
-            }
-            throw ValueError(format_named(
-                _("Index %(index)s is out of range for dimension %(dim_idx)s (0-%(max_val)s)."),
-                {{"index", std::to_string(index)},
-                 {"dim_idx", std::to_string(i)},
-                 {"max_val", max_val}}));
-        }
+        if (index < 0 || index >= size) index_error(i, std::to_string(index), writing);
         offset = offset * static_cast<size_t>(size) + static_cast<size_t>(index);
     }
     return offset;
+}
+
+void BasicArray::index_error(size_t dim, const std::string& index_text, bool writing) const {
+    const std::string max_val = std::to_string(dims[dim] - 1);
+    if (writing && dim + 1 == dims.size()) {
+        throw ValueError(format_named(_("Index %(last_index)s is out of range for the last dimension "
+                                        "(0-%(max_val)s)."),
+                                      {{"last_index", index_text}, {"max_val", max_val}}));
+    }
+    throw ValueError(format_named(_("Index %(index)s is out of range for dimension %(dim_idx)s (0-%(max_val)s)."),
+                                  {{"index", index_text}, {"dim_idx", std::to_string(dim)}, {"max_val", max_val}}));
+}
+
+void BasicArray::check_written_index(std::span<const int64_t> indices, const WrittenIndex& written,
+                                     bool writing) const {
+    if (indices.size() != dims.size()) return;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] >= 0 && indices[i] < dims[i]) continue;
+        if (i == written.position) index_error(i, written.digits, writing);
+        return;
+    }
 }
 
 const Value& BasicArray::get_value(std::span<const int64_t> indices) const {

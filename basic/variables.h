@@ -32,6 +32,13 @@ inline std::u32string normalize_var_name(const char32_t* name) {
 // number text), as a name that is no name at all does.
 std::u32string normalize_var_name(const Token& name);
 
+// An index that integer_index held at the edge of 64 bits, as the program gave it: its
+// position among the indices and its decimal digits, for the error message.
+struct WrittenIndex {
+    size_t position = 0;
+    std::string digits;
+};
+
 class BasicArray {
 public:
     // Largest number of elements one array may hold.
@@ -66,8 +73,14 @@ public:
     // element (i, j) of sizes (n, m) is at i*m + j). Rows share nothing.
     std::vector<Value> data;
 
+    // When the index that get_value or set_value would report first as out of range is the
+    // written one, raises that error with the written digits in place of the held value;
+    // otherwise does nothing.
+    void check_written_index(std::span<const int64_t> indices, const WrittenIndex& written, bool writing) const;
+
 private:
     size_t offset_of(std::span<const int64_t> indices, bool writing) const;
+    [[noreturn]] void index_error(size_t dim, const std::string& index_text, bool writing) const;
     void checked_set_value(std::span<const int64_t> indices, Value value);
 };
 
