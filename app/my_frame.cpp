@@ -6,6 +6,7 @@
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <filesystem>
@@ -234,8 +235,6 @@ void MyFrame::send_analytics(const std::string&, const std::string&) {}
 void MyFrame::_show_post_update_dialog() {
     if (get_startup_action(services_->settings()) == "menu") on_show_app_menu();
 }
-// The first-start question about the game profile: nothing yet.
-void MyFrame::_show_first_run_dialog() {}
 
 // ---------------------------------------------------------------------------------------
 // Speech

@@ -52,6 +52,7 @@ class wxMenu;
 class wxMenuItem;
 class wxPanel;
 class wxTextCtrl;
+class wxTimer;
 
 namespace vornix {
 
@@ -253,7 +254,10 @@ private:
     void _silent_update_check();
     void send_analytics(const std::string& action, const std::string& data);
     void _show_post_update_dialog();
+    // The first-start question: spoken with the window disabled, then its box once the
+    // speech has ended (or after two seconds); the answer applied after the box has closed.
     void _show_first_run_dialog();
+    void _ask_first_run_question(bool guard_before);
     // Starts "menu.wav" on the mixer; its length, or none when it cannot be played.
     std::optional<std::chrono::milliseconds> _play_menu_cue();
 
@@ -304,6 +308,8 @@ private:
 
     std::shared_ptr<AppServices> services_;
     std::unique_ptr<CommandTable> commands_;
+    // The first-start question's Ctrl monitor, while the question is asked.
+    std::unique_ptr<wxTimer> _ctrl_monitor;
     // The application menu's last opening cue, kept so that it plays to its end.
     std::unique_ptr<MixSound> _menu_cue;
     std::map<CommandId, int> command_ids_;

@@ -1,0 +1,88 @@
+// The first-start question over the main window: spoken before its box appears without
+// holding the GUI thread, cut short by a fresh press of Ctrl, and its answer applied.
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include "app/my_frame.h"
+#include "audio/speech_front_ends.h"
+#include "common/gui_post.h"
+#include "dialogs/first_start_dialog.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+
+namespace {
+
+// The box appears once its question has been spoken, or after this long while the speech
+// goes on.
+constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
+// How often the Ctrl monitor looks at the key.
+constexpr int kCtrlPollMs = 10;
+
+}  // namespace
+
+void MyFrame::_show_first_run_dialog() {
+    // No input reaches the window from before the question is spoken until it is answered.
+    Disable();
+    const bool guard_before = _post_update_speech_guard.exchange(true);
+    try {
+        services_->tts_queue().put(SpeechRequest::interrupt());
+    } catch (...) {
+    }
+
+    // The Ctrl monitor: a fresh press stops the question's speech, before and while the box
+    // is up; Ctrl held down counts as one press.
+    _ctrl_monitor = std::make_unique<wxTimer>();
+    _ctrl_monitor->Bind(wxEVT_TIMER, [this, was_pressed = false](wxTimerEvent&) mutable {
+        const bool pressed = wxGetKeyState(WXK_CONTROL);
+        if (pressed && !was_pressed) {
+            try {
+                if (Event* interrupt = services_->tts_interrupt_event()) interrupt->set();
+                services_->tts_queue().put(SpeechRequest::interrupt());
+            } catch (...) {
+            }
+        }
+        was_pressed = pressed;
+    });
+    _ctrl_monitor->Start(kCtrlPollMs);
+
+    // The box comes once, by whichever comes first: the end of the speech or the limit.
+    auto shown = std::make_shared<bool>(false);
+    auto show_box = [this, shown, guard_before] {
+        if (*shown) return;
+        *shown = true;
+        _ask_first_run_question(guard_before);
+    };
+    _speak_nonblocking_with_done(first_start_spoken_text(), show_box);
+    std::weak_ptr<MyFrame*> token = alive_;
+    post_to_gui_later(kQuestionSpeechLimit, [token, show_box] {
+        if (token.lock()) show_box();
+    });
+}
+
+void MyFrame::_ask_first_run_question(bool guard_before) {
+    SpeechFrontEnds* front_ends = services_->front_ends();
+    if (front_ends) front_ends->_tts_begin_critical();
+    int answer = wxID_NO;
+    {
+        FirstStartDialog box(this);
+        answer = box.ShowModal();
+    }
+    if (_ctrl_monitor) _ctrl_monitor->Stop();
+    _ctrl_monitor.reset();
+    if (front_ends) front_ends->_tts_end_critical();
+    Enable();
+    _post_update_speech_guard = guard_before;
+
+    if (answer == wxID_YES) {
+        write_game_profile(services_->settings());
+        services_->save_settings();
+        services_->apply_settings();
+        post_to_frame([](MyFrame& f) { f.commands_->run(CommandId::program_catalog); });
+    } else {
+        post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+    }
+}
+
+}  // namespace vornix
