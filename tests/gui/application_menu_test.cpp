@@ -84,7 +84,8 @@ protected:
     void open(const std::string& startup_action = "conversational") {
         nlohmann::json settings = {{"startupaction", startup_action},
                                    {"check_updates_on_start", false},
-                                   {"collect_analytics", false}};
+                                   {"collect_analytics", false},
+                                   {"programs_folder", sandbox_.programs_dir()}};
         std::ofstream(std::filesystem::path(sandbox_.config_dir()) / "settings.json") << settings.dump();
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
@@ -222,6 +223,36 @@ TEST_F(ApplicationMenuTest, StartupActionMenuOpensTheMenuInsteadOfReady) {
     pump_until([&] { return utf8(frame_->input_field->GetValue()) == "PRINT 7"; });
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(pump_until(heard("Ready"))) << transcript();
+}
+
+TEST_F(ApplicationMenuTest, AfterARunToItsEndReadyIsHeardAndThenTheMenuOpens) {
+    Script first({
+        {heard("Main menu. File, Submenu"), press(WXK_ESCAPE)},
+    });
+    open("menu");
+    ASSERT_TRUE(pump_until([&] { return first.done() && menu() == nullptr; })) << transcript();
+    ASSERT_TRUE(pump_until(heard("Interactive mode")));
+    // RUN runs the editor's program.
+    frame_->editor->ChangeValue("10 PRINT 1");
+    click_into_field();
+    pump_for(300ms);
+    size_t run_mark = 0;
+    Script again({
+        {heard("Main menu. File, Submenu"), press(WXK_ESCAPE)},
+        {[&] { return menu() == nullptr; }, [] {}},
+    });
+    Script run({
+        {[] { return true; }, [&] {
+             mark_ = run_mark = sandbox_.heard().size();
+             wxUIActionSimulator().Text("RUN");
+             wxUIActionSimulator().Char(WXK_RETURN);
+         }},
+    });
+    ASSERT_TRUE(pump_until([&] { return again.done(); })) << transcript();
+    // "Ready" is heard in full first, then the menu's own words.
+    const int ready = sandbox_.find("Ready", run_mark);
+    ASSERT_GE(ready, 0) << transcript();
+    EXPECT_LT(ready, sandbox_.find("Main menu. File, Submenu", run_mark));
 }
 
 }  // namespace
