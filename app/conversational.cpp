@@ -199,19 +199,9 @@ void MyFrame::on_program_dir() {
         _play_invalid_key_sound();
 }
 
-namespace {
-
-// `command ""` with the caret between the quotes.
-void put_file_template(wxTextCtrl* field, const std::string& command) {
-    field->ChangeValue(wxString::FromUTF8(command + " \"\""));
-    // GTK selects an entry's whole text when it is given the focus: the caret is placed after.
-    field->SetFocus();
-    field->SetInsertionPoint(static_cast<long>(command.size()) + 2);
-}
-
-}  // namespace
-
-void MyFrame::on_load_file_template() {
+// F5 and Shift+F5: the field gets `command ""` with the caret between the quotes, after
+// `question` is spoken; only in interactive mode with no program running.
+void MyFrame::_offer_file_template(const std::string& command, const std::string& question) {
     if (run_->program_running() || virtual_screen_active ||
         active_mode != ActiveMode::conversational)
         return;
@@ -220,21 +210,16 @@ void MyFrame::on_load_file_template() {
         _play_invalid_key_sound();
         return;
     }
-    speak(_("Load file? Enter name"));
-    put_file_template(input_field, "LOAD");
+    speak(question);
+    input_field->ChangeValue(wxString::FromUTF8(command + " \"\""));
+    // GTK selects an entry's whole text when it is given the focus: the caret is placed after.
+    input_field->SetFocus();
+    input_field->SetInsertionPoint(static_cast<long>(command.size()) + 2);
 }
 
-void MyFrame::on_save_file_template() {
-    if (run_->program_running() || virtual_screen_active ||
-        active_mode != ActiveMode::conversational)
-        return;
-    if (run_->input_pending()) {
-        _play_invalid_key_sound();
-        return;
-    }
-    speak(_("Save? Enter file name"));
-    put_file_template(input_field, "SAVE");
-}
+void MyFrame::on_load_file_template() { _offer_file_template("LOAD", _("Load file? Enter name")); }
+
+void MyFrame::on_save_file_template() { _offer_file_template("SAVE", _("Save? Enter file name")); }
 
 // ---------------------------------------------------------------------------------------
 // Editor and interactive mode

@@ -119,6 +119,7 @@ public:
     // Shift+F5 and F5: LOAD "" or SAVE "" in the input field, the caret between the quotes.
     void on_load_file_template();
     void on_save_file_template();
+    void _offer_file_template(const std::string& command, const std::string& question);
 
     // --- Editor and interactive mode (GUI thread) ---
     // Switches to `mode`, spoken, with the focus on its control; refused during a run.

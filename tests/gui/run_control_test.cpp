@@ -83,7 +83,9 @@ protected:
     void line(const std::string& text, std::optional<int> ready = std::nullopt) {
         type(text);
         wxUIActionSimulator().Char(WXK_RETURN);
-        if (ready) ASSERT_TRUE(wait_count("Ready", *ready)) << text << transcript();
+        if (ready) {
+            ASSERT_TRUE(wait_count("Ready", *ready)) << text << transcript();
+        }
     }
     // A key pressed wherever the focus is now.
     void key(int code, int modifiers = wxMOD_NONE) {
