@@ -3,8 +3,8 @@
 // and their answers are carried out here as speech, cues and changes of the field.
 //
 // Everything here runs on the GUI thread except _get_key_buffer (the thread executing BASIC).
-// Braille chords come with the braille converter; until it exists no key is a chord key
-// and the converter's prefix resets have nothing to reset.
+// Without a braille handler (its table could not be read) no key is a chord key and the
+// prefix resets have nothing to reset.
 #include <wx/event.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -174,6 +174,15 @@ bool MyFrame::_is_braille_currently_active() {
     return is_braille_active(keyboard_mode, in_text_field, run_->input_pending());
 }
 
+bool MyFrame::_is_braille_chord_key(int key_code) {
+    return braille_handler && braille_handler->is_chord_key(key_code) &&
+           _is_braille_currently_active();
+}
+
+void MyFrame::_reset_braille_prefix() {
+    if (braille_handler && _is_braille_currently_active()) braille_handler->reset_prefix_state();
+}
+
 // ---------------------------------------------------------------------------------------
 // The input field's handlers
 
@@ -193,8 +202,13 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
     const FieldKey field_key = input_field_key(key_code, event.ControlDown(), state);
 
     switch (field_key.action) {
-        case FieldKeyAction::pass_on: event.Skip(); return;
-        case FieldKeyAction::swallow: return;
+        case FieldKeyAction::pass_on:
+            if (_is_braille_chord_key(key_code)) {
+                braille_keys.key_down(key_code);
+                return;
+            }
+            event.Skip();
+            return;
         case FieldKeyAction::refuse: _play_invalid_key_sound(); return;
         case FieldKeyAction::click: _put_sound(key_click()); return;
         case FieldKeyAction::interrupt_speech: {
@@ -207,13 +221,18 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             event.Skip();
             return;
         }
+        case FieldKeyAction::swallow:
+            if (key_code == WXK_ESCAPE) _reset_braille_prefix();
+            return;
         case FieldKeyAction::cancel_line_edit:
+            _reset_braille_prefix();
             run_->end_line_edit();
             speak(_("Cancelled"));
             post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
             return;
         case FieldKeyAction::caret: {
             _put_sound(key_click());
+            _reset_braille_prefix();
             const std::u32string text = field_text(input_field);
             const long n = static_cast<long>(text.size());
             const long p = std::min(input_field->GetInsertionPoint(), n);
@@ -236,6 +255,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         }
         case FieldKeyAction::finish_line_edit: {
             _put_sound(key_click());
+            _reset_braille_prefix();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
             run_->end_line_edit();
             if (text.empty()) {
@@ -250,6 +270,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         }
         case FieldKeyAction::submit_line: {
             _put_sound(key_click());
+            _reset_braille_prefix();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
             post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
             // The clearing is posted before the consumer wakes, so that it cannot come after
@@ -267,6 +288,8 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
 void MyFrame::on_input_field_char(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     const wxChar unicode = event.GetUnicodeKey();
+    // A chord key types nothing by itself: its character comes when the chord is released.
+    if (_is_braille_chord_key(key)) return;
     // Alt with a letter opens a menu; it types nothing and is not echoed.
     if (event.AltDown() && !event.ControlDown()) {
         event.Skip();
@@ -283,7 +306,23 @@ void MyFrame::on_input_field_char(wxKeyEvent& event) {
     event.Skip();
 }
 
-void MyFrame::on_input_field_key_up(wxKeyEvent& event) { event.Skip(); }
+void MyFrame::on_input_field_key_up(wxKeyEvent& event) {
+    const int key_code = event.GetKeyCode();
+    if (!_is_braille_chord_key(key_code)) {
+        event.Skip();
+        return;
+    }
+    const std::optional<std::set<int>> chord = braille_keys.key_up_in_field(key_code);
+    if (!chord) return;
+    const std::optional<std::u32string> typed = braille_handler->process_chord(*chord);
+    if (!typed || typed->empty()) return;
+    const std::u32string text = field_text(input_field);
+    const size_t at = std::min(static_cast<size_t>(std::max(input_field->GetInsertionPoint(), 0L)),
+                               text.size());
+    input_field->SetValue(wxString::FromUTF8(u32_to_utf8(text.substr(0, at) + *typed + text.substr(at))));
+    input_field->SetInsertionPoint(static_cast<long>(at + typed->size()));
+    for (char32_t c : *typed) _process_char_echo(c);
+}
 
 void MyFrame::on_input_field_text(wxCommandEvent& event) { event.Skip(); }
 

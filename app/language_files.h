@@ -4,8 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -44,28 +42,5 @@ struct LanguageFiles {
 // "WARNING: Cannot load braille file (%(path)s): %(error)s". Never throws.
 LanguageFiles reload_language_files(const std::string& lang, const LanguageFileNotifier& notify,
                                     const BrailleHandlerBuilder& build_braille_handler);
-
-// The braille table file as read from disk: a JSON object with the members
-// "key_to_dot_map" (key name to dot label), "wx_key_map" (decimal key code to key name),
-// "modes" (mode name to a table of dot string to character; "LOWERCASE" required) and
-// "prefixes" (dot string to action name). Other members are ignored.
-struct BrailleTable {
-    std::map<std::string, std::string> key_to_dot_map;
-    std::map<int, std::string> wx_key_map;
-    std::map<std::string, std::map<std::string, std::string>> modes;
-    std::map<std::string, std::string> prefixes;
-};
-
-// The file is missing, is not valid JSON, or lacks one of the four members or the LOWERCASE
-// table. The handler reports these itself and goes on with empty tables.
-class BrailleTableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads a braille table. Throws BrailleTableError for the failures above, and
-// std::runtime_error for any other fault of the file (a key code that is not a decimal
-// integer, a value of the wrong JSON type).
-BrailleTable load_braille_table(const std::string& path);
 
 }  // namespace vornix

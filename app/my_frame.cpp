@@ -77,11 +77,15 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     virtual_screen_active = program_was_paused = input_was_paused_for_vs = vs_pending = false;
     vs_pending_deadline = 0.0;
 
-    // The braille input handler comes with the keyboard subsystem; until then no handler
-    // is built and no braille table is read.
     pronunciation_map.clear();
+    braille_handler.reset();
     LanguageFiles files = reload_language_files(
-        get_language(), [this](const std::string& message) { post_notify(message); }, {});
+        get_language(), [this](const std::string& message) { post_notify(message); },
+        [this](const std::string& table_path) {
+            braille_handler = std::make_unique<BrailleInputHandler>(
+                table_path, [this](SoundRequest click) { _put_sound(std::move(click)); },
+                [this](const std::string& message) { post_notify(message); });
+        });
     pronunciation_map = std::move(files.pronunciation_map);
 
     full_key_map = build_full_key_map();

@@ -39,6 +39,7 @@
 #include "dialogs/application_menu_model.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/error_box.h"
+#include "input/braille_input_handler.h"
 #include "input/braille_keys.h"
 #include "input/key_combo.h"
 #include "input/key_echo.h"
@@ -155,6 +156,11 @@ public:
     void toggle_braille_keyboard();
     void on_set_keyboard_type(KeyboardMode mode);
     bool _is_braille_currently_active();
+    // Whether the key is a chord key of the braille handler while braille input is active;
+    // never without a handler.
+    bool _is_braille_chord_key(int key_code);
+    // The braille prefix state back to lower case, when braille input is active.
+    void _reset_braille_prefix();
     // Sets the key echo's mode and tells the sound worker, which reads it for the echo cues.
     void _set_key_echo_mode(KeyEchoMode mode);
     void _play_invalid_key_sound();
@@ -226,6 +232,8 @@ public:
     long last_selection_to = -1;
     std::string _search_text;
     PronunciationMap pronunciation_map;
+    // Built from the interface language's table; none when the table could not be read.
+    std::unique_ptr<BrailleInputHandler> braille_handler;
     BrailleKeyState braille_keys;
 
     // Show menu (Ctrl+M, the start-up action "menu"): the spoken application menu, modal;
