@@ -47,37 +47,6 @@ std::chrono::milliseconds wav_length(const std::string& path) {
     return std::chrono::milliseconds(byte_rate ? uint64_t(data) * 1000 / byte_rate : 0);
 }
 
-// Steps run one after the other from a timer, each once its condition holds; the timer keeps
-// running inside a modal dialog's event loop.
-class Script {
-public:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (busy_ || done()) return;
-            if (!steps_[next_].ready()) return;
-            // Counted before it acts: a step that opens a modal dialog returns only once the
-            // dialog has gone, and the steps inside it belong to another Script.
-            busy_ = true;
-            const size_t step = next_++;
-            steps_[step].act();
-            busy_ = false;
-        });
-        timer_.Start(20);
-    }
-    bool done() const { return next_ >= steps_.size(); }
-    size_t next() const { return next_; }
-
-private:
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    wxTimer timer_;
-};
-
 class ApplicationMenuTest : public ::testing::Test {
 protected:
     // Starts the main window from a settings file of the test's own.

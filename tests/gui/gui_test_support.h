@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -117,6 +118,37 @@ public:
 
 private:
     std::filesystem::path root_;
+};
+
+// Steps run one after the other from a timer, each once its condition holds; the timer keeps
+// running inside a modal dialog's event loop.
+class Script {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (busy_ || done()) return;
+            if (!steps_[next_].ready()) return;
+            // Counted before it acts: a step that opens a modal dialog returns only once the
+            // dialog has gone, and the steps inside it belong to another Script.
+            busy_ = true;
+            const size_t step = next_++;
+            steps_[step].act();
+            busy_ = false;
+        });
+        timer_.Start(20);
+    }
+    bool done() const { return next_ >= steps_.size(); }
+    size_t next() const { return next_; }
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    wxTimer timer_;
 };
 
 // Builds the application object without running its start-up, so each test builds the
