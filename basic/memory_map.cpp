@@ -208,18 +208,22 @@ private:
             malformed(N_("address %s is outside the memory"), {std::to_string(address)});
         if (value < 0 || value > MAX_VALUE)
             malformed(N_("value %s does not fit in a memory cell"), {std::to_string(value)});
-        auto [it, inserted] = index_.try_emplace(address, entries_.size());
-        if (inserted)
+        if (place_.empty()) place_.assign(MAX_ADDRESS + 1, NOT_PLACED);
+        uint32_t& place = place_[static_cast<size_t>(address)];
+        if (place == NOT_PLACED) {
+            place = static_cast<uint32_t>(entries_.size());
             entries_.emplace_back(address, value);
-        else
-            entries_[it->second].second = value;
+        } else {
+            entries_[place].second = value;
+        }
     }
 
     const Bytes& b_;
     size_t pos_ = 0;
     bool in_frame_ = false;
     size_t frame_end_ = 0;
-    std::unordered_map<int64_t, size_t> index_;
+    static constexpr uint32_t NOT_PLACED = UINT32_MAX;
+    std::vector<uint32_t> place_;  // address -> position in entries_, made at the first entry
     std::vector<std::pair<int64_t, int64_t>> entries_;
 };
 
@@ -240,23 +244,46 @@ MemoryMap::MemoryMap(std::optional<std::string> filename, NoticeCallback notice)
     load();
 }
 
+void MemoryMap::store(size_t address, unsigned char value) {
+    if (!written_[address]) {
+        written_[address] = true;
+        order_.push_back(static_cast<uint16_t>(address));
+    }
+    cells_[address] = value;
+}
+
+void MemoryMap::reset() {
+    cells_.fill(0);
+    written_.fill(false);
+    order_.clear();
+}
+
 void MemoryMap::poke(int64_t address, int64_t value) {
     check_address(address);
     if (value < 0 || value > MAX_VALUE)
         throw ValueError(_("The value must be an integer in the range 0-255"));
     std::lock_guard lock(mutex_);
-    auto [it, inserted] = index_.try_emplace(address, order_.size());
-    if (inserted)
-        order_.emplace_back(address, value);
-    else
-        order_[it->second].second = value;
+    store(static_cast<size_t>(address), static_cast<unsigned char>(value));
+}
+
+void MemoryMap::poke_bytes(int64_t address, std::span<const unsigned char> bytes) {
+    if (bytes.empty()) return;
+    check_address(address);
+    check_address(address + static_cast<int64_t>(bytes.size()) - 1);
+    std::lock_guard lock(mutex_);
+    auto cell = static_cast<size_t>(address);
+    for (unsigned char byte : bytes) store(cell++, byte);
 }
 
 int64_t MemoryMap::peek(int64_t address) const {
     check_address(address);
     std::lock_guard lock(mutex_);
-    auto it = index_.find(address);
-    return it == index_.end() ? 0 : order_[it->second].second;
+    return cells_[static_cast<size_t>(address)];
+}
+
+MemoryMap::Cells MemoryMap::cells() const {
+    std::lock_guard lock(mutex_);
+    return cells_;
 }
 
 void MemoryMap::save() {
@@ -265,8 +292,8 @@ void MemoryMap::save() {
         {
             std::lock_guard lock(mutex_);
             kept.reserve(order_.size());
-            for (const auto& entry : order_)
-                if (entry.first <= SAVED_LIMIT) kept.push_back(entry);
+            for (uint16_t address : order_)
+                if (address <= SAVED_LIMIT) kept.emplace_back(address, cells_[address]);
         }
         Bytes image = serialize_image(kept);
         // The previous image stays in place until the new one is complete on disk.
@@ -293,23 +320,26 @@ void MemoryMap::load() {
         if (failure.empty()) failure = _("unknown failure");
     }
     {
+        // parse_image gives each address once, within the cells and with a byte's value.
         std::lock_guard lock(mutex_);
-        order_ = std::move(loaded);
-        index_.clear();
-        for (size_t i = 0; i < order_.size(); ++i) index_.emplace(order_[i].first, i);
+        reset();
+        for (const auto& [address, value] : loaded)
+            store(static_cast<size_t>(address), static_cast<unsigned char>(value));
     }
     if (!failure.empty()) notice(format_message(_("Memory loading error: %s"), {failure}));
 }
 
 void MemoryMap::clear() {
     std::lock_guard lock(mutex_);
-    order_.clear();
-    index_.clear();
+    reset();
 }
 
 std::vector<std::pair<int64_t, int64_t>> MemoryMap::entries() const {
     std::lock_guard lock(mutex_);
-    return order_;
+    std::vector<std::pair<int64_t, int64_t>> present;
+    present.reserve(order_.size());
+    for (uint16_t address : order_) present.emplace_back(address, cells_[address]);
+    return present;
 }
 
 Bytes MemoryMap::serialize_image(const std::vector<std::pair<int64_t, int64_t>>& entries) {

@@ -1,14 +1,17 @@
 // The emulated machine's 64 KiB byte address space as BASIC sees it, with its saved image
 // "ram.dat" (cells 0 to 44800). Every single operation is atomic: PEEK and POKE run on the
-// thread executing BASIC while the window reads cells and saves the image.
+// thread executing BASIC while the window reads cells and saves the image. The cells are a
+// flat array of bytes; beside them the addresses in the order they were first written,
+// which the saved image keeps.
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "basic/code_page.h"
@@ -34,6 +37,12 @@ public:
     // ValueError for an address outside 0..65535 or a value outside 0..255.
     void poke(int64_t address, int64_t value);
     int64_t peek(int64_t address) const;
+    // Every cell at once, under one lock (0 where nothing was written).
+    using Cells = std::array<unsigned char, 65536>;
+    Cells cells() const;
+    // The bytes poked one after the other from `address` on, under one lock; ValueError
+    // (nothing written) when they do not all fit below 65536.
+    void poke_bytes(int64_t address, std::span<const unsigned char> bytes);
 
     // Writes the image through a temporary file renamed over the old one, so a failed save
     // leaves the previous image intact; never throws for a file problem (the notice reports it).
@@ -61,9 +70,16 @@ private:
 
     std::string filename_;
     NoticeCallback notice_;
+    static constexpr size_t CELL_COUNT = 65536;
+
+    // Under mutex_.
+    void store(size_t address, unsigned char value);
+    void reset();
+
     mutable std::mutex mutex_;
-    std::unordered_map<int64_t, size_t> index_;       // address -> position in order_
-    std::vector<std::pair<int64_t, int64_t>> order_;  // (address, value), first-write order
+    Cells cells_{};
+    std::array<bool, CELL_COUNT> written_{};  // the cell is among order_
+    std::vector<uint16_t> order_;             // written addresses, first-write order
 };
 
 }  // namespace vornix

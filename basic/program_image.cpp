@@ -3,6 +3,7 @@
 // ended by a link of 0. The image is rewritten from the program lines when the program is
 // loaded or edited, and the program lines are rebuilt from it after a POKE wrote into it.
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "basic/errors.h"
@@ -78,8 +79,7 @@ void VornixInterpreter::_sync_program_to_memory_map() {
         throw;
     }
 
-    int64_t address = PROGRAM_RAM_BASE;
-    for (unsigned char byte : image) memory_map->poke(address++, byte);
+    memory_map->poke_bytes(PROGRAM_RAM_BASE, image);
 
     _program_ram_valid = true;
     _program_ram_dirty = false;
@@ -90,11 +90,17 @@ TokenizedProgramLines VornixInterpreter::_read_tokenized_program_from_memory() c
     TokenizedProgramLines result;
     if (memory_map == nullptr) return result;
 
+    // One copy of the cells instead of a locked PEEK per byte.
+    const auto memory = std::make_unique<MemoryMap::Cells>(memory_map->cells());
+    const auto peek16 = [&memory](int64_t at) {
+        return static_cast<int64_t>((*memory)[static_cast<size_t>(at)]) +
+               256 * static_cast<int64_t>((*memory)[static_cast<size_t>(at + 1)]);
+    };
     int64_t addr = PROGRAM_RAM_BASE;
     int64_t record_bytes_read = 0;
     while (addr <= LAST_RECORD_START) {
-        int64_t link = _peek16(addr);
-        int64_t line_number = _peek16(addr + 2);
+        int64_t link = peek16(addr);
+        int64_t line_number = peek16(addr + 2);
         if (link == 0) break;
 
         // A line ends at its first 0x00 or at the address its link names, whichever comes
@@ -102,7 +108,7 @@ TokenizedProgramLines VornixInterpreter::_read_tokenized_program_from_memory() c
         Bytes line_bytes;
         for (int64_t pos = addr + 4; pos < link; ++pos) {
             if (pos > LAST_ADDRESS || line_bytes.size() >= MOST_BYTES_IN_LINE) return {};
-            auto byte = static_cast<unsigned char>(memory_map->peek(pos));
+            const unsigned char byte = (*memory)[static_cast<size_t>(pos)];
             if (byte == 0x00) break;
             line_bytes.push_back(byte);
         }
