@@ -75,7 +75,7 @@ BasicArray::BasicArray(const std::vector<int64_t>& dimensions, bool is_string)
     if (empty) return;
     if (too_big) throw MemoryError(_("Not enough memory for the array."));
     try {
-        data.assign(count, is_string ? Value(std::u32string()) : Value(0.0));
+        data.assign(count, is_string);
     } catch (const std::bad_alloc&) {
         throw MemoryError(_("Not enough memory for the array."));
     } catch (const std::length_error&) {
@@ -121,7 +121,17 @@ void BasicArray::check_written_index(std::span<const int64_t> indices, const Wri
     }
 }
 
-const Value& BasicArray::get_value(std::span<const int64_t> indices) const {
+void ArrayElements::assign(size_t count, bool texts) {
+    texts_ = texts;
+    numbers_.clear();
+    strings_.clear();
+    if (texts)
+        strings_.assign(count, std::u32string());
+    else
+        numbers_.assign(count, 0.0);
+}
+
+Value BasicArray::get_value(std::span<const int64_t> indices) const {
     return data[offset_of(indices, false)];
 }
 
@@ -131,7 +141,7 @@ void BasicArray::checked_set_value(std::span<const int64_t> indices, Value value
         throw TypeError(_("Cannot assign a number to a string array."));
     if (!is_string && vornix::is_string(value))
         throw TypeError(_("Cannot assign a string to a numeric array."));
-    data[offset] = std::move(value);
+    data.set(offset, std::move(value));
 }
 
 }  // namespace vornix

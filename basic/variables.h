@@ -2,7 +2,10 @@
 // upper-cased, "$" for a string variable) and the array made by DIM or by first use.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +42,66 @@ struct WrittenIndex {
     std::string digits;
 };
 
+// The elements of one array, all of one kind: numbers as bare doubles (8 bytes each), texts
+// as texts. Read as Values, in row-major order.
+class ArrayElements {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Value;
+        const_iterator(const ArrayElements* elements, size_t index) : elements_(elements), index_(index) {}
+        Value operator*() const { return (*elements_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const ArrayElements* elements_;
+        size_t index_;
+    };
+    using iterator = const_iterator;
+
+    // `count` zeros, or `count` empty texts.
+    void assign(size_t count, bool texts);
+
+    size_t size() const { return texts_ ? strings_.size() : numbers_.size(); }
+    bool empty() const { return size() == 0; }
+    Value operator[](size_t index) const {
+        if (texts_) return strings_[index];
+        return numbers_[index];
+    }
+    // `value` must be of the elements' kind.
+    void set(size_t index, Value&& value) {
+        if (texts_)
+            strings_[index] = std::move(std::get<std::u32string>(value));
+        else
+            numbers_[index] = std::get<double>(value);
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    operator std::vector<Value>() const { return {begin(), end()}; }  // NOLINT(google-explicit-constructor)
+    bool operator==(const std::vector<Value>& values) const {
+        return size() == values.size() && std::equal(values.begin(), values.end(), begin());
+    }
+
+private:
+    bool texts_ = false;
+    std::vector<double> numbers_;
+    std::vector<std::u32string> strings_;
+};
+
 class BasicArray {
 public:
     // Largest number of elements one array may hold.
@@ -47,18 +110,18 @@ public:
     // `dimensions` are the declared upper bounds; an empty list is a ValueError.
     explicit BasicArray(const std::vector<int64_t>& dimensions, bool is_string = false);
 
-    const Value& get_value(std::span<const int64_t> indices) const;
+    Value get_value(std::span<const int64_t> indices) const;
     void set_value(std::span<const int64_t> indices, Value value) {
         // The usual store (one index in range, a value of the array's kind) needs none of
         // the messages of the full check.
         if (indices.size() == 1 && dims.size() == 1 && indices[0] >= 0 && indices[0] < dims[0] &&
             vornix::is_string(value) == is_string) {
-            data[static_cast<size_t>(indices[0])] = std::move(value);
+            data.set(static_cast<size_t>(indices[0]), std::move(value));
             return;
         }
         checked_set_value(indices, std::move(value));
     }
-    const Value& get_value(const std::vector<int64_t>& indices) const {
+    Value get_value(const std::vector<int64_t>& indices) const {
         return get_value(std::span<const int64_t>(indices));
     }
     void set_value(const std::vector<int64_t>& indices, Value value) {
@@ -71,7 +134,7 @@ public:
 
     // The elements in row-major order (the nested lists of the machine's model flattened:
     // element (i, j) of sizes (n, m) is at i*m + j). Rows share nothing.
-    std::vector<Value> data;
+    ArrayElements data;
 
     // When the index that get_value or set_value would report first as out of range is the
     // written one, raises that error with the written digits in place of the held value;
