@@ -1,14 +1,42 @@
 // LET target = expression and the same without LET: a scalar, or one element of an array
 // that is created with bounds of 10 on its first use.
 #include <array>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
 #include "basic/vornix_interpreter.h"
 #include "common/i18n.h"
+#include "common/text.h"
 
 namespace vornix {
+
+namespace {
+
+// The expression is the target variable, "+" and more, read as the general evaluator reads
+// it: no comparison (which would make it a condition), no white space to strip, and a first
+// token that can only be the variable.
+bool appends_to(const PreparedAssignment& prepared) {
+    const TokenLine& expression = prepared.expression;
+    if (expression.size() < 3 || !expression[1].is_text() || expression[1].text() != U"+") return false;
+    const Token& first = expression.front();
+    if (!first.is_text() || first.text().empty() || !is_alpha(first.text().front()) ||
+        std::string_view(get_token_type(first)) != "STRING_VAR" || normalize_var_name(first) != prepared.scalar_key)
+        return false;
+    for (const Token& token : expression) {
+        if (!token.is_text() || token.text().empty()) continue;
+        const std::u32string& text = token.text();
+        if (is_space(text.front()) || is_space(text.back())) return false;
+        if (text == U"=" || text == U"<" || text == U">" || text == U"<=" || text == U">=" || text == U"<>")
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
     PreparedAssignment prepared;
@@ -26,6 +54,7 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
                                prepared.target[1].text() == U"(");
     }
     prepared.fast_expression = PreparedExpression::for_entry_point(prepared.expression);
+    prepared.appends_to_target = prepared.is_scalar && prepared.target.size() == 1 && appends_to(prepared);
     if (!prepared.is_scalar && prepared.target.size() > 3) {
         // The tokens between "NAME (" and the last token, taken to be the ")".
         prepared.index_pieces =
@@ -39,7 +68,27 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
 void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
     PreparedAssignment assignment = prepare_assignment(tokens);
     if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
+    if (assignment.appends_to_target && _append_in_place(assignment)) return;
     _store_assignment(assignment, evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
+}
+
+bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
+    // A DEF FN function of that name, or a variable not made yet: the general way.
+    if (!user_functions.empty() && user_functions.count(assignment.expression.front().upper())) return false;
+    Value* held = assignment.scalar.find(scalar_vars);
+    auto* text = held ? std::get_if<std::u32string>(held) : nullptr;
+    if (!text) return false;
+    DepthGuard guard(*this);
+    try {
+        ExpressionEvaluator evaluator(std::span<const Token>(assignment.expression).subspan(1), scalar_vars,
+                                      array_vars, memory_map, *this);
+        evaluator.append_terms(*text);
+    } catch (const std::bad_alloc&) {
+        throw MemoryError(_("Out of memory."));
+    } catch (const std::length_error&) {
+        throw MemoryError(_("Out of memory."));
+    }
+    return true;
 }
 
 void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, Value value) {

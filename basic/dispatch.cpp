@@ -207,6 +207,7 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
                     assignment.scalar.assign_number(scalar_vars, number);
                     break;
                 }
+                if (assignment.appends_to_target && _append_in_place(assignment)) break;
                 _store_assignment(assignment,
                                   evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
                 break;

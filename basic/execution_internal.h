@@ -74,6 +74,9 @@ struct PreparedAssignment {
     ScalarSlot scalar;          // the same key, used when the target is a plain scalar
     ArraySlot array;            // the same key, used when the target is an array element
     bool is_scalar = false;
+    // A string variable given itself with more text joined on (A$=A$+B$+...): the texts
+    // are appended to the variable where it is held instead of building a new one.
+    bool appends_to_target = false;
     std::optional<PreparedExpression> fast_expression;
     // An array element's index expressions, cut at the commas outside parentheses.
     std::vector<TokenLine> index_pieces;

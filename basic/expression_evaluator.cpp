@@ -298,23 +298,31 @@ Value negate(const Value& v) {
     return -std::get<double>(v);
 }
 
+[[noreturn]] void needs_numbers(const char* op) {
+    throw TypeError(format_message(_("Type mismatch: operator '%s' needs two numbers."), {op}));
+}
+
 void require_numbers(const Value& a, const Value& b, const char* op) {
-    if (is_string(a) || is_string(b))
-        throw TypeError(format_message(_("Type mismatch: operator '%s' needs two numbers."), {op}));
+    if (is_string(a) || is_string(b)) needs_numbers(op);
+}
+
+[[noreturn]] void cannot_join() { throw TypeError(_("Type mismatch: '+' cannot join a text and a number.")); }
+
+void check_joined_length(size_t length) {
+    if (length > VornixInterpreter::MAX_TEXT_LENGTH) {
+        throw MemoryError(format_message(_("The text is too long: a text holds at most %s characters."),
+                                         {std::to_string(VornixInterpreter::MAX_TEXT_LENGTH)}));
+    }
 }
 
 Value add(const Value& a, const Value& b) {
     if (is_string(a) && is_string(b)) {
         const std::u32string& left = std::get<std::u32string>(a);
         const std::u32string& right = std::get<std::u32string>(b);
-        if (left.size() + right.size() > VornixInterpreter::MAX_TEXT_LENGTH) {
-            throw MemoryError(format_message(_("The text is too long: a text holds at most %s characters."),
-                                             {std::to_string(VornixInterpreter::MAX_TEXT_LENGTH)}));
-        }
+        check_joined_length(left.size() + right.size());
         return left + right;
     }
-    if (is_string(a) || is_string(b))
-        throw TypeError(_("Type mismatch: '+' cannot join a text and a number."));
+    if (is_string(a) || is_string(b)) cannot_join();
     return std::get<double>(a) + std::get<double>(b);
 }
 
@@ -533,6 +541,23 @@ Value ExpressionEvaluator::parse_expression() {
         }
     }
     return result;
+}
+
+void ExpressionEvaluator::append_terms(std::u32string& target) {
+    std::vector<Value> pieces;
+    size_t length = target.size();
+    while (current_is(U"+") || current_is(U"-")) {
+        const bool plus = current_is(U"+");
+        next_token();
+        Value right = parse_term();
+        if (!plus) needs_numbers("-");
+        const auto* text = std::get_if<std::u32string>(&right);
+        if (!text) cannot_join();
+        check_joined_length(length + text->size());
+        length += text->size();
+        pieces.push_back(std::move(right));
+    }
+    for (const Value& piece : pieces) target += std::get<std::u32string>(piece);
 }
 
 Value ExpressionEvaluator::parse_term() {

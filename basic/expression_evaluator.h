@@ -99,6 +99,11 @@ public:
     Value parse_term();
     Value parse_power();
     Value parse_factor();
+    // What parse_expression does when its first term is `target`, a text, and the tokens
+    // start at the operator after it: every term is evaluated (reading `target` unchanged)
+    // and checked as the joining would check it, then the texts are appended to `target`.
+    // An error leaves `target` unchanged.
+    void append_terms(std::u32string& target);
 
     // The token under the cursor, or nothing when the list is used up.
     const Token* current_token = nullptr;

@@ -486,6 +486,9 @@ public:
     bool _execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                               const std::vector<int64_t>& sorted_line_numbers);
     void _store_assignment(const PreparedAssignment& assignment, Value value);
+    // Carries out an assignment that appends_to_target; false (nothing done) when the
+    // general evaluation must do it.
+    bool _append_in_place(const PreparedAssignment& assignment);
     // Moves the line index from the thread running BASIC, where no other thread writes it
     // (stop and the window only read it), so a release store is enough.
     void _jump_to(int64_t line_idx) { current_line_idx.store(line_idx, std::memory_order_release); }
