@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Whole-process speed of the BASIC interpreter beside three other BASIC interpreters of
-# Debian (bwbasic, yabasic, brandy), on the same two programs:
-#   bm7    the Rugg/Feldman benchmark 7 (arithmetic, GOSUB, a FOR loop over an array, IF),
-#          16 program lines per iteration;
-#   kloop  K=K+1 and IF K<N THEN back, 2 program lines per iteration.
-# A "line step" here is one program line executed, counted from the program text, so every
-# interpreter is measured by the same count. Then the paced rate of "vbasic run" (without
-# --unpaced) on a plain and on an expression-heavy line, which should be 40000 steps/s.
+# Debian (brandy, yabasic, bwbasic), each benchmark written in each dialect:
+#   bm1 .. bm8  the Rugg/Feldman benchmarks (empty FOR loop; IF loop; arithmetic; constants;
+#               GOSUB; an inner FOR loop; array stores; ^, LOG and SIN);
+#   strings     +, MID$, LEFT$, RIGHT$ and STR$ in a loop;
+#   arrays      DIM A(1000) and nested loops over it;
+#   gosub       three nested GOSUB levels;
+#   deffn       FNB calling FNA;
+#   kloop       K=K+1 and IF K<N THEN back.
+# Every run's printed result is checked. Each round prints the seconds of every interpreter
+# and the ratio vbasic / peer (per iteration; below 1: vbasic is faster). bwbasic runs a
+# fraction of the iterations, since it is far slower. Then the paced rate of "vbasic run"
+# (without --unpaced) on a plain and on an expression-heavy line, which should be 40000
+# line steps/s.
 #
 # usage: tests/bench/interpreter_speed.sh [VBASIC]   (default build/bin/vbasic)
-# Environment: BM7_ITERATIONS (500000), KLOOP_ITERATIONS (4000000), BWBASIC_DIVISOR (10:
-# bwbasic runs a tenth of the iterations, since it is far slower), PACED_STEPS (120000),
-# SKIP_PACED=1 to leave the paced measurement out.
+# Environment: ROUNDS (2), SCALE (1: multiplies every iteration count), BWBASIC_DIVISOR (20),
+# ONLY (a space-separated list of benchmark names), PACED_STEPS (120000), SKIP_PACED=1 to
+# leave the paced measurement out.
+# The peers come from Debian: apt-get install brandy yabasic bwbasic (the script installs
+# what is missing when it runs as root). CI never runs benchmarks.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 vbasic="${1:-$here/../../build/bin/vbasic}"
-bm7_iterations="${BM7_ITERATIONS:-500000}"
-kloop_iterations="${KLOOP_ITERATIONS:-4000000}"
-bwbasic_divisor="${BWBASIC_DIVISOR:-10}"
+rounds="${ROUNDS:-2}"
+scale="${SCALE:-1}"
+bwbasic_divisor="${BWBASIC_DIVISOR:-20}"
 paced_steps="${PACED_STEPS:-120000}"
+benchmarks="${ONLY:-bm1 bm2 bm3 bm4 bm5 bm6 bm7 bm8 strings arrays gosub deffn kloop}"
 
 if [ ! -x "$vbasic" ]; then
     echo "no vbasic at $vbasic (build the project first)" >&2
@@ -36,43 +45,89 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# --- The programs, one per dialect ---
-# Ours and bwbasic share the classic form. yabasic has no IF ... THEN <line> and its PRINT
-# has no ";" between items; brandy draws through SDL, so its result goes out through OSCLI.
-bm7_classic() {  # $1 = iterations
-    cat << EOF
-100 PRINT "S"
-200 K=0
-210 DIM M(5)
-300 K=K+1
-310 LET A=K/2*3+4-5
-320 GOSUB 820
-330 FOR L=1 TO 5
-340 M(L)=A
-350 NEXT L
-400 IF K<$1 THEN 300
-500 PRINT "E";K
-600 END
-820 RETURN
-EOF
+# --- The programs ---
+# iterations BENCH: the loop count at SCALE 1 (about half a second of vbasic each).
+iterations() {
+    case "$1" in
+        bm1) echo 3000000 ;; bm2 | bm3 | bm4) echo 1000000 ;; bm5) echo 800000 ;;
+        bm6 | bm7) echo 300000 ;; bm8) echo 400000 ;; strings) echo 200000 ;;
+        arrays) echo 300 ;; gosub) echo 300000 ;; deffn) echo 300000 ;; kloop) echo 2000000 ;;
+    esac
 }
-kloop_classic() {
-    cat << EOF
-10 K=0
-20 K=K+1
-30 IF K<$1 THEN 20
-40 PRINT "E";K
-50 END
-EOF
+# expected BENCH N: the value the program prints after "E".
+expected() {
+    case "$1" in
+        bm1) echo $(($2 + 1)) ;; strings) echo $((7 * $2)) ;; deffn) echo $((2 * $2)) ;;
+        *) echo "$2" ;;
+    esac
 }
-to_yabasic() { sed -e 's/IF \(.*\) THEN \([0-9]*\)$/IF \1 GOTO \2/' -e 's/PRINT "E";K/PRINT "E ",K/'; }
-to_brandy() {
-    sed -e 's/PRINT "S"/REM S/' -e "s|PRINT \"E\";K|OSCLI \"echo E \"+STR\$(K)+\" >$work/brandy.out\"|"
+
+# classic BENCH N: the program in the classic dialect of vbasic and bwbasic. Its last PRINT
+# is always `PRINT "E";<result>` and it starts with PRINT "S" where the peers' forms below
+# rewrite them.
+classic() {
+    local n="$2"
+    case "$1" in
+        bm1) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n" '300 NEXT K' '400 PRINT "E";K' '500 END' ;;
+        bm2 | bm3 | bm4 | bm5 | bm6 | bm7 | bm8)
+            local body=()
+            case "$1" in
+                bm3) body=('310 A=K/K*K+K-K') ;;
+                bm4) body=('310 A=K/2*3+4-5') ;;
+                bm5) body=('310 A=K/2*3+4-5' '320 GOSUB 820') ;;
+                bm6) body=('310 A=K/2*3+4-5' '320 GOSUB 820' '330 FOR L=1 TO 5' '350 NEXT L') ;;
+                bm7) body=('310 A=K/2*3+4-5' '320 GOSUB 820' '330 FOR L=1 TO 5' '340 M(L)=A' '350 NEXT L') ;;
+                bm8) body=('310 A=K^2' '320 B=LOG(K)' '330 C=SIN(K)') ;;
+            esac
+            printf '%s\n' '100 PRINT "S"' '200 K=0' '210 DIM M(5)' '300 K=K+1' "${body[@]}" \
+                "400 IF K<$n THEN 300" '500 PRINT "E";K' '600 END' '820 RETURN'
+            ;;
+        strings)
+            printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=10 TO $((n + 9))" '130 A$=STR$(K)' \
+                '140 B$=A$+"-"+A$' '150 C$=MID$(B$,2,3)+LEFT$(B$,2)+RIGHT$(B$,2)' '160 T=T+LEN(C$)' \
+                '170 NEXT K' '180 PRINT "E";T' '190 END'
+            ;;
+        arrays)
+            printf '%s\n' '100 PRINT "S"' '110 DIM A(1000)' "120 FOR K=1 TO $n" '130 FOR J=1 TO 1000' \
+                '140 A(J)=A(J)+J' '150 NEXT J' '160 NEXT K' '170 PRINT "E";A(7)/7' '180 END'
+            ;;
+        gosub)
+            printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=1 TO $n" '130 GOSUB 300' '140 NEXT K' \
+                '150 PRINT "E";T' '160 END' '300 GOSUB 400' '310 RETURN' '400 GOSUB 500' '410 RETURN' \
+                '500 T=T+1' '510 RETURN'
+            ;;
+        deffn)
+            printf '%s\n' '100 PRINT "S"' '110 DEF FNA(X)=X*2+1' '120 DEF FNB(X)=FNA(X)-X' '130 T=0' \
+                "140 FOR K=1 TO $n" '150 T=T+FNB(1)' '160 NEXT K' '170 PRINT "E";T' '180 END'
+            ;;
+        kloop) printf '%s\n' '10 K=0' '20 K=K+1' "30 IF K<$n THEN 20" '40 PRINT "E";K' '50 END' ;;
+    esac
+}
+
+# yabasic: IF ... GOTO for IF ... THEN <line>, "," between PRINT items, functions as subs.
+yabasic_form() {
+    if [ "$1" = deffn ]; then
+        printf '%s\n' 't=0' "for k=1 to $2" 't=t+fnb(1)' 'next k' 'print "E ",t' 'end' \
+            'sub fna(x)' 'return x*2+1' 'end sub' 'sub fnb(x)' 'return fna(x)-x' 'end sub'
+        return
+    fi
+    classic "$1" "$2" | sed -e 's/IF \(.*\) THEN \([0-9]*\)$/IF \1 GOTO \2/' -e 's/PRINT "E";\(.*\)$/PRINT "E ",\1/'
+}
+
+# brandy draws through SDL, so its result goes out through OSCLI; its functions stand after END.
+brandy_form() {
+    local report="OSCLI \"echo E \"+STR\$(\\1)+\" >$work/brandy.out\""
+    if [ "$1" = deffn ]; then
+        printf '%s\n' 'T=0' "FOR K=1 TO $2" 'T=T+FNB(1)' 'NEXT K' "OSCLI \"echo E \"+STR\$(T)+\" >$work/brandy.out\"" \
+            'END' 'DEF FNA(X)=X*2+1' 'DEF FNB(X)=FNA(X)-X'
+        return
+    fi
+    classic "$1" "$2" | sed -e 's/PRINT "S"/REM S/' -e "s|PRINT \"E\";\\(.*\\)\$|$report|"
 }
 
 now() { date +%s.%N; }
 
-# Runs "$@", prints the elapsed seconds; the program's output goes to $work/out.
+# Runs "$@" and prints the elapsed seconds; the output goes to $work/out.
 timed() {
     local start end
     start="$(now)"
@@ -81,49 +136,49 @@ timed() {
     echo "$end - $start" | bc -l
 }
 
-declare -A rate
-results=()
-
-measure() {  # name program interpreter iterations lines-per-iteration command...
-    local program="$1" interpreter="$2" iterations="$3" per_iteration="$4"
-    shift 4
-    local seconds steps
-    seconds="$(timed "$@")"
-    local result
+# run BENCH INTERPRETER N: the seconds per iteration, or nothing when the result is wrong.
+run() {
+    local bench="$1" interpreter="$2" n="$3" seconds result
+    rm -f "$work/brandy.out"
+    case "$interpreter" in
+        vbasic) classic "$bench" "$n" > "$work/p.txt"; seconds="$(timed "$vbasic" run "$work/p.txt" --unpaced)" ;;
+        bwbasic) classic "$bench" "$n" > "$work/p.bas"; seconds="$(timed bwbasic "$work/p.bas")" ;;
+        yabasic) yabasic_form "$bench" "$n" > "$work/p.yab"; seconds="$(timed yabasic "$work/p.yab")" ;;
+        brandy) brandy_form "$bench" "$n" > "$work/p.bbc"
+            seconds="$(timed env SDL_VIDEODRIVER=dummy brandy -quit "$work/p.bbc")" ;;
+    esac
     if [ "$interpreter" = brandy ]; then result="$(cat "$work/brandy.out" 2> /dev/null || true)"; else result="$(cat "$work/out")"; fi
-    if ! echo "$result" | grep -Eq "^ *E *${iterations} *$"; then
-        echo "$interpreter did not finish $program: $(tail -n 3 "$work/out")" >&2
+    if ! echo "$result" | grep -Eq "^ *E *$(expected "$bench" "$n") *$"; then
+        echo "$interpreter gave a wrong result for $bench: $(echo "$result" | tail -n 3)" >&2
         return
     fi
-    steps=$((iterations * per_iteration))
-    rate[$program/$interpreter]="$(echo "$steps / $seconds" | bc -l)"
-    printf '%-6s %-8s %10d steps %8.3f s %12.0f steps/s\n' "$program" "$interpreter" "$steps" "$seconds" \
-        "${rate[$program/$interpreter]}"
+    echo "$seconds $n"
 }
 
-for program in bm7 kloop; do
-    if [ "$program" = bm7 ]; then iterations="$bm7_iterations" per=16; else iterations="$kloop_iterations" per=2; fi
-    small=$((iterations / bwbasic_divisor))
-    "${program}_classic" "$iterations" > "$work/$program.txt"
-    "${program}_classic" "$small" > "$work/${program}_bw.bas"
-    "${program}_classic" "$iterations" | to_yabasic > "$work/$program.yab"
-    "${program}_classic" "$iterations" | to_brandy > "$work/$program.bbc"
-    rm -f "$work/brandy.out"
-    measure "$program" vbasic "$iterations" "$per" "$vbasic" run "$work/$program.txt" --unpaced
-    measure "$program" bwbasic "$small" "$per" bwbasic "$work/${program}_bw.bas"
-    measure "$program" yabasic "$iterations" "$per" yabasic "$work/$program.yab"
-    measure "$program" brandy "$iterations" "$per" env SDL_VIDEODRIVER=dummy brandy -quit "$work/$program.bbc"
-done
-
-echo
-echo "vbasic steps/s divided by the other interpreter's (above 1: vbasic is faster)"
-for program in bm7 kloop; do
-    for other in bwbasic yabasic brandy; do
-        mine="${rate[$program/vbasic]:-}"
-        theirs="${rate[$program/$other]:-}"
-        [ -n "$mine" ] && [ -n "$theirs" ] || continue
-        printf '%-6s vbasic / %-8s %7.2f\n' "$program" "$other" "$(echo "$mine / $theirs" | bc -l)"
+for round in $(seq 1 "$rounds"); do
+    echo "round $round: seconds (bwbasic: for 1/$bwbasic_divisor of the iterations), ratio vbasic/peer per iteration"
+    printf '%-8s %9s %8s %8s %8s %8s | %8s %8s %8s\n' bench iter vbasic brandy yabasic bwbasic \
+        /brandy /yabasic /bwbasic
+    for bench in $benchmarks; do
+        n=$(($(iterations "$bench") * scale))
+        small=$((n / bwbasic_divisor))
+        [ "$small" -gt 0 ] || small=1
+        declare -A seconds=() per=()
+        for interpreter in vbasic brandy yabasic bwbasic; do
+            count="$n"
+            [ "$interpreter" = bwbasic ] && count="$small"
+            measured="$(run "$bench" "$interpreter" "$count")"
+            [ -n "$measured" ] || continue
+            seconds[$interpreter]="${measured% *}"
+            per[$interpreter]="$(echo "${measured% *} / ${measured#* }" | bc -l)"
+        done
+        ratio() { if [ -n "${per[vbasic]:-}" ] && [ -n "${per[$1]:-}" ]; then echo "${per[vbasic]} / ${per[$1]}" | bc -l; else echo nan; fi; }
+        printf '%-8s %9d %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.4f\n' "$bench" "$n" \
+            "${seconds[vbasic]:-nan}" "${seconds[brandy]:-nan}" "${seconds[yabasic]:-nan}" "${seconds[bwbasic]:-nan}" \
+            "$(ratio brandy)" "$(ratio yabasic)" "$(ratio bwbasic)"
+        unset seconds per
     done
+    echo
 done
 
 [ "${SKIP_PACED:-0}" = 1 ] && exit 0
@@ -131,7 +186,6 @@ done
 # --- Paced rate ---
 # Every line below is one line step of the run loop (no GOSUB, NEXT or IF branch, which
 # take extra steps). The start-up of the process is measured with an empty run and taken off.
-echo
 echo "paced rate (target 40000 steps/s, within 1 %)"
 echo '10 END' > "$work/empty.txt"
 startup="$(timed "$vbasic" run "$work/empty.txt")"
