@@ -21,6 +21,7 @@
 #include "common/language.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "net/https_client.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -353,6 +354,8 @@ void MyFrame::_shut_down() {
     // threads are joined after the workers, before the memory is saved.
     services_->shut_down([this] {
         if (run_) run_->join();
+        // Downloads still running are cut short; their completions are never posted.
+        stop_https_transfers();
     });
 }
 

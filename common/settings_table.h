@@ -77,10 +77,10 @@ constexpr SettingRow not_in_defaults(SettingRow row) {
 
 // The twenty keys of the defaults in the order of the file, then the keys that only their
 // writers add.
-inline constexpr std::array<SettingRow, 23> SETTING_ROWS = [] {
+inline constexpr std::array<SettingRow, 24> SETTING_ROWS = [] {
     using namespace setting_rows;
     namespace choices = setting_choices;
-    return std::array<SettingRow, 23>{{
+    return std::array<SettingRow, 24>{{
         {.key = "programs_folder", .type = SettingType::folder, .default_text = "Vornix Basic"},
         boolean("voice_enabled", true),
         nullable_text("voice_name"),
@@ -105,6 +105,9 @@ inline constexpr std::array<SettingRow, 23> SETTING_ROWS = [] {
         not_in_defaults(text("startupaction", "conversational", choices::startup_action)),
         // An older form of the after-run choice, read only by the settings dialog.
         not_in_defaults(boolean("quit_after_run", false)),
+        // The host of the maker's web server ("name" or "name:port"); kept out of the
+        // defaults, so only a user who chose another server has it in the file.
+        not_in_defaults(text("server_host", "www.kelmor.cz", {})),
     }};
 }();
 
@@ -171,6 +174,7 @@ inline constexpr NullableTextSetting user_id = setting_key<SettingType::nullable
 inline constexpr TextSetting language = setting_key<SettingType::text>("language");
 inline constexpr TextSetting startup_action = setting_key<SettingType::text>("startupaction");
 inline constexpr BoolSetting quit_after_run = setting_key<SettingType::boolean>("quit_after_run");
+inline constexpr TextSetting server_host = setting_key<SettingType::text>("server_host");
 }  // namespace setting
 
 // The default value of a row as it is stored; a folder's default lies in `documents_dir`.

@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 
 cd "$root"
 folders=()
-for folder in common basic audio app input dialogs tools; do
+for folder in common basic audio net app input dialogs tools; do
     [ -d "$folder" ] && folders+=("$folder")
 done
 find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort > "$work/sources"

@@ -30,6 +30,7 @@ RULES = {
     "audio": ("app/", "basic/"),
     "input": ("app/", "basic/"),
     "dialogs": ("app/",),
+    "net": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
