@@ -8,6 +8,7 @@ The check fails when
   - a file is not valid UTF-8;
   - index.md is missing, or one of its links names a page that does not exist (the links are
     found and rewritten exactly as the spoken help browser does), or a page is not linked;
+  - a "## " heading would not open the viewer at its own row (an earlier row reads the same);
   - a topic page holds inline markup that the spoken viewer would strip (two asterisks or
     underscores on one line, backquotes, links, images), so it would read "A*B*C" as "ABC";
   - the language folders do not hold the same set of files;
@@ -39,6 +40,27 @@ def inline_to_plain(text):
     for rule in INLINE_RULES:
         text = rule.sub(r"\1", text)
     return text
+
+
+LINK_DEFINITION = re.compile(r"^\[[^\]]+\]:\s+\S")
+TABLE_SEPARATOR = re.compile(r"^[|\-:\s]*$")
+
+
+def viewer_rows(text):
+    """The rows the viewer shows for a page, and its ("## " heading, row) pairs."""
+    rows, headings = [], []
+    for line in text.splitlines():
+        if LINK_DEFINITION.match(line) or ("|" in line and TABLE_SEPARATOR.match(line)):
+            continue
+        h2 = H2.match(line)
+        if h2:
+            headings.append((inline_to_plain(h2.group(1).strip()), len(rows)))
+            rows.append(headings[-1][0])
+        elif OTHER_HEADING.match(line):
+            rows.append(inline_to_plain(OTHER_HEADING.sub("", line, count=1).strip()))
+        else:
+            rows.append(inline_to_plain(line))
+    return rows, headings
 
 
 def read_text(path, problems):
@@ -153,8 +175,13 @@ def check_language(folder, problems, write):
         text = read_text(path, problems)
         if text is None:
             continue
-        if not any(H2.match(line) for line in text.split("\n")):
+        rows, headings = viewer_rows(text)
+        if not headings:
             problems.append(f"{path}: has no '## ' heading")
+        for heading, row in headings:
+            if rows.index(heading) != row:
+                problems.append(f"{path}: the viewer would open the heading {heading!r} at row "
+                                f"{rows.index(heading) + 1}, not at its own row {row + 1}")
         for row, line in enumerate(text.split("\n"), 1):
             if inline_to_plain(line) != line:
                 problems.append(f"{path}:{row}: the viewer would read this line as "

@@ -39,6 +39,10 @@ FAULTS = [
      "'afterrunaction'"),
     ("a page without a heading", {"en": {"keys.md": "Keys only\n"}}, "no '## ' heading"),
     ("no index", {"en": {"index.md": None}}, "index.md: missing"),
+    ("a heading that an earlier row repeats", {"en": {"keys.md": "# Keys\nKeys\n## Keys\nF1.\n"}},
+     "open the heading 'Keys' at row 1"),
+    ("two equal headings", {"en": {"keys.md": KEYS + "## Function keys\nF2.\n"}},
+     "'Function keys' at row 3, not at its own row 5"),
 ]
 
 
