@@ -8,6 +8,7 @@ The check fails when
   - a file is not valid UTF-8;
   - index.md is missing, or one of its links names a page that does not exist (the links are
     found and rewritten exactly as the spoken help browser does), or a page is not linked;
+  - a page's "# " title differs from its label in the index;
   - a "## " heading would not open the viewer at its own row (an earlier row reads the same);
   - a topic page holds inline markup that the spoken viewer would strip (two asterisks or
     underscores on one line, backquotes, links, images), so it would read "A*B*C" as "ABC";
@@ -175,6 +176,9 @@ def check_language(folder, problems, write):
         text = read_text(path, problems)
         if text is None:
             continue
+        if page_title(text) != label:
+            problems.append(f"{path}: its title {page_title(text)!r} differs from its index "
+                            f"label {label!r}")
         rows, headings = viewer_rows(text)
         if not headings:
             problems.append(f"{path}: has no '## ' heading")
