@@ -181,7 +181,10 @@ constexpr InjectedCommand kDir{"DIR", N_("Disk directory"), true};
 
 void MyFrame::on_program_list() {
     // In the virtual screen F2 reports the cursor's position (the virtual screen's own key).
-    if (virtual_screen_active) return;
+    if (virtual_screen_active) {
+        _say_screen(virtual_screen.report_cursor_position());
+        return;
+    }
     if (active_mode != ActiveMode::conversational) return;
     if (run_->inject_command(kList.command, _(kList.pre_announcement)) == Injection::field_busy)
         _play_invalid_key_sound();

@@ -187,6 +187,11 @@ void MyFrame::_reset_braille_prefix() {
 // The input field's handlers
 
 void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
+    // The virtual screen's keys come first, the commands' shortcuts included.
+    if (virtual_screen_active) {
+        _virtual_screen_key(event.GetKeyCode(), event.ControlDown());
+        return;
+    }
     // A command's shortcut wins over the field's own bindings (Ctrl+U would delete the line).
     if (_run_shortcut(event)) return;
     FieldKeyState state;
@@ -211,16 +216,14 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             return;
         case FieldKeyAction::refuse: _play_invalid_key_sound(); return;
         case FieldKeyAction::click: _put_sound(key_click()); return;
-        case FieldKeyAction::interrupt_speech: {
-            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
-            std::weak_ptr<MyFrame*> token = alive_;
-            post_to_gui_later(10ms, [token] {
-                if (auto self = token.lock())
-                    (*self)->services_->tts_queue().put(SpeechRequest::interrupt());
-            });
+        case FieldKeyAction::interrupt_speech:
+            _interrupt_speech_soon();
             event.Skip();
             return;
-        }
+        case FieldKeyAction::virtual_screen:
+            _virtual_screen_key(key_code, event.ControlDown());
+            return;
+        case FieldKeyAction::enter_virtual_screen: _enter_virtual_screen(); return;
         case FieldKeyAction::swallow:
             if (key_code == WXK_ESCAPE) _reset_braille_prefix();
             return;

@@ -29,9 +29,6 @@ namespace vornix {
 
 namespace {
 
-constexpr int kVirtualRows = 24;
-constexpr int kVirtualCols = 80;
-
 std::string wx_to_utf8(const wxString& text) { return text.utf8_string(); }
 
 }  // namespace
@@ -73,8 +70,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     key_echo.set_mode(KeyEchoMode::voice);
     keyboard_mode = KeyboardMode::classic;
 
-    virtual_screen.assign(kVirtualRows, std::u32string(kVirtualCols, U' '));
-    virtual_cursor_row = virtual_cursor_col = 0;
+    virtual_screen = VirtualScreen();
     virtual_screen_active = program_was_paused = input_was_paused_for_vs = vs_pending = false;
     vs_pending_deadline = 0.0;
 
@@ -364,7 +360,10 @@ void MyFrame::_shut_down() {
 // subsystem; what is here shows and speaks plainly.
 
 void MyFrame::_build_output_console() {
-    output_area_ = std::make_shared<OutputAreaView>(output_text);
+    // A positioned write changes what the virtual screen shows while it is open.
+    output_area_ = std::make_shared<OutputAreaView>(output_text, [this] {
+        if (virtual_screen_active) sync_virtual_screen_from_output();
+    });
     OutputConsole::Services services;
     services.tts_queue = &services_->tts_queue();
     services.sound_queue = &services_->sound_queue();

@@ -31,6 +31,7 @@
 #include "app/run_key_sink.h"
 #include "app/run_controller.h"
 #include "app/settings.h"
+#include "app/virtual_screen.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
 #include "common/event.h"
@@ -132,6 +133,21 @@ public:
     // The start-up screen of "startupaction" after a run: the command that opens it.
     void _show_startup_screen(const std::string& startup_action);
 
+    // --- Virtual screen (GUI thread) ---
+    // Up or Down: the output area's copy is shown with its own cursor; a running program is
+    // held and a waiting INPUT or line edit suspended until Escape leaves it.
+    void _enter_virtual_screen();
+    void _exit_virtual_screen();
+    // The copy rebuilt from the output area (on entering, and at each positioned write while
+    // it is shown).
+    void sync_virtual_screen_from_output();
+    // A key while the virtual screen is shown: its reading, move, leaving or the tone.
+    void _virtual_screen_key(int key_code, bool ctrl);
+    // Speaks and plays what a reading or a move answered.
+    void _say_screen(const ScreenResponse& response);
+    // The Ctrl key: current speech stops now, and the speech worker is told 10 ms later.
+    void _interrupt_speech_soon();
+
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
     void on_input_field_char(wxKeyEvent& event);
@@ -203,9 +219,8 @@ public:
 
     // Output area and virtual screen
     bool virtual_screen_active = false;
-    std::vector<std::u32string> virtual_screen;  // 24 rows of 80 cells
-    int virtual_cursor_row = 0;
-    int virtual_cursor_col = 0;
+    // The copy of the output area with its cursor, taken on entering.
+    VirtualScreen virtual_screen;
     bool program_was_paused = false;
     bool input_was_paused_for_vs = false;
     bool vs_pending = false;

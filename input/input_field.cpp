@@ -7,17 +7,13 @@ namespace vornix {
 
 FieldKey input_field_key(int key_code, bool ctrl, const FieldKeyState& state) {
     using A = FieldKeyAction;
-    // The virtual screen's keys come with the virtual screen; while it is shown every key
-    // of the field is refused.
-    if (state.virtual_screen_active) return {A::refuse};
+    if (state.virtual_screen_active) return {A::virtual_screen};
     switch (key_code) {
         case key::tab: return {A::swallow};
         case key::control: return {A::interrupt_speech};
         case key::up:
         case key::down:
-            // The virtual screen is not built yet: unless the switch holds it shut, the key
-            // that would open it is refused with the tone.
-            return {state.virtual_screen_lock > 0 ? A::click : A::refuse};
+            return {state.virtual_screen_lock > 0 ? A::click : A::enter_virtual_screen};
         case key::escape: return {state.line_edit_mode ? A::cancel_line_edit : A::swallow};
         case key::left: return {A::caret, CaretKey::Left};
         case key::right: return {A::caret, CaretKey::Right};

@@ -31,6 +31,8 @@ enum class FieldKeyAction {
     pass_on,           // the field handles the key as usual
     swallow,           // nothing happens (Tab; Escape outside a line edit)
     refuse,            // the invalid-key tone
+    virtual_screen,    // the virtual screen is shown: its own key table serves the key
+    enter_virtual_screen,  // Up or Down: the virtual screen opens
     click,             // the key click alone
     interrupt_speech,  // Control: speech stops, and the key goes on to the field
     cancel_line_edit,  // Escape during EDIT's line edit

@@ -380,15 +380,18 @@ TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "RU");
     EXPECT_GE(wait_heard_from(spoken_char(frame_->pronunciation_map, U'N'), mark), 0);
 
-    // Tab keeps the focus; Up and Down are refused until the virtual screen exists, and
-    // only click while memory cell 50730 holds a value above 0.
+    // Tab keeps the focus; Up and Down only click while memory cell 50730 holds a value
+    // above 0, and open the virtual screen (its tone) otherwise.
     key(WXK_TAB);
     EXPECT_TRUE(frame_->input_field->HasFocus());
     clear_sounds();
-    key(WXK_UP);
     frame_->services().memory_map().poke(50730, 1);
     key(WXK_DOWN);
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"tone290", "click2"}));
+    EXPECT_FALSE(frame_->virtual_screen_active);
+    frame_->services().memory_map().poke(50730, 0);
+    key(WXK_UP);
+    EXPECT_TRUE(frame_->virtual_screen_active);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "tone290"}));
 }
 
 TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {

@@ -72,9 +72,9 @@ TEST(InputFieldKey, WhatEachKeyDoesInEachState) {
     const Case cases[] = {
         {key::tab, false, plain, {A::swallow}},
         {key::control, false, plain, {A::interrupt_speech}},
-        {key::up, false, plain, {A::refuse}},     // the virtual screen is not there to open
+        {key::up, false, plain, {A::enter_virtual_screen}},
         {key::down, false, locked, {A::click}},   // the switch keeps it shut: a click only
-        {key::up, false, line_edit, {A::refuse}},
+        {key::up, false, line_edit, {A::enter_virtual_screen}},
         {key::escape, false, plain, {A::swallow}},
         {key::escape, false, line_edit, {A::cancel_line_edit}},
         {key::left, false, plain, {A::caret, CaretKey::Left}},
@@ -92,10 +92,11 @@ TEST(InputFieldKey, WhatEachKeyDoesInEachState) {
         {'A', true, plain, {A::pass_on}},
         {key::space, false, plain, {A::pass_on}},
         {key::shift, false, plain, {A::pass_on}},
-        // While the virtual screen is shown, every key of the field is refused.
-        {key::enter, false, screen, {A::refuse}},
-        {'E', true, screen, {A::refuse}},
-        {key::control, false, screen, {A::refuse}},
+        // While the virtual screen is shown, its own table serves every key of the field.
+        {key::enter, false, screen, {A::virtual_screen}},
+        {'E', true, screen, {A::virtual_screen}},
+        {key::control, false, screen, {A::virtual_screen}},
+        {key::escape, false, screen, {A::virtual_screen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << (c.ctrl ? " with Ctrl" : ""));

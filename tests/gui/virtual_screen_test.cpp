@@ -1,0 +1,183 @@
+// The virtual screen in the real main window under Xvfb: entering from the input field with
+// its tone and announcement, the word reading of Ctrl+Right, F2's position, leaving, and a
+// running program held while the screen is read. Keys are typed with wxUIActionSimulator;
+// what is heard is read from the transcript voice, the cues from the window's sound
+// requests.
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/my_frame.h"
+#include "common/language.h"
+#include "common/paths.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+class VirtualScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_language("en");
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        frame_->sound_request_observer = [this](const SoundRequest& r) {
+            std::lock_guard lock(sounds_mutex_);
+            if (r.kind == SoundKind::SOUND && r.tone.frequencies == std::vector<double>{290, 435})
+                cues_.push_back("tone");
+            else if (r.kind == SoundKind::SOUND_THEN_TTS)
+                cues_.push_back("tone then " + r.text);
+            else if (r.kind == SoundKind::SOUND && r.tone.frequencies == std::vector<double>{290})
+                cues_.push_back("invalid");
+            else if (r.kind == SoundKind::CLICK && r.click == 16)
+                cues_.push_back("edge");
+        };
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        pump_for(200ms);
+        // Without a window manager the keyboard follows the pointer.
+        wxUIActionSimulator sim;
+        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+        pump_for(100ms);
+        sim.MouseClick();
+        ASSERT_TRUE(sandbox_.wait_heard(get_app_name() + "\nReady"));
+        pump_for(300ms);
+        ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+    // What was heard from utterance `from` on, each in brackets.
+    std::string heard_since(size_t from) {
+        std::string all;
+        auto heard = sandbox_.heard();
+        for (size_t i = from; i < heard.size(); ++i) all += "[" + heard[i].spoken + "]";
+        return all;
+    }
+    bool wait_heard_since(size_t from, const std::string& text) {
+        return pump_until([&] { return sandbox_.find(text, from) >= 0; });
+    }
+    std::vector<std::string> cues() {
+        std::lock_guard lock(sounds_mutex_);
+        return cues_;
+    }
+    void forget_cues() {
+        std::lock_guard lock(sounds_mutex_);
+        cues_.clear();
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        wxUIActionSimulator().Char(code, modifiers);
+        pump_for(80ms);
+    }
+    void show_output(const std::string& text) {
+        frame_->output_text->ChangeValue(wxString::FromUTF8(text));
+    }
+    // Up in the input field, then the announcement and the row under the cursor.
+    void enter(const std::string& row_heard) {
+        const size_t from = sandbox_.heard().size();
+        key(WXK_UP);
+        ASSERT_TRUE(frame_->virtual_screen_active);
+        ASSERT_TRUE(wait_heard_since(from, row_heard)) << heard_since(from);
+        EXPECT_LT(sandbox_.find("Virtual screen", from), sandbox_.find(row_heard, from)) << heard_since(from);
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    std::mutex sounds_mutex_;
+    std::vector<std::string> cues_;
+};
+
+TEST_F(VirtualScreenTest, AnEmptyAreaGivesTheToneTheNameAndBlank) {
+    show_output("");
+    forget_cues();
+    enter("Blank");
+    EXPECT_EQ(cues(), std::vector<std::string>{"tone"});
+    EXPECT_EQ(frame_->virtual_screen.row(), 0);
+    EXPECT_EQ(frame_->virtual_screen.col(), 0);
+    // Up again moves the cursor (row 0: the edge click) and does not enter once more.
+    key(WXK_UP);
+    EXPECT_EQ(cues(), (std::vector<std::string>{"tone", "edge"}));
+    key(WXK_ESCAPE);
+    EXPECT_FALSE(frame_->virtual_screen_active);
+    EXPECT_TRUE(pump_until([&] { return cues().size() == 3; }));
+    EXPECT_EQ(cues().back(), "tone then End of virtual screen");
+    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    // Escape again belongs to the field: nothing more is played.
+    key(WXK_ESCAPE);
+    pump_for(200ms);
+    EXPECT_EQ(cues().size(), 3u);
+}
+
+TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
+    show_output("X A BC");
+    enter("X A BC");
+    key(WXK_HOME);
+    ASSERT_EQ(frame_->virtual_screen.col(), 0);
+    forget_cues();
+    const size_t from = sandbox_.heard().size();
+    for (const char* word : {"A", "BC", "space"}) {
+        key(WXK_RIGHT, wxMOD_CONTROL);
+        ASSERT_TRUE(wait_heard_since(from, word)) << heard_since(from);
+    }
+    EXPECT_TRUE(cues().empty());
+    key(WXK_RIGHT, wxMOD_CONTROL);
+    EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"edge"}; }));
+    pump_for(200ms);
+    EXPECT_EQ(heard_since(from), "[A][BC][space]");
+    EXPECT_EQ(frame_->virtual_screen.col(), 79);
+    // A key without a meaning here gives the tone and types nothing.
+    key('Q');
+    EXPECT_TRUE(pump_until([&] { return cues().size() == 2 && cues().back() == "invalid"; }));
+    EXPECT_TRUE(frame_->input_field->IsEmpty());
+}
+
+TEST_F(VirtualScreenTest, F2OnAFullRowSaysColumn81) {
+    show_output(std::string(80, 'z'));
+    enter(std::string(80, 'z'));
+    const size_t from = sandbox_.heard().size();
+    key(WXK_F2);
+    ASSERT_TRUE(wait_heard_since(from, "line 1, column 81")) << heard_since(from);
+    EXPECT_EQ(sandbox_.find("Listing", from), -1);
+}
+
+// An INPUT of the program waits while the screen is read: Enter there is an invalid key,
+// and after Escape the field takes the answer again.
+TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
+    wxUIActionSimulator().Text("INPUT A");
+    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "INPUT A"; });
+    key(WXK_RETURN);
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
+    pump_for(300ms);
+    show_output("How many?");
+    enter("How many?");
+    forget_cues();
+    key(WXK_RETURN);
+    EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"invalid"}; }));
+    EXPECT_EQ(frame_->run().state(), RunState::waiting_for_input);
+    key(WXK_ESCAPE);
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    EXPECT_TRUE(frame_->output_text->IsEditable());
+    wxUIActionSimulator().Text("5");
+    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "5"; });
+    key(WXK_RETURN);
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
+    pump_for(300ms);
+    const size_t from = sandbox_.heard().size();
+    wxUIActionSimulator().Text("PRINT A*2");
+    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "PRINT A*2"; });
+    key(WXK_RETURN);
+    EXPECT_TRUE(wait_heard_since(from, "10")) << heard_since(from);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
