@@ -42,6 +42,7 @@
 #include "dialogs/error_box.h"
 #include "input/braille_input_handler.h"
 #include "input/braille_keys.h"
+#include "input/entry_field.h"
 #include "input/key_combo.h"
 #include "input/key_echo.h"
 #include "input/keyboard_modes.h"
@@ -182,6 +183,10 @@ public:
     void _play_invalid_key_sound();
     // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
     void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
+
+    // The window's speech, echo, toggles and braille chords as the spoken entry field of
+    // its dialogs (SaveProgramDialog, SearchTextDialog) uses them.
+    EntryFieldHost& entry_field_host();
 
     // Every sound request of the key handlers goes through here; `sound_request_observer`
     // (when set) sees each one first. Tests watch the cues with it.
@@ -332,6 +337,8 @@ private:
 
     std::shared_ptr<AppServices> services_;
     std::unique_ptr<CommandTable> commands_;
+    class EntryHost;
+    std::unique_ptr<EntryFieldHost> entry_host_;
     // The first-start question's Ctrl monitor, while the question is asked.
     std::unique_ptr<wxTimer> _ctrl_monitor;
     // The application menu's last opening cue, kept so that it plays to its end.

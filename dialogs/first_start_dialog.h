@@ -1,16 +1,14 @@
 // The first-start question: whether the application is to be used mainly for playing games.
-// A dialog of our own (GTK's native message box takes no key hooks and has no buttons to
-// find): the question, Yes (focused) and No; the keys Y and N answer as the spoken hint says,
-// Escape and the close box answer No. Yes writes the game profile into the settings.
+// A yes-or-no box of our own with Yes focused; Y and N answer as the spoken hint says, Escape
+// and the close box answer No. Yes writes the game profile into the settings.
 //
 // Threads: GUI thread only.
 #pragma once
 
-#include <wx/dialog.h>
-
 #include <string>
 
 #include "common/settings_table.h"
+#include "dialogs/yes_no_dialog.h"
 
 namespace vornix {
 
@@ -23,13 +21,10 @@ std::string first_start_spoken_text();
 // The game profile's start-up settings, which Yes turns on; every other key keeps its value.
 void write_game_profile(Settings& settings);
 
-class FirstStartDialog : public wxDialog {
+class FirstStartDialog : public YesNoDialog {
 public:
-    // The modal result is wxID_YES or wxID_NO.
+    // The modal result is wxID_YES or wxID_NO; Yes is the default.
     explicit FirstStartDialog(wxWindow* parent);
-
-private:
-    void on_char_hook(wxKeyEvent& event);
 };
 
 }  // namespace vornix

@@ -29,6 +29,14 @@ std::optional<std::set<int>> BrailleKeyState::key_up_on_window(int key_code, boo
     return chord;
 }
 
+std::optional<std::set<int>> BrailleKeyState::key_up_in_editor(int key_code, bool is_space) {
+    if (is_space && active_braille_keys_.size() == 1) {
+        braille_chord_processed_ = false;
+        return std::nullopt;
+    }
+    return key_up_on_window(key_code);
+}
+
 void BrailleKeyState::reset() { *this = BrailleKeyState(); }
 
 bool BrailleKeyState::is_reset() const {

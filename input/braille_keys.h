@@ -23,6 +23,12 @@ public:
     // (given once). `skip` leaves the chord unconverted (Space that ended a combination).
     std::optional<std::set<int>> key_up_on_window(int key_code, bool skip = false);
 
+    // A chord key went up in the editor: as on the window, the chord is complete at the
+    // first release with the keys held then; but Space released while it is the only other
+    // key held reads nothing and re-arms the chord, so that releasing the key still held
+    // types that key alone. Space itself is never held: it types a space.
+    std::optional<std::set<int>> key_up_in_editor(int key_code, bool is_space);
+
     // No key held, no chord collected.
     void reset();
     bool is_reset() const;

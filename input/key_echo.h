@@ -40,6 +40,8 @@ public:
     // A character typed to a running program: the word grows as in the field, but no word
     // is spoken.
     Echo typed_during_run(char32_t c);
+    // The word being typed is dropped (a dialog that takes typing starts a word of its own).
+    void forget_word() { word_buffer_.clear(); }
 
 private:
     Echo character_echo(char32_t c) const;

@@ -21,20 +21,13 @@ namespace {
 
 using namespace gui_test;
 
-// Without a window manager the keyboard follows the pointer: it is moved onto the box (above
-// its buttons) before a key is typed there.
+// The pointer goes onto the box, above its buttons, before the key is typed there.
 void answer(FirstStartDialog* box, char key) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(box->GetScreenRect().GetPosition() + wxPoint(20, 20));
-    pump_for(150ms);
-    sim.Char(key);
+    point_at(box, wxPoint(20, 20));
+    wxUIActionSimulator().Char(key);
 }
 
-FirstStartDialog* open_box() {
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* box = dynamic_cast<FirstStartDialog*>(window); box && box->IsModal()) return box;
-    return nullptr;
-}
+FirstStartDialog* open_box() { return gui_test::open_box<FirstStartDialog>(); }
 
 // Runs `act` from a timer once `ready` holds, inside whatever modal loop is running then.
 class Step {

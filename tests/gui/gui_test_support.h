@@ -8,12 +8,15 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "app/gui_poster.h"
 #include "app/lang.h"
 #include "common/paths.h"
+#include "common/requests.h"
 
 namespace vornix::gui_test {
 
@@ -119,6 +123,47 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// The sound requests a window's key handlers put, by short names in the order put: an echo
+// cue by its name, "click2", "tone290", any other kind by its name. Any thread.
+class SoundLog {
+public:
+    void record(const SoundRequest& r) {
+        std::lock_guard lock(mutex_);
+        names_.push_back(r.kind == SoundKind::PLAY_ECHO ? r.name
+                         : r.kind == SoundKind::CLICK   ? "click" + std::to_string(r.click)
+                         : r.kind == SoundKind::SOUND
+                             ? "tone" + std::to_string(int(r.tone.frequencies.at(0)))
+                             : std::string(kind_name(r.kind)));
+    }
+    std::vector<std::string> names() {
+        std::lock_guard lock(mutex_);
+        return names_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        names_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+};
+
+// Without a window manager the keyboard follows the pointer: it is moved onto a window
+// (`offset` from its top left corner) before keys are typed there.
+inline void point_at(wxWindow* window, wxPoint offset = wxPoint(10, 5)) {
+    wxUIActionSimulator().MouseMove(window->GetScreenRect().GetPosition() + offset);
+    pump_for(std::chrono::milliseconds(150));
+}
+
+// The modal box of type `Box` that is open now, or null.
+template <typename Box>
+Box* open_box() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<Box*>(window); box && box->IsModal()) return box;
+    return nullptr;
+}
 
 // Steps run one after the other from a timer, each once its condition holds; the timer keeps
 // running inside a modal dialog's event loop.

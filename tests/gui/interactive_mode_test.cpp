@@ -32,14 +32,7 @@ protected:
     void open(const std::string& lang = "en") {
         set_language(lang);
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) {
-            std::lock_guard lock(sounds_mutex_);
-            sounds_.push_back(r.kind == SoundKind::PLAY_ECHO ? r.name
-                              : r.kind == SoundKind::CLICK   ? "click" + std::to_string(r.click)
-                              : r.kind == SoundKind::SOUND
-                                  ? "tone" + std::to_string(int(r.tone.frequencies.at(0)))
-                                  : std::string(kind_name(r.kind)));
-        };
+        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
         pump_for(200ms);
         // Without a window manager the keyboard follows the pointer: a click into the field
@@ -113,14 +106,8 @@ protected:
         return mark;
     }
     std::string output() { return utf8(frame_->output_text->GetValue()); }
-    std::vector<std::string> sounds() {
-        std::lock_guard lock(sounds_mutex_);
-        return sounds_;
-    }
-    void clear_sounds() {
-        std::lock_guard lock(sounds_mutex_);
-        sounds_.clear();
-    }
+    std::vector<std::string> sounds() { return sound_log_.names(); }
+    void clear_sounds() { sound_log_.clear(); }
     void key(int code, int modifiers = wxMOD_NONE) {
         focus_field();
         wxUIActionSimulator().Char(code, modifiers);
@@ -129,8 +116,7 @@ protected:
 
     Sandbox sandbox_;
     MyFrame* frame_ = nullptr;
-    std::mutex sounds_mutex_;
-    std::vector<std::string> sounds_;
+    SoundLog sound_log_;
 };
 
 struct StartupCase {

@@ -1,0 +1,243 @@
+// The save program and search text dialogs with the real main window under Xvfb: the prompt
+// spoken after they open, the spoken entry field's keys, the overwrite question (spoken in
+// full before its box, Enter answering No, Y answering Yes), refused empty names and texts,
+// and the search text offered selected. Keys are typed with wxUIActionSimulator.
+#include <wx/msgdlg.h>
+// The generic box needs the declarations of the native one first.
+#include <wx/generic/msgdlgg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/language_files.h"
+#include "app/my_frame.h"
+#include "common/language.h"
+#include "dialogs/save_program_dialog.h"
+#include "dialogs/search_text_dialog.h"
+#include "dialogs/yes_no_dialog.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+const char kSavePrompt[] = "Save program. Enter filename and press Enter.";
+const char kFindPrompt[] = "Find text. Enter search text and press Enter.";
+
+class EntryDialogsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_language("en");
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        // The start-up announcement names the application; the prompt follows it.
+        ASSERT_TRUE(pump_until([&] {
+            for (const Heard& h : sandbox_.heard())
+                if (h.spoken.find(get_app_name()) != std::string::npos) return true;
+            return false;
+        }));
+        pump_for(300ms);
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+    int heard_from(const std::string& text, size_t from) const { return sandbox_.find(text, from); }
+    std::string transcript() const {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    std::vector<std::string> sounds() { return sound_log_.names(); }
+    void clear_sounds() { sound_log_.clear(); }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    SoundLog sound_log_;
+};
+
+TEST_F(EntryDialogsTest, SaveDialogAsksBeforeOverwritingEnterAnswersNoAndYesAccepts) {
+    const std::string existing =
+        (std::filesystem::path(sandbox_.programs_dir()) / "game.bas").string();
+    std::ofstream(existing) << "10 PRINT 1\n";
+    const std::string question = overwrite_question_spoken_text(existing);
+    const size_t mark = sandbox_.heard().size();
+    SaveProgramDialog dialog(frame_, frame_->entry_field_host(), sandbox_.programs_dir());
+    wxUIActionSimulator sim;
+    bool focus_kept_after_tab = false;
+    size_t after_no = 0;
+    Script script({
+        {[&] { return dialog.IsShown() && heard_from(kSavePrompt, mark) >= 0; },
+         [&] {
+             point_at(dialog.entry());
+             sim.Char(WXK_TAB);
+             pump_for(100ms);
+             focus_kept_after_tab = dialog.entry()->HasFocus();
+             sim.Text(" game ");
+             sim.Char(WXK_RETURN);
+         }},
+        {[&] { return open_box<YesNoDialog>() && heard_from(question, mark) >= 0; },
+         [&] {
+             point_at(open_box<YesNoDialog>());
+             sim.Char(WXK_RETURN);
+         }},
+        {[&] { return !open_box<YesNoDialog>() && heard_from("Cancelled", mark) >= 0; },
+         [&] {
+             EXPECT_TRUE(dialog.IsModal());
+             // The pointer brings the keyboard back to the dialog (no window
+             // manager); the dialog put its focus back into the entry.
+             point_at(dialog.entry());
+             EXPECT_TRUE(pump_until([&] { return dialog.entry()->HasFocus(); }, 5000ms));
+             EXPECT_EQ(dialog.entry()->GetValue().utf8_string(), " game ");
+             after_no = sandbox_.heard().size();
+             sim.Char(WXK_RETURN);
+         }},
+        {[&] { return open_box<YesNoDialog>() && heard_from(question, after_no) >= 0; },
+         [&] {
+             point_at(open_box<YesNoDialog>());
+             sim.Char('y');
+         }},
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK) << transcript();
+    EXPECT_TRUE(focus_kept_after_tab);
+    ASSERT_TRUE(dialog.get_path());
+    EXPECT_EQ(*dialog.get_path(), existing);
+}
+
+TEST_F(EntryDialogsTest, TheEntryFieldClicksSpeaksAndBeepsAtItsEnds) {
+    const size_t mark = sandbox_.heard().size();
+    SaveProgramDialog dialog(frame_, frame_->entry_field_host(), sandbox_.programs_dir());
+    dialog.entry()->ChangeValue("ab");
+    dialog.entry()->SetInsertionPoint(0);
+    wxUIActionSimulator sim;
+    const std::string a = spoken_char(frame_->pronunciation_map, U'a');
+    const std::string b = spoken_char(frame_->pronunciation_map, U'b');
+    Script script({
+        {[&] { return dialog.IsShown() && heard_from(kSavePrompt, mark) >= 0; },
+         [&] {
+             point_at(dialog.entry());
+             dialog.entry()->SetInsertionPoint(0);
+             clear_sounds();
+             sim.Char(WXK_LEFT);
+         }},
+        // Left at the start: the click, the first character, and the beep once it was heard.
+        {[&] { return sounds().size() >= 2; },
+         [&] {
+             EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP"}));
+             EXPECT_GE(heard_from(a, mark), 0) << transcript();
+             clear_sounds();
+             sim.Char(WXK_RIGHT);  // onto b: spoken
+             sim.Char(WXK_RIGHT);  // onto the end: silent
+             sim.Char(WXK_RIGHT);  // at the end: the beep
+         }},
+        {[&] { return sounds().size() >= 4; },
+         [&] {
+             EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "click2", "click2", "BEEP"}));
+             EXPECT_EQ(dialog.entry()->GetInsertionPoint(), 2);
+             sim.Char(WXK_BACK);
+         }},
+        {[&] { return dialog.entry()->GetValue() == "a"; }, [&] { dialog.EndModal(wxID_CANCEL); }},
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(sandbox_.wait_heard(b));
+}
+
+TEST_F(EntryDialogsTest, SearchDialogOffersTheLastTextSelectedAndRefusesBlanks) {
+    size_t mark = sandbox_.heard().size();
+    {
+        // The offered text is selected whole: a typed character replaces it.
+        SearchTextDialog dialog(frame_, frame_->entry_field_host(), "print");
+        long from = -1, to = -1;
+        dialog.entry()->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, 5);
+        wxUIActionSimulator sim;
+        Script script({
+            {[&] { return dialog.IsShown() && heard_from(kFindPrompt, mark) >= 0; },
+             [&] {
+                 point_at(dialog.entry());
+                 sim.Text("x");
+                 sim.Char(WXK_RETURN);
+             }},
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        ASSERT_TRUE(dialog.get_text());
+        EXPECT_EQ(*dialog.get_text(), "x");
+    }
+    mark = sandbox_.heard().size();
+    {
+        // Spaces alone are refused with the spoken error; the dialog stays open.
+        SearchTextDialog dialog(frame_, frame_->entry_field_host());
+        wxUIActionSimulator sim;
+        Script script({
+            {[&] { return dialog.IsShown() && heard_from(kFindPrompt, mark) >= 0; },
+             [&] {
+                 point_at(dialog.entry());
+                 sim.Text("   ");
+                 sim.Char(WXK_RETURN);
+             }},
+            {[&] {
+                 return open_box<wxGenericMessageDialog>() &&
+                        heard_from("Error. Enter search text.. Press Enter.", mark) >= 0;
+             },
+             [&] {
+                 point_at(open_box<wxGenericMessageDialog>());
+                 sim.Char(WXK_RETURN);
+             }},
+            {[&] { return !open_box<wxGenericMessageDialog>(); },
+             [&] {
+                 EXPECT_TRUE(dialog.IsModal());
+                 point_at(dialog.entry());
+                 sim.Text(" a b ");
+                 sim.Char(WXK_RETURN);
+             }},
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK) << transcript();
+        ASSERT_TRUE(dialog.get_text());
+        EXPECT_EQ(*dialog.get_text(), "a b");
+    }
+    mark = sandbox_.heard().size();
+    {
+        SearchTextDialog dialog(frame_, frame_->entry_field_host(), "print");
+        wxUIActionSimulator sim;
+        Script script({
+            {[&] { return dialog.IsShown() && heard_from(kFindPrompt, mark) >= 0; },
+             [&] {
+                 point_at(dialog.entry());
+                 sim.Char(WXK_ESCAPE);
+             }},
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_FALSE(dialog.get_text());
+    }
+}
+
+TEST_F(EntryDialogsTest, ADialogClosedBeforeItsPromptSaysNothingAndOpeningOneStartsANewWord) {
+    frame_->_set_key_echo_mode(KeyEchoMode::words);
+    // A word half typed in the window...
+    frame_->_process_char_echo(U'x');
+    frame_->_process_char_echo(U'y');
+    const size_t mark = sandbox_.heard().size();
+    { SearchTextDialog gone(frame_, frame_->entry_field_host()); }
+    SaveProgramDialog dialog(frame_, frame_->entry_field_host(), sandbox_.programs_dir());
+    // ...is not part of the first word typed in the dialog.
+    for (char32_t c : std::u32string(U"ab ")) frame_->entry_field_host().echo_typed_character(c);
+    ASSERT_TRUE(sandbox_.wait_heard(kSavePrompt));
+    pump_for(300ms);
+    EXPECT_EQ(heard_from(kFindPrompt, mark), -1) << transcript();
+    EXPECT_GE(heard_from("ab", mark), 0) << transcript();
+    EXPECT_EQ(heard_from("xyab", mark), -1);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
