@@ -192,7 +192,10 @@ TEST(SpokenEntryField, AChordTypesItsCharacterOnceWhenItsLastKeyIsReleased) {
     EXPECT_EQ(text.value, U"xby");
     EXPECT_EQ(text.position, 2);
     EXPECT_EQ(host.log, (Log{"chord 2", "say b"}));
-    EXPECT_TRUE(host.keys.held().empty());
+    // The next chord starts afresh.
+    field.on_key_down('F', false);
+    EXPECT_FALSE(field.on_key_up('F'));
+    EXPECT_EQ(text.value, U"xbay");
 }
 
 TEST(SpokenEntryField, AChordOfNothingTypesNothingAndCaretKeysEndThePrefixModes) {
