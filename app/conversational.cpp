@@ -13,7 +13,6 @@
 #include "common/format.h"
 #include "common/gui_post.h"
 #include "common/text.h"
-#include "input/run_keys.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -112,10 +111,15 @@ void MyFrame::_reset_key_state() {
         last_key_pressed = std::u32string();
     }
     // The held-key state belongs to the GUI thread's key handlers.
-    if (wxThread::IsMain())
+    if (wxThread::IsMain()) {
         combo_keys.reset();
-    else
-        post_to_frame([](MyFrame& f) { f.combo_keys.reset(); });
+        braille_keys.reset();
+    } else {
+        post_to_frame([](MyFrame& f) {
+            f.combo_keys.reset();
+            f.braille_keys.reset();
+        });
+    }
 }
 
 void MyFrame::_trigger_run_from_thread(std::optional<int64_t> start_line) {
@@ -128,36 +132,6 @@ void MyFrame::run_program(std::optional<int64_t> start_line) {
         return;
     }
     run_->run_program(start_line);
-}
-
-// ---------------------------------------------------------------------------------------
-// The keys of a run (the key sink has the focus)
-
-void MyFrame::on_run_key_down(wxKeyEvent& event) {
-    const bool paused = run_->state() == RunState::paused;
-    const RunKeyAction action = run_key_action(event.GetKeyCode(), event.ControlDown(),
-                                               event.ShiftDown(), event.AltDown(), paused);
-    switch (action) {
-        case RunKeyAction::interrupt:
-            // F1 toggles between running and interrupting; Shift+F1 only interrupts.
-            if (event.ShiftDown())
-                run_->on_interrupt_program();
-            else
-                run_program();
-            return;
-        case RunKeyAction::resume:
-            // The pause message is cut short; the key itself is used up.
-            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
-            run_->on_resume_program();
-            return;
-        case RunKeyAction::silence:
-            if (Event* interrupt = owner_tts_interrupt_event()) interrupt->set();
-            services_->tts_queue().put(SpeechRequest::interrupt());
-            return;
-        case RunKeyAction::toggle_window: on_toggle_window(); return;
-        case RunKeyAction::pass_on: break;
-    }
-    event.Skip();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -71,8 +71,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     keyboard_mode = KeyboardMode::classic;
 
     virtual_screen = VirtualScreen();
-    virtual_screen_active = program_was_paused = input_was_paused_for_vs = vs_pending = false;
-    vs_pending_deadline = 0.0;
+    virtual_screen_active = program_was_paused = input_was_paused_for_vs = false;
 
     pronunciation_map.clear();
     braille_handler.reset();
@@ -86,6 +85,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     pronunciation_map = std::move(files.pronunciation_map);
 
     full_key_map = build_full_key_map();
+    combo_keys = ComboKeyState(_combo_host());
 
     _build_controls();
     _build_output_console();
@@ -159,7 +159,9 @@ void MyFrame::_build_controls() {
     input_field = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_PROCESS_ENTER);
     sizer->Add(input_field, 0, wxEXPAND | wxALL, 5);
-    key_sink = new RunKeySink(panel, [this](wxKeyEvent& event) { on_run_key_down(event); });
+    key_sink = new RunKeySink(panel, {[this](wxKeyEvent& event) { on_run_key_down(event); },
+                                      [this](wxKeyEvent& event) { on_run_key_up(event); },
+                                      [this](wxKeyEvent& event) { on_run_char(event); }});
     sizer->Add(key_sink, 0, wxLEFT, 5);
     panel->SetSizer(sizer);
 }

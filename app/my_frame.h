@@ -228,8 +228,6 @@ public:
     VirtualScreen virtual_screen;
     bool program_was_paused = false;
     bool input_was_paused_for_vs = false;
-    bool vs_pending = false;
-    double vs_pending_deadline = 0.0;
 
     // Editor, braille and echo
     wxPanel* panel = nullptr;
@@ -296,8 +294,15 @@ private:
     void on_activate(wxActivateEvent& event);
     void on_editor_text(wxCommandEvent& event);
     void on_key_event(wxKeyEvent& event);
-    // A key pressed on the key sink during a run.
+    // A key pressed or released, and a character typed, on the key sink during a run.
     void on_run_key_down(wxKeyEvent& event);
+    void on_run_key_up(wxKeyEvent& event);
+    void on_run_char(wxKeyEvent& event);
+    // The key buffer receives a key code, after the key click when `click`.
+    void _send_key_code(int code, bool click);
+    // What the arrow combinations use of the window: its GUI timers, the keyboard's Shift,
+    // the key buffer and the virtual screen.
+    ComboKeyState::Host _combo_host();
     // A key of a text control that is a command's shortcut runs the command before the
     // control's own bindings take it (Ctrl+U, Ctrl+F1); true when it did.
     bool _run_shortcut(const wxKeyEvent& event);

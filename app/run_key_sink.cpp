@@ -4,15 +4,20 @@
 
 namespace vornix {
 
-RunKeySink::RunKeySink(wxWindow* parent, std::function<void(wxKeyEvent&)> on_key_down)
+RunKeySink::RunKeySink(wxWindow* parent, Handlers handlers)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1, 1), wxWANTS_CHARS | wxBORDER_NONE),
-      on_key_down_(std::move(on_key_down)) {
-    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-        if (on_key_down_)
-            on_key_down_(event);
-        else
-            event.Skip();
-    });
+      handlers_(std::move(handlers)) {
+    auto forward = [](const std::function<void(wxKeyEvent&)>& handler) {
+        return [&handler](wxKeyEvent& event) {
+            if (handler)
+                handler(event);
+            else
+                event.Skip();
+        };
+    };
+    Bind(wxEVT_KEY_DOWN, forward(handlers_.on_key_down));
+    Bind(wxEVT_KEY_UP, forward(handlers_.on_key_up));
+    Bind(wxEVT_CHAR, forward(handlers_.on_char));
 }
 
 }  // namespace vornix

@@ -46,7 +46,7 @@ void MyFrame::_say_screen(const ScreenResponse& response) {
 
 void MyFrame::_enter_virtual_screen() {
     if (virtual_screen_active) return;
-    vs_pending = false;
+    combo_keys.disarm();
     if (run_->input_pending()) input_was_paused_for_vs = true;
     virtual_screen_active = true;
     program_was_paused = false;
@@ -67,7 +67,7 @@ void MyFrame::_enter_virtual_screen() {
 
 void MyFrame::_exit_virtual_screen() {
     if (!virtual_screen_active) return;
-    vs_pending = false;
+    combo_keys.disarm();
     virtual_screen_active = false;
     _put_sound(SoundRequest::sound_then_tts(virtual_screen_tone(), _("End of virtual screen")));
     if (program_was_paused) {

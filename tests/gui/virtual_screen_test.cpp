@@ -177,6 +177,49 @@ TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
     EXPECT_TRUE(wait_heard_since(from, "10")) << heard_since(from);
 }
 
+// A running program is held while the screen is read (its memory cell stops changing) and
+// goes on after Escape; Up reaches the window's key sink and opens the screen 50 ms later.
+TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
+    for (const char* program_line : {"10 A=A+1: IF A>200 THEN A=0", "20 POKE 50000,A", "30 GOTO 10"}) {
+        wxUIActionSimulator().Text(program_line);
+        pump_until([&] { return utf8(frame_->input_field->GetValue()) == program_line; });
+        key(WXK_RETURN);
+        ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEmpty(); }));
+    }
+    pump_for(300ms);
+    wxUIActionSimulator().Text("RUN");
+    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "RUN"; });
+    key(WXK_RETURN);
+    ASSERT_TRUE(pump_until([&] {
+        return frame_->run().program_running() &&
+               frame_->services().interpreter()._is_running.load() && frame_->key_sink->HasFocus();
+    }));
+    MemoryMap& memory = frame_->services().memory_map();
+    auto changes = [&] {
+        const int64_t first = memory.peek(50000);
+        return pump_until([&] { return memory.peek(50000) != first; }, 3000ms);
+    };
+    ASSERT_TRUE(changes());
+    const size_t from = sandbox_.heard().size();
+    key(WXK_UP);
+    ASSERT_TRUE(pump_until([&] { return frame_->virtual_screen_active; }));
+    ASSERT_TRUE(wait_heard_since(from, "Virtual screen")) << heard_since(from);
+    pump_for(200ms);
+    EXPECT_FALSE(changes());
+    EXPECT_TRUE(frame_->run().program_running());
+    // The screen's keys are read while the program waits; F1 only gives the tone.
+    forget_cues();
+    key(WXK_F1);
+    EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"invalid"}; }));
+    EXPECT_TRUE(frame_->run().program_running());
+    key(WXK_ESCAPE);
+    EXPECT_FALSE(frame_->virtual_screen_active);
+    EXPECT_TRUE(changes());
+    EXPECT_TRUE(pump_until([&] { return frame_->key_sink->HasFocus(); }));
+    key(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+}
+
 }  // namespace
 }  // namespace vornix
 
