@@ -12,20 +12,22 @@
 namespace vornix {
 namespace {
 
-bool is_comparison_operator(const Token& token) {
-    if (!token.is_text()) return false;
-    const auto& t = token.text();
-    return t == U"=" || t == U"<" || t == U">" || t == U"<=" || t == U">=" || t == U"<>";
-}
-
 template <typename T>
-bool compare(const T& a, const T& b, const std::u32string& op) {
-    if (op == U"=") return a == b;
-    if (op == U"<>") return !(a == b);
-    if (op == U"<") return a < b;
-    if (op == U">") return a > b;
-    if (op == U"<=") return a <= b;
-    return a >= b;
+bool compare(const T& a, const T& b, Word op) {
+    switch (op) {
+        case Word::Equal:
+            return a == b;
+        case Word::NotEqual:
+            return !(a == b);
+        case Word::Less:
+            return a < b;
+        case Word::Greater:
+            return a > b;
+        case Word::LessEqual:
+            return a <= b;
+        default:
+            return a >= b;
+    }
 }
 
 std::u32string mixed_text(const Value& value) {
@@ -36,8 +38,8 @@ std::u32string mixed_text(const Value& value) {
 }  // namespace
 
 BooleanEvaluator::BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
-                                   const VariableMap* local_vars)
-    : tokens_(tokens), interpreter_(interpreter_instance), local_vars_(local_vars) {
+                                   const FunctionParameter* parameter)
+    : tokens_(tokens), interpreter_(interpreter_instance), parameter_(parameter) {
     current_token = tokens_.empty() ? nullptr : &tokens_[0];
 }
 
@@ -47,19 +49,15 @@ void BooleanEvaluator::next_token() {
     current_token = position_ < tokens_.size() ? &tokens_[position_] : nullptr;
 }
 
-bool BooleanEvaluator::current_is_word(const char32_t* word) const {
-    return current_token != nullptr && current_token->is_text() && current_token->upper() == word;
-}
-
-bool BooleanEvaluator::current_is(const char32_t* text) const {
-    return current_token != nullptr && current_token->is_text() && current_token->text() == text;
+bool BooleanEvaluator::current_is(Word word) const {
+    return current_token != nullptr && current_token->is(word);
 }
 
 bool BooleanEvaluator::parse() { return parse_or_expression(); }
 
 bool BooleanEvaluator::parse_or_expression() {
     bool result = parse_and_expression();
-    while (current_is_word(U"OR")) {
+    while (current_is(Word::Or)) {
         next_token();
         // The right side is always evaluated, so its function calls (RND) run every time.
         bool right = parse_and_expression();
@@ -70,7 +68,7 @@ bool BooleanEvaluator::parse_or_expression() {
 
 bool BooleanEvaluator::parse_and_expression() {
     bool result = parse_not_expression();
-    while (current_is_word(U"AND")) {
+    while (current_is(Word::And)) {
         next_token();
         bool right = parse_not_expression();
         result = result && right;
@@ -79,7 +77,7 @@ bool BooleanEvaluator::parse_and_expression() {
 }
 
 bool BooleanEvaluator::parse_not_expression() {
-    if (current_is_word(U"NOT")) {
+    if (current_is(Word::Not)) {
         next_token();
         VornixInterpreter::DepthGuard guard(interpreter_);
         return !parse_not_expression();
@@ -92,46 +90,46 @@ bool BooleanEvaluator::parse_primary() {
     const size_t start = position_;
     const auto taken = [&] { return tokens_.subspan(start, position_ - start); };
     int level = 0;
-    if (current_is(U"(")) {
+    if (current_is(Word::Open)) {
         next_token();
         int depth = 1;
         while (current_token != nullptr && depth > 0) {
-            if (current_is(U"(")) ++depth;
-            if (current_is(U")")) --depth;
+            if (current_is(Word::Open)) ++depth;
+            if (current_is(Word::Close)) --depth;
             next_token();
         }
-        if (current_token == nullptr || current_is_word(U"AND") || current_is_word(U"OR")) {
+        if (current_token == nullptr || current_is(Word::And) || current_is(Word::Or)) {
             // A group that runs to the end without its ")" has no inner condition to take.
             if (depth > 0) throw ValueError(_("Missing ')' in condition."));
             std::span<const Token> group = taken();
             VornixInterpreter::DepthGuard guard(interpreter_);
-            BooleanEvaluator nested(group.subspan(1, group.size() - 2), interpreter_, local_vars_);
+            BooleanEvaluator nested(group.subspan(1, group.size() - 2), interpreter_, parameter_);
             return nested.parse();
         }
         // The group starts a comparison run, as in (A + 1) * 2 = 4.
     }
     while (current_token != nullptr) {
-        if (current_is(U"(")) ++level;
-        if (current_is(U")")) --level;
+        if (current_is(Word::Open)) ++level;
+        if (current_is(Word::Close)) --level;
         if (level < 0) break;
-        if (level == 0 && (current_is_word(U"AND") || current_is_word(U"OR"))) break;
+        if (level == 0 && (current_is(Word::And) || current_is(Word::Or))) break;
         next_token();
     }
     std::span<const Token> run = taken();
     if (run.empty()) throw ValueError(_("Expected expression in condition."));
-    return interpreter_._eval_simple_comparison(run, local_vars_);
+    return interpreter_._eval_simple_comparison(run, parameter_);
 }
 
 bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
-                                                const VariableMap* local_vars) {
+                                                const FunctionParameter* parameter) {
     size_t op_index = tokens.size();
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (is_comparison_operator(tokens[i])) {
+        if (is_comparison(tokens[i].word())) {
             op_index = i;
             break;
         }
     }
-    if (op_index == tokens.size()) return value_truth(_eval_expr_from_span(tokens, local_vars));
+    if (op_index == tokens.size()) return value_truth(_eval_expr_from_span(tokens, parameter));
 
     std::span<const Token> left = tokens.subspan(0, op_index);
     std::span<const Token> right = tokens.subspan(op_index + 1);
@@ -145,9 +143,9 @@ bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
                                       {{"target", "operand"}, {"context", "comparison"},
                                        {"tokens", joined}}));
     }
-    const std::u32string& op = tokens[op_index].text();
-    Value a = _eval_expr_from_span(left, local_vars);
-    Value b = _eval_expr_from_span(right, local_vars);
+    const Word op = tokens[op_index].word();
+    Value a = _eval_expr_from_span(left, parameter);
+    Value b = _eval_expr_from_span(right, parameter);
 
     if (is_string(a) && is_string(b))
         return compare(std::get<std::u32string>(a), std::get<std::u32string>(b), op);
@@ -160,8 +158,8 @@ bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
         double y = is_string(b) ? *number : std::get<double>(b);
         return compare(x, y, op);
     }
-    if (op == U"=") return false;
-    if (op == U"<>") return true;
+    if (op == Word::Equal) return false;
+    if (op == Word::NotEqual) return true;
     return compare(mixed_text(a), mixed_text(b), op);
 }
 

@@ -13,10 +13,10 @@ namespace vornix {
 
 class BooleanEvaluator {
 public:
-    // `tokens` must outlive the evaluator. `local_vars` is the parameter of the user
+    // `tokens` must outlive the evaluator. `parameter` is the parameter of the user
     // function whose body is evaluated, or nothing; it is handed to every comparison.
     BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
-                     const VariableMap* local_vars = nullptr);
+                     const FunctionParameter* parameter = nullptr);
 
     void next_token();
     // The whole condition; tokens left after it are not looked at.
@@ -29,13 +29,12 @@ public:
     const Token* current_token = nullptr;
 
 private:
-    bool current_is_word(const char32_t* word) const;
-    bool current_is(const char32_t* text) const;
+    bool current_is(Word word) const;
 
     std::span<const Token> tokens_;
     size_t position_ = 0;
     VornixInterpreter& interpreter_;
-    const VariableMap* local_vars_;
+    const FunctionParameter* parameter_;
 };
 
 }  // namespace vornix

@@ -1,5 +1,4 @@
-// The arithmetic and text expression evaluator, and the conversions between numbers and
-// text that the built-in functions and the statements share.
+// The arithmetic and text expression evaluator.
 //
 // ExpressionEvaluator is a recursive-descent parser that evaluates while it parses: each
 // parse operation consumes tokens from the front and returns the value of what it consumed;
@@ -15,10 +14,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "basic/token.h"
+#include "basic/value_conversions.h"
 #include "basic/variables.h"
 #include "basic/vornix_interpreter.h"
 #include "common/bigint.h"
@@ -27,72 +26,18 @@ namespace vornix {
 
 class MemoryMap;
 
-// --- Conversions ---
-
-// A text is itself, a number its number text ("5.0").
-std::u32string value_text(const Value& value);
-// Truth of a value: a number unless zero (not-a-number is true), a text unless empty.
-bool value_truth(const Value& value);
-
-// Number reading of a text: stripped, then a decimal number (sign, digits with an optional
-// point, optional exponent; single underscores between digits) or inf, infinity, nan in any
-// case with an optional sign. Nothing for any other text.
-std::optional<double> try_read_number(std::u32string_view text);
-// Number reading of a value: a number as it is; a text that does not read is a ValueError.
-double read_number(const Value& value);
-// Integer reading: a double truncated toward zero (infinity OverflowError, not-a-number
-// ValueError); a text stripped and read as an optional sign and decimal digits (single
-// underscores between digits), else ValueError.
-BigInt read_integer(const Value& value);
-// read_integer(value).saturated_int64(), as array indices take it; a number that fits 64
-// bits skips the big integer.
-inline int64_t integer_index(double number) {
-    const double whole = std::trunc(number);
-    if (std::fabs(whole) < 9.2e18) return static_cast<int64_t>(whole);
-    return read_integer(Value(number)).saturated_int64();
-}
-inline int64_t integer_index(const Value& value) {
-    if (const double* number = std::get_if<double>(&value)) return integer_index(*number);
-    return read_integer(value).saturated_int64();
-}
-// The index as the program gave it when integer_index held it at the edge of 64 bits.
-inline std::optional<WrittenIndex> written_index(size_t position, int64_t held, const Value& value) {
-    if (held != std::numeric_limits<int64_t>::min() && held != std::numeric_limits<int64_t>::max())
-        return std::nullopt;
-    BigInt given = read_integer(value);
-    if (given.fits_int64()) return std::nullopt;
-    return WrittenIndex{position, given.to_string()};
-}
-// Hexadecimal reading: stripped, optional sign, optional 0x prefix, hexadecimal digits
-// (single underscores between digits and after the prefix), else ValueError.
-BigInt read_hex(std::u32string_view text);
-// Hex text of a whole number: upper-case digits, no prefix, no leading zeros. A negative
-// number gives "-" and the hex text of its magnitude.
-std::u32string hex_text(const BigInt& value);
-// The piece of `text` from a (included) to b (excluded): negative positions count from the
-// end, both are clamped to 0..length; a missing a means 0, a missing b the length.
-std::u32string slice_text(const std::u32string& text, std::optional<int64_t> a,
-                          std::optional<int64_t> b);
-// STR$: a whole number in all its digits, any other number as its number text; a blank in
-// front of numbers 0 and above (and +inf); a text unchanged.
-std::u32string str_function(const Value& value);
-// VAL: the number at the start of the text once every blank is removed, else 0.
-double val_function(const Value& value);
-// A double with no fractional part as all its decimal digits ("5", "-12"), any other
-// double as its number text.
-std::u32string whole_or_number_text(double value);
-
 // --- The evaluator ---
 
 class ExpressionEvaluator {
 public:
     // Holds the interpreter's own maps, not copies: a variable or array created on first use
-    // stays in the interpreter's state. Without local variables it uses an empty map of its
-    // own. `tokens` must outlive the evaluator.
+    // stays in the interpreter's state. `parameter`, the parameter of the DEF FN function
+    // whose body is evaluated, is found before the scalar of its key. `tokens` must outlive
+    // the evaluator.
     ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
                         ArrayMap& array_vars,
                         MemoryMap* memory_map, VornixInterpreter& interpreter,
-                        const VariableMap* local_vars = nullptr);
+                        const FunctionParameter* parameter = nullptr);
 
     void next_token();
     Value parse_expression();
@@ -109,12 +54,12 @@ public:
     const Token* current_token = nullptr;
 
 private:
-    Value call_builtin(const std::u32string& name);
+    Value call_builtin(const Token& function);
     std::optional<std::u32string> user_function_name(const Token& token);
     Value call_user_function(const std::u32string& name);
     Value array_element(const Token& token);
     Value scalar_variable(const Token& token);
-    bool current_is(const char32_t* text) const;
+    bool current_is(Word word) const;
 
     std::span<const Token> tokens_;
     size_t position_ = 0;
@@ -122,8 +67,7 @@ private:
     ArrayMap& array_vars_;
     MemoryMap* memory_map_;
     VornixInterpreter& interpreter_;
-    VariableMap own_locals_;
-    const VariableMap* local_vars_;
+    const FunctionParameter* parameter_;
 };
 
 }  // namespace vornix

@@ -2,6 +2,7 @@
 // string with its quotes, the text after REM, an integer or a double.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,27 @@
 #include "common/bigint.h"
 
 namespace vornix {
+
+// What a text token is to the evaluators, found once when the token is made from its
+// upper-cased text: an operator or punctuation, a word of the conditions, a constant or a
+// built-in function; Other for names, literals and everything else.
+enum class Word : unsigned char {
+    Other,
+    Plus, Minus, Times, Divide, Power, Percent, Open, Close, Comma,
+    Equal, Less, Greater, LessEqual, GreaterEqual, NotEqual,
+    And, Or, Not, Fn,
+    Pi, Eu,
+    // Functions without an argument list.
+    TimeS, DateS, KeyS, Pos, XPos, YPos, Tic, Tif,
+    // Functions with an argument list, computed (from Len to Rnd) or not (the last four).
+    Len, Int, Peek, PeekS, Inp, InpS, LeftS, RightS, MidS, Asc, ChrS, Val, StrS, Abs, Atn, Cos, Sin,
+    Tan, Deg, Rad, Exp, Log, Lde, Sgn, Sqr, Dec, HexS, Rnd,
+    Dvm, Lgd, Tec, Tef,
+};
+constexpr bool is_comparison(Word word) { return word >= Word::Equal && word <= Word::NotEqual; }
+constexpr bool is_argumentless_function(Word word) { return word >= Word::TimeS && word <= Word::Tif; }
+constexpr bool is_listed_function(Word word) { return word >= Word::Len && word <= Word::Tef; }
+constexpr bool is_uncomputed_function(Word word) { return word >= Word::Dvm && word <= Word::Tef; }
 
 class Token {
 public:
@@ -26,6 +48,22 @@ public:
     bool is_integer() const { return kind_ == Kind::Integer; }
     bool is_double() const { return kind_ == Kind::Double; }
     bool is_number() const { return kind_ != Kind::Text; }
+    // The evaluators' meaning of a text token (Other for numbers).
+    Word word() const { return word_; }
+    bool is(Word word) const { return word_ == word; }
+    // A text token with white space at either end.
+    bool is_padded() const { return padded_; }
+    // For a text token that reads as a number (as try_read_number reads a text), that number;
+    // for an integer token its value when a double holds it; else nullptr.
+    const double* read_number() const { return has_number_ ? &real_ : nullptr; }
+
+    // Where the general evaluator last found the variable this token names, and in which
+    // state of the map (KeySlot's rule). Kept by the one thread executing the program.
+    struct Remembered {
+        uint64_t generation = 0;
+        void* place = nullptr;
+    };
+    Remembered& remembered() const { return remembered_; }
 
     // The token's own text (empty for numbers).
     const std::u32string& text() const { return text_; }
@@ -46,6 +84,10 @@ public:
 
 private:
     Kind kind_ = Kind::Text;
+    Word word_ = Word::Other;
+    bool padded_ = false;
+    bool has_number_ = false;
+    mutable Remembered remembered_;
     std::u32string text_;
     std::u32string upper_;
     BigInt integer_;

@@ -229,8 +229,15 @@ private:
     uint64_t generation_ = next_map_generation();
 };
 
-// Variables by variable key: the scalars, and the parameter of a user function's body.
+// Variables by variable key.
 using VariableMap = KeyedMap<Value>;
+
+// The parameter of a DEF FN function while its body is evaluated: its variable key and the
+// argument's value, both owned by the call.
+struct FunctionParameter {
+    const std::u32string& key;
+    const Value& value;
+};
 
 // A key, with the place of its entry in one map remembered from the last look-up. The place
 // is used only while the map keeps the generation it had then; a key not found is not

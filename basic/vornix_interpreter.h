@@ -207,18 +207,19 @@ public:
 
     // --- Expressions and conditions ---
     // The one entry point for every expression: an empty list gives 0.0; a list holding a
-    // comparison operator is tried as a condition first (1.0 or 0.0).
+    // comparison operator is tried as a condition first (1.0 or 0.0). `parameter` is the
+    // parameter of the DEF FN function whose body is evaluated, or nothing.
     Value _eval_expr_from_tokens(const TokenLine& tokens,
-                                 const VariableMap* local_vars = nullptr);
+                                 const FunctionParameter* parameter = nullptr);
     // The same over a part of a token list, which is not copied.
     Value _eval_expr_from_span(std::span<const Token> tokens,
-                               const VariableMap* local_vars = nullptr);
+                               const FunctionParameter* parameter = nullptr);
     // The condition of IF: every error becomes ValueError "Error in logical expression: %s",
     // except BasicShutdown, which passes unchanged.
     bool eval_bool(const TokenLine& condition_tokens);
     // One comparison run (never empty).
     bool _eval_simple_comparison(std::span<const Token> tokens,
-                                 const VariableMap* local_vars = nullptr);
+                                 const FunctionParameter* parameter = nullptr);
 
     // Nesting of expression evaluation (parentheses, unary minus, function arguments,
     // user-function bodies, nested conditions) is limited so that a deep program raises a

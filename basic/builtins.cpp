@@ -1,0 +1,262 @@
+#include "basic/builtins.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "basic/errors.h"
+#include "basic/memory_map.h"
+#include "basic/random.h"
+#include "basic/value_conversions.h"
+#include "common/format.h"
+#include "common/i18n.h"
+#include "common/text.h"
+
+namespace vornix {
+namespace {
+
+int64_t clamp_for_slices(const BigInt& value) {
+    // Texts are far shorter than 2^62 characters, so clamping keeps every slice the same
+    // while leaving room to add a length or negate without overflow.
+    constexpr int64_t limit = int64_t{1} << 62;
+    int64_t v = value.saturated_int64();
+    return v > limit ? limit : (v < -limit ? -limit : v);
+}
+
+const Value& arg(const std::vector<Value>& args, size_t index) {
+    if (index >= args.size()) throw IndexError(_("list index out of range"));
+    return args[index];
+}
+
+double number_arg(const std::vector<Value>& args, size_t index) {
+    return read_number(arg(args, index));
+}
+
+std::u32string text_arg(const std::vector<Value>& args, size_t index) {
+    return value_text(arg(args, index));
+}
+
+BigInt whole_arg(const std::vector<Value>& args, size_t index) {
+    return read_integer(arg(args, index));
+}
+
+std::u32string two_digits(int v) {
+    std::u32string s = ascii_u32(std::to_string(v));
+    return s.size() < 2 ? U"0" + s : s;
+}
+
+std::u32string padded_hex(int64_t v) {
+    std::u32string s = hex_text(BigInt(v));
+    return s.size() < 2 ? U"0" + s : s;
+}
+
+[[noreturn]] void domain_error() { throw ValueError(_("math domain error")); }
+
+double checked_result(double result, double argument) {
+    if (std::isinf(result) && std::isfinite(argument)) throw OverflowError(_("math range error"));
+    return result;
+}
+
+double trig(double (*f)(double), double x) {
+    if (std::isinf(x)) domain_error();
+    return f(x);
+}
+
+double logarithm(double (*f)(double), double x) {
+    if (std::isnan(x)) return x;
+    if (x <= 0) domain_error();
+    return f(x);
+}
+
+MemoryMap& memory_of(VornixInterpreter& interpreter) {
+    if (interpreter.memory_map == nullptr) throw ValueError(_("No emulated memory is available."));
+    return *interpreter.memory_map;
+}
+
+int64_t peek_address(VornixInterpreter& interpreter, const std::vector<Value>& args) {
+    // An address beyond 64 bits is out of range as surely as the clamped one.
+    return memory_of(interpreter).peek(whole_arg(args, 0).saturated_int64());
+}
+
+int inp_value(VornixInterpreter& interpreter, const std::vector<Value>& args) {
+    auto port = static_cast<double>(whole_arg(args, 0).low_bits() & 0xFFFF);
+    return interpreter._inp_port(port);
+}
+
+struct Entry {
+    Word word;
+    BuiltinFunction compute;
+};
+
+// The functions with an argument list that compute a value. DEC and HEX$ receive their one
+// argument evaluated from raw tokens.
+const Entry ENTRIES[] = {
+        {Word::Len, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return static_cast<double>(text_arg(a, 0).size());
+         }},
+        {Word::Int, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             const Value& v = arg(a, 0);
+             if (is_string(v)) throw TypeError(_("INT needs a number, not a text."));
+             double x = std::get<double>(v);
+             if (std::isinf(x)) throw OverflowError(_("cannot convert float infinity to integer"));
+             if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
+             return std::floor(x);
+         }},
+        {Word::Peek, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+             return static_cast<double>(peek_address(in, a));
+         }},
+        {Word::PeekS, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+             return padded_hex(peek_address(in, a));
+         }},
+        {Word::Inp, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+             return static_cast<double>(inp_value(in, a));
+         }},
+        {Word::InpS, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+             return padded_hex(inp_value(in, a));
+         }},
+        {Word::LeftS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             std::u32string s = text_arg(a, 0);
+             return slice_text(s, 0, clamp_for_slices(whole_arg(a, 1)));
+         }},
+        {Word::RightS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             std::u32string s = text_arg(a, 0);
+             int64_t count = clamp_for_slices(whole_arg(a, 1));
+             // No characters from the right are none at all (a slice from -0 would be the
+             // whole text); a negative count keeps the slice's own result.
+             if (count == 0) return std::u32string();
+             return slice_text(s, -count, std::nullopt);
+         }},
+        {Word::MidS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             int64_t start = clamp_for_slices(whole_arg(a, 1));
+             if (start < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
+             std::u32string s = text_arg(a, 0);
+             int64_t length = clamp_for_slices(whole_arg(a, 2));
+             return slice_text(s, start - 1, start - 1 + length);
+         }},
+        {Word::Asc, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             std::u32string s = text_arg(a, 0);
+             if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
+             return static_cast<double>(s[0]);
+         }},
+        {Word::ChrS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             BigInt code = whole_arg(a, 0);
+             int64_t c = code.saturated_int64();
+             if (c < 0 || c > 255) throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
+             return std::u32string(1, static_cast<char32_t>(c));
+         }},
+        {Word::Val, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return val_function(arg(a, 0));
+         }},
+        {Word::StrS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return str_function(arg(a, 0));
+         }},
+        {Word::Abs, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return std::fabs(number_arg(a, 0));
+         }},
+        {Word::Atn, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return std::atan(number_arg(a, 0));
+         }},
+        {Word::Cos, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return trig(std::cos, number_arg(a, 0));
+         }},
+        {Word::Sin, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return trig(std::sin, number_arg(a, 0));
+         }},
+        {Word::Tan, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return trig(std::tan, number_arg(a, 0));
+         }},
+        {Word::Deg, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return number_arg(a, 0) * (180.0 / std::numbers::pi);
+         }},
+        {Word::Rad, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return number_arg(a, 0) * (std::numbers::pi / 180.0);
+         }},
+        {Word::Exp, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             double x = number_arg(a, 0);
+             return checked_result(std::exp(x), x);
+         }},
+        {Word::Log, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return logarithm(std::log, number_arg(a, 0));
+         }},
+        {Word::Lde, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return logarithm(std::log10, number_arg(a, 0));
+         }},
+        {Word::Sgn, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             double x = number_arg(a, 0);
+             return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+         }},
+        {Word::Sqr, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             double x = number_arg(a, 0);
+             if (x < 0) throw ValueError(_("The argument for SQR cannot be negative."));
+             return std::sqrt(x);
+         }},
+        {Word::Dec, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return to_double_checked(read_hex(text_arg(a, 0)));
+         }},
+        {Word::HexS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+             return hex_text(whole_arg(a, 0));
+         }},
+        {Word::Rnd, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+             if (a.size() != 1)
+                 throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
+             double x;
+             try {
+                 x = read_number(a[0]);
+             } catch (const ValueError&) {
+                 throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
+             }
+             if (x < 0) {
+                 random_reseed_from_system();
+             } else if (x == 0 && in.last_rnd_value) {
+                 return *in.last_rnd_value;
+             }
+             double draw = random_draw();
+             in.last_rnd_value = draw;
+             return draw;
+         }},
+};
+
+constexpr size_t FIRST = static_cast<size_t>(Word::Len);
+constexpr size_t COUNT = static_cast<size_t>(Word::Dvm) - FIRST;
+
+}  // namespace
+
+BuiltinFunction builtin_function(Word word) {
+    static const auto table = [] {
+        std::array<BuiltinFunction, COUNT> by_word{};
+        for (const Entry& entry : ENTRIES) by_word[static_cast<size_t>(entry.word) - FIRST] = entry.compute;
+        return by_word;
+    }();
+    const auto index = static_cast<size_t>(word);
+    if (index < FIRST || index - FIRST >= COUNT) return nullptr;
+    return table[index - FIRST];
+}
+
+Value argumentless_function(Word word, VornixInterpreter& interpreter) {
+    switch (word) {
+        case Word::TimeS: {
+            LocalTime t = interpreter.local_clock();
+            return two_digits(t.hour) + U" " + two_digits(t.minute) + U" " + two_digits(t.second);
+        }
+        case Word::DateS: {
+            LocalTime t = interpreter.local_clock();
+            std::u32string year = ascii_u32(std::to_string(t.year));
+            while (year.size() < 4) year.insert(year.begin(), U'0');
+            return two_digits(t.day) + U" " + two_digits(t.month) + U" " + year;
+        }
+        case Word::KeyS:
+            return interpreter.key_callback ? interpreter.key_callback() : std::u32string();
+        case Word::Pos:
+        case Word::XPos:
+            return static_cast<double>(interpreter.current_print_col);
+        case Word::YPos:
+            return static_cast<double>(interpreter.current_print_row);
+        case Word::Tic:
+            return interpreter.thermal_sensor.get_tic();
+        default:
+            return interpreter.thermal_sensor.get_tif();
+    }
+}
+
+}  // namespace vornix

@@ -1,0 +1,72 @@
+// The conversions between numbers and text that the evaluator, the built-in functions and
+// the statements share.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "basic/variables.h"
+#include "common/bigint.h"
+
+namespace vornix {
+
+// A text is itself, a number its number text ("5.0").
+std::u32string value_text(const Value& value);
+// Truth of a value: a number unless zero (not-a-number is true), a text unless empty.
+bool value_truth(const Value& value);
+
+// An integer as a double; OverflowError beyond the largest double.
+double to_double_checked(const BigInt& value);
+// Number reading of a text: stripped, then a decimal number (sign, digits with an optional
+// point, optional exponent; single underscores between digits) or inf, infinity, nan in any
+// case with an optional sign. Nothing for any other text.
+std::optional<double> try_read_number(std::u32string_view text);
+// Number reading of a value: a number as it is; a text that does not read is a ValueError.
+double read_number(const Value& value);
+// Integer reading: a double truncated toward zero (infinity OverflowError, not-a-number
+// ValueError); a text stripped and read as an optional sign and decimal digits (single
+// underscores between digits), else ValueError.
+BigInt read_integer(const Value& value);
+// read_integer(value).saturated_int64(), as array indices take it; a number that fits 64
+// bits skips the big integer.
+inline int64_t integer_index(double number) {
+    const double whole = std::trunc(number);
+    if (std::fabs(whole) < 9.2e18) return static_cast<int64_t>(whole);
+    return read_integer(Value(number)).saturated_int64();
+}
+inline int64_t integer_index(const Value& value) {
+    if (const double* number = std::get_if<double>(&value)) return integer_index(*number);
+    return read_integer(value).saturated_int64();
+}
+// The index as the program gave it when integer_index held it at the edge of 64 bits.
+inline std::optional<WrittenIndex> written_index(size_t position, int64_t held, const Value& value) {
+    if (held != std::numeric_limits<int64_t>::min() && held != std::numeric_limits<int64_t>::max())
+        return std::nullopt;
+    BigInt given = read_integer(value);
+    if (given.fits_int64()) return std::nullopt;
+    return WrittenIndex{position, given.to_string()};
+}
+// Hexadecimal reading: stripped, optional sign, optional 0x prefix, hexadecimal digits
+// (single underscores between digits and after the prefix), else ValueError.
+BigInt read_hex(std::u32string_view text);
+// Hex text of a whole number: upper-case digits, no prefix, no leading zeros. A negative
+// number gives "-" and the hex text of its magnitude.
+std::u32string hex_text(const BigInt& value);
+// The piece of `text` from a (included) to b (excluded): negative positions count from the
+// end, both are clamped to 0..length; a missing a means 0, a missing b the length.
+std::u32string slice_text(const std::u32string& text, std::optional<int64_t> a,
+                          std::optional<int64_t> b);
+// STR$: a whole number in all its digits, any other number as its number text; a blank in
+// front of numbers 0 and above (and +inf); a text unchanged.
+std::u32string str_function(const Value& value);
+// VAL: the number at the start of the text once every blank is removed, else 0.
+double val_function(const Value& value);
+// A double with no fractional part as all its decimal digits ("5", "-12"), any other
+// double as its number text.
+std::u32string whole_or_number_text(double value);
+
+}  // namespace vornix
