@@ -37,14 +37,22 @@ CommandWord command_word(const TokenLine& command) {
 }
 
 std::vector<TokenLine> split_line_into_commands(const TokenLine& tokens) {
+    size_t tail = 0;
+    std::vector<TokenLine> commands = split_leading_commands(tokens, tail);
+    if (tail < tokens.size()) commands.emplace_back(tokens.begin() + static_cast<std::ptrdiff_t>(tail), tokens.end());
+    return commands;
+}
+
+std::vector<TokenLine> split_leading_commands(std::span<const Token> tokens, size_t& tail) {
     std::vector<TokenLine> commands;
     TokenLine current;
+    tail = tokens.size();
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
         if (is_blank_token(token)) continue;
         if (token.is_text() && (token.upper() == U"REM" || token.upper() == U"IF")) {
             if (!current.empty()) commands.push_back(std::move(current));
-            commands.emplace_back(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+            tail = i;
             return commands;
         }
         if (token.is_text() && token.text().size() > 1 && token.text().back() == U':') {

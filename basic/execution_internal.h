@@ -51,7 +51,7 @@ struct PreparedBranch {
     std::optional<Token> jump_target;
     std::optional<int64_t> jump_line_number;  // the target when it is a whole number of 64 bits
     mutable int64_t jump_position_hint = -1;  // where jump_line_number was found last
-    std::shared_ptr<const std::vector<TokenLine>> commands;  // null when there are none
+    std::shared_ptr<const BranchCommands> commands;  // null when there are none
 };
 
 // IF cond THEN a ELSE b taken apart once. `has_then` false means the IF fails with its
@@ -64,6 +64,8 @@ struct PreparedIf {
     PreparedBranch when_false;
 };
 PreparedIf prepare_if(const TokenLine& if_tokens);
+// The same for the tokens [begin, end) of `line`, which its branches share.
+PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end);
 
 // An assignment taken apart once: the target before the first "=", the expression after it.
 struct PreparedAssignment {
@@ -139,6 +141,9 @@ struct PreparedProgram {
 
 // The commands of a token line (as _split_line_into_commands cuts them), prepared.
 std::vector<TokenLine> split_line_into_commands(const TokenLine& tokens);
+// The commands before the first REM or IF, and through `tail` the position of that REM or
+// IF (the last command runs from there to the end), or tokens.size() when there is none.
+std::vector<TokenLine> split_leading_commands(std::span<const Token> tokens, size_t& tail);
 std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& split);
 
 // The value of an expression: the prepared form when it answers, else the general evaluator

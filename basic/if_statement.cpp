@@ -11,15 +11,25 @@ namespace vornix {
 
 namespace {
 
-PreparedBranch prepare_branch(TokenLine::const_iterator begin, TokenLine::const_iterator end) {
+// The branch of the tokens [begin, end) of `line`.
+PreparedBranch prepare_branch(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end) {
     PreparedBranch branch;
-    if (end - begin == 1 && begin->is_number()) {
-        branch.jump_target = *begin;
-        if (begin->is_integer() && begin->integer_value().fits_int64())
-            branch.jump_line_number = begin->integer_value().as_int64();
-    } else if (begin != end) {
-        auto commands = split_line_into_commands(TokenLine(begin, end));
-        if (!commands.empty()) branch.commands = std::make_shared<const std::vector<TokenLine>>(std::move(commands));
+    if (begin >= end) return branch;
+    const Token& first = (*line)[begin];
+    if (end - begin == 1 && first.is_number()) {
+        branch.jump_target = first;
+        if (first.is_integer() && first.integer_value().fits_int64())
+            branch.jump_line_number = first.integer_value().as_int64();
+    } else {
+        auto commands = std::make_shared<BranchCommands>();
+        size_t tail = 0;
+        commands->leading = split_leading_commands(std::span<const Token>(*line).subspan(begin, end - begin), tail);
+        if (begin + tail < end) {
+            commands->line = line;
+            commands->tail_begin = begin + tail;
+            commands->tail_end = end;
+        }
+        if (commands->size() > 0) branch.commands = std::move(commands);
     }
     return branch;
 }
@@ -27,6 +37,12 @@ PreparedBranch prepare_branch(TokenLine::const_iterator begin, TokenLine::const_
 }  // namespace
 
 PreparedIf prepare_if(const TokenLine& if_tokens) {
+    return prepare_if(std::make_shared<const TokenLine>(if_tokens), 0, if_tokens.size());
+}
+
+PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end) {
+    const std::span<const Token> if_tokens = std::span<const Token>(*line).subspan(begin, end - begin);
+    const auto index_of = [&](std::span<const Token>::iterator it) { return begin + static_cast<size_t>(it - if_tokens.begin()); };
     PreparedIf parts;
     auto then = std::find_if(if_tokens.begin(), if_tokens.end(),
                              [](const Token& t) { return t.is_text() && t.upper() == U"THEN"; });
@@ -54,8 +70,8 @@ PreparedIf prepare_if(const TokenLine& if_tokens) {
             --depth;
         }
     }
-    parts.when_true = prepare_branch(actions, else_of_this);
-    if (else_of_this != if_tokens.end()) parts.when_false = prepare_branch(else_of_this + 1, if_tokens.end());
+    parts.when_true = prepare_branch(line, index_of(actions), index_of(else_of_this));
+    if (else_of_this != if_tokens.end()) parts.when_false = prepare_branch(line, index_of(else_of_this + 1), end);
     return parts;
 }
 
@@ -110,11 +126,24 @@ bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& s
     then_context->next_index = index + 1;
     // Held here, so the command stays valid also when its statement replaces or drops the
     // context.
-    const std::shared_ptr<const std::vector<TokenLine>> commands = then_context->commands;
-    const TokenLine& command = (*commands)[static_cast<size_t>(index)];
-    if (command.empty()) return false;
+    const std::shared_ptr<const BranchCommands> commands = then_context->commands;
     // The statements below take the line for its number only.
     const VornixBasicLine line(then_context->line_number, {});
+    TokenLine tail;
+    if (static_cast<size_t>(index) >= commands->leading.size()) {
+        // A nested IF is prepared over the shared line; a REM is copied, it does nothing.
+        const Token& word = (*commands->line)[commands->tail_begin];
+        if (word.is_text() && word.upper() == U"IF") {
+            bool jumped = _execute_prepared_if(prepare_if(commands->line, commands->tail_begin, commands->tail_end),
+                                               line, sorted_line_numbers);
+            return jumped && !then_context;
+        }
+        tail.assign(commands->line->begin() + static_cast<std::ptrdiff_t>(commands->tail_begin),
+                    commands->line->begin() + static_cast<std::ptrdiff_t>(commands->tail_end));
+    }
+    const TokenLine& command =
+        static_cast<size_t>(index) < commands->leading.size() ? commands->leading[static_cast<size_t>(index)] : tail;
+    if (command.empty()) return false;
 
     switch (command_word(command)) {
         case CommandWord::If: {

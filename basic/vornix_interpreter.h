@@ -58,8 +58,20 @@ struct UserFunction {
 // the prepared IF) and to its line by number only: a context is saved on the branch stack
 // by every nested IF and on the return stack by every GOSUB inside a branch, and a copy of
 // the line in each made memory grow with the square of the nesting depth.
+// The commands of an IF branch: those before a REM or a nested IF as their own tokens, and
+// the REM or nested IF that ends the branch as a range of the IF's token line, which every
+// nested IF of the line shares, so nesting costs memory in proportion to its depth.
+struct BranchCommands {
+    std::vector<TokenLine> leading;
+    std::shared_ptr<const TokenLine> line;  // holds the last command when tail_begin < tail_end
+    size_t tail_begin = 0;
+    size_t tail_end = 0;
+
+    size_t size() const { return leading.size() + (tail_begin < tail_end ? 1 : 0); }
+};
+
 struct BranchContext {
-    std::shared_ptr<const std::vector<TokenLine>> commands;  // never null
+    std::shared_ptr<const BranchCommands> commands;  // never null
     int64_t next_index = 0;
     std::optional<int64_t> line_number;  // of the line that holds the IF; none when typed
 };

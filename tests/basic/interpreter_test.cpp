@@ -48,7 +48,7 @@ void dirty_everything(VornixInterpreter& in) {
     in.data_values = {1.0, std::u32string(U"x")};
     in.data_pointer = 1;
     in.return_stack.push_back(LineReturnRecord{1, 2, 0});
-    in.then_context = BranchContext{std::make_shared<const std::vector<TokenLine>>(std::vector<TokenLine>{tokens_of("X")}),
+    in.then_context = BranchContext{std::make_shared<const BranchCommands>(BranchCommands{{tokens_of("X")}}),
                                     0, lines_of("10 X")[0].line_number};
     in.then_context_stack.push_back(*in.then_context);
     in.for_loop_stack.push_back(ForRecord{});
