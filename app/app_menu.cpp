@@ -79,18 +79,24 @@ std::optional<std::chrono::milliseconds> MyFrame::_play_menu_cue() {
     return std::chrono::milliseconds(frames * 1000 / frequency);
 }
 
+int MyFrame::_run_application_menu() {
+    ApplicationMenuDialog dialog(this, services_->tts_queue(), services_->sound_queue(),
+                                 _application_menu_tree(), [this] { return _play_menu_cue(); });
+    // Kept while no other start-up dialog is: the catalogue registers itself around the
+    // menu it opens.
+    const bool registered = _startup_modal_dlg == nullptr;
+    if (registered) _startup_modal_dlg = &dialog;
+    const int result = dialog.ShowModal();
+    if (registered) _startup_modal_dlg = nullptr;
+    return result;
+}
+
 void MyFrame::on_show_app_menu() {
     if (virtual_screen_active) {
         _play_invalid_key_sound();
         return;
     }
-    {
-        ApplicationMenuDialog dialog(this, services_->tts_queue(), services_->sound_queue(),
-                                     _application_menu_tree(), [this] { return _play_menu_cue(); });
-        _startup_modal_dlg = &dialog;
-        dialog.ShowModal();
-        _startup_modal_dlg = nullptr;
-    }
+    _run_application_menu();
     // The start-up screen is over: the conversational loop goes on (once; later calls
     // change nothing).
     if (run_) run_->release_startup();

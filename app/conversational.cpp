@@ -86,11 +86,11 @@ void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
     run_->prompt(announce_ready);
 }
 
-void MyFrame::_reset_to_conversational_mode(bool speak_mode) {
+void MyFrame::_reset_to_conversational_mode(bool speak_mode, bool announce_ready) {
     active_mode = ActiveMode::conversational;
     conversational_mode_ = true;
     update_menu_state();
-    _prepare_gui_for_conversational_input(true);
+    _prepare_gui_for_conversational_input(announce_ready);
     if (speak_mode) speak(_("Interactive mode"));
 }
 

@@ -63,6 +63,7 @@ void MyFrame::_build_command_table() {
     };
     handler(CommandId::exit, [this] { on_exit_command(); });
     handler(CommandId::show_menu, [this] { on_show_app_menu(); });
+    handler(CommandId::program_catalog, [this] { on_open_program_database(); });
     handler(CommandId::run_program, [this] { run_program(); });
     handler(CommandId::interrupt_program, [this] { run_->on_interrupt_program(); });
     handler(CommandId::pause_program, [this] { run_->on_pause_program(); });

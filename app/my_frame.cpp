@@ -122,20 +122,20 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     _bind_events();
 
     input_field->SetFocus();
-    // The start-up screen: with "startupaction" "menu" the application menu opens, and the
-    // conversational loop waits for it to close, then says neither the name nor "Ready".
-    // The catalogue is not built yet, and interactive mode would wait for it in silence:
-    // "catalog" starts interactive mode at once until it exists.
-    const bool startup_menu = get_startup_action(settings) == "menu";
+    // The start-up screen: with "startupaction" "menu" the application menu opens, with
+    // "catalog" the program catalogue, and the conversational loop waits for it to close,
+    // then says neither the name nor "Ready".
+    const std::string startup_action = get_startup_action(settings);
+    const bool startup_screen = startup_action == "menu" || startup_action == "catalog";
     RunController::StartOptions start;
     start.app_name = get_app_name();
-    start.quiet = is_post_update_restart || startup_menu;
+    start.quiet = is_post_update_restart || startup_screen;
     start.announcement_nonblocking = [this] { return _post_update_speech_guard.load(); };
     run_->start(std::move(start));
-    if (!startup_menu)
+    if (!startup_screen)
         run_->release_startup();
     else if (!first_run_after_update)
-        post_to_frame([](MyFrame& f) { f.on_show_app_menu(); });
+        post_to_frame([startup_action](MyFrame& f) { f._show_startup_screen(startup_action); });
 }
 
 MyFrame::~MyFrame() {
@@ -233,10 +233,10 @@ void MyFrame::_silent_update_check() {}
 // The anonymous usage event (updates subsystem): nothing is sent yet.
 void MyFrame::send_analytics(const std::string&, const std::string&) {}
 // The post-update notice (updates subsystem) is not built yet; what it does after it has
-// been heard is: the start-up screen opens, here the application menu for "menu" (the
-// conversational loop waits for it).
+// been heard is: the start-up screen opens, the application menu for "menu" or the
+// catalogue for "catalog" (the conversational loop waits for it).
 void MyFrame::_show_post_update_dialog() {
-    if (get_startup_action(services_->settings()) == "menu") on_show_app_menu();
+    _show_startup_screen(get_startup_action(services_->settings()));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/catalog_opening.h"
 #include "app/command_table.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
@@ -102,8 +103,9 @@ public:
     // GUI thread: "Ready" shown and spoken when `announce_ready`, the input field cleared
     // and focused, a line edit ended.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
-    // GUI thread: interactive mode with its prompt; "Interactive mode" spoken when `speak_mode`.
-    void _reset_to_conversational_mode(bool speak_mode = true);
+    // GUI thread: interactive mode with its prompt ("Ready" when `announce_ready`);
+    // "Interactive mode" spoken when `speak_mode`.
+    void _reset_to_conversational_mode(bool speak_mode = true, bool announce_ready = true);
     // Speaks "Interactive mode" or "Editor mode".
     void _announce_current_mode();
 
@@ -148,6 +150,12 @@ public:
     void _say_screen(const ScreenResponse& response);
     // The Ctrl key: current speech stops now, and the speech worker is told 10 ms later.
     void _interrupt_speech_soon();
+
+    // --- Program catalogue (GUI thread) ---
+    // Ctrl+K and the start-up action "catalog": the catalogue browser, modal; the chosen
+    // program is then downloaded and opened, or interactive mode comes back. Closing the
+    // browser's window closes the application.
+    void on_open_program_database();
 
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
@@ -336,6 +344,20 @@ private:
     void _set_text_areas_enabled(bool enabled);
     // Before a run: the key buffer and the held keys emptied. Any thread.
     void _reset_key_state();
+
+    // The catalogue's program: downloaded on a thread of its own, then opened; every
+    // failure is reported in an error box, after which interactive mode is announced.
+    void _download_and_open_from_url(const std::string& file_url);
+    void _report_catalog_download_error(const std::string& description);
+    // Opens the downloaded bytes (never while a program runs), speaks the result and its
+    // load errors one after the other, then runs the program or announces interactive mode.
+    void _open_catalog_download(std::string bytes, CatalogOpener opener);
+    void _speak_catalog_errors(std::vector<std::string> errors, std::function<void()> then);
+    void _install_catalog_program(const std::string& text,
+                                  const std::optional<std::vector<VornixBasicLine>>& lines,
+                                  std::function<void(bool)> done);
+    // The application menu over this window, modal; wxID_OK when a command was chosen.
+    int _run_application_menu();
 
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);

@@ -161,6 +161,11 @@ void RunController::release_startup() {
     changed_.notify_all();
 }
 
+bool RunController::startup_released() const {
+    std::lock_guard lock(mutex_);
+    return startup_released_;
+}
+
 std::optional<std::string> RunController::wait_command() {
     std::unique_lock lock(mutex_);
     // A line typed while the last command executed is not taken for the next one.

@@ -142,6 +142,8 @@ public:
     void start(StartOptions options);
     // Any thread: the start-up screen (if any) is done; the loop goes on.
     void release_startup();
+    // Whether release_startup has been called. Any thread.
+    bool startup_released() const;
 
     // --- What the user does (GUI thread) ---
     // The input field's Enter: an answer while INPUT waits, a command while nothing runs;

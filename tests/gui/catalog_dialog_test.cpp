@@ -227,14 +227,8 @@ TEST_F(CatalogDialogTest, AnEmptyCatalogueIsSaidAndTheDialogStaysOpen) {
     }
 }
 
-// The error box of a failed load: found among the top-level windows.
-wxDialog* open_error_box() {
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* box = dynamic_cast<wxDialog*>(window); box && box->IsModal() &&
-                                                          !dynamic_cast<ProgramDatabaseDialog*>(box))
-            return box;
-    return nullptr;
-}
+// The error box of a failed load, and the box of the new-program notice.
+wxGenericMessageDialog* open_box() { return open_modal<wxGenericMessageDialog>(); }
 
 TEST_F(CatalogDialogTest, AFailedLoadIsReportedThenTheEmptyCatalogueAndNothingIsStored) {
     services_.settings_["catalog_last_seen_ids"] = {"hra.bas"};
@@ -244,10 +238,10 @@ TEST_F(CatalogDialogTest, AFailedLoadIsReportedThenTheEmptyCatalogueAndNothingIs
     Script script({
         {heard("blocking: Error. Error loading the catalog: HTTP 404 Not Found. Press Enter."),
          [] {}},
-        {[] { return open_error_box() != nullptr; }, [&] {
+        {[] { return open_box() != nullptr; }, [&] {
              // The empty list is said only once the box has been answered.
              EXPECT_EQ(services_.find("Catalog is empty"), -1);
-             open_error_box()->EndModal(wxID_OK);
+             open_box()->EndModal(wxID_OK);
          }},
         {heard("Catalog is empty"), [&] { dialog_->Close(); }},
     });
@@ -258,13 +252,6 @@ TEST_F(CatalogDialogTest, AFailedLoadIsReportedThenTheEmptyCatalogueAndNothingIs
     EXPECT_EQ(services_.saves, 0);
 }
 
-wxGenericMessageDialog* open_notice() {
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(window); box && box->IsModal())
-            return box;
-    return nullptr;
-}
-
 TEST_F(CatalogDialogTest, NewProgramsAreAnnouncedInTheirBoxBeforeTheTitle) {
     services_.settings_["catalog_last_seen_ids"] = {"sibenice.bas", "gone.bas"};
     run(serving(kCatalog));
@@ -272,11 +259,11 @@ TEST_F(CatalogDialogTest, NewProgramsAreAnnouncedInTheirBoxBeforeTheTitle) {
     const std::string message =
         "3 new programs were added to the catalog: Cibule, Čáp and Hangman.";
     Script script({
-        {[] { return open_notice() != nullptr; }, [&] {
-             box_text = open_notice()->GetMessage().utf8_string();
-             box_title = open_notice()->GetTitle().utf8_string();
+        {[] { return open_box() != nullptr; }, [&] {
+             box_text = open_box()->GetMessage().utf8_string();
+             box_title = open_box()->GetTitle().utf8_string();
              EXPECT_EQ(services_.find("blocking: Program catalog"), -1);
-             open_notice()->EndModal(wxID_OK);
+             open_box()->EndModal(wxID_OK);
          }},
         {heard("Cibule, Jan, 1991"), press(WXK_ESCAPE)},
     });

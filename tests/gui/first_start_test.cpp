@@ -12,6 +12,7 @@
 #include "common/language.h"
 #include "common/paths.h"
 #include "dialogs/first_start_dialog.h"
+#include "dialogs/program_database_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -119,6 +120,11 @@ TEST_F(FirstStartTest, CtrlCutsTheQuestionShortAndYesWritesTheGameProfile) {
                  box_seen = true;
                  answer(open_box(), 'y');
              });
+    // The catalogue opens next, modally (its load fails: the test's server address is a
+    // closed port); Escape leaves it.
+    Step close_catalogue(
+        [&] { return frame_ && dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg); },
+        [&] { dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg)->EndModal(wxID_CANCEL); });
     open();
     ASSERT_TRUE(pump_until([&] { return yes.done() && open_box() == nullptr; })) << transcript();
     EXPECT_TRUE(window_disabled);
@@ -139,11 +145,9 @@ TEST_F(FirstStartTest, CtrlCutsTheQuestionShortAndYesWritesTheGameProfile) {
     EXPECT_EQ(saved.value("suppress_load_errors_after_loading", false), true);
     EXPECT_EQ(saved.value("announce_running_on_start", true), false);
     EXPECT_EQ(saved.value("after_run_action", ""), "startup_screen");
-    // The catalogue opens next; until it is built, its command answers that it is not there.
-    EXPECT_TRUE(pump_until([&] {
-        return frame_->output_text->GetValue().utf8_string().find(
-                   "This command is not available yet.") != std::string::npos;
-    }));
+    // The catalogue opened next, and was left with Escape.
+    EXPECT_TRUE(pump_until([&] { return close_catalogue.done(); })) << transcript();
+    EXPECT_TRUE(pump_until([&] { return frame_->_startup_modal_dlg == nullptr; }));
 }
 
 TEST_F(FirstStartTest, TheBoxComesWhileALongQuestionIsStillSpokenAndNoKeepsTheDefaults) {

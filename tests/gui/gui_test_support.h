@@ -86,6 +86,11 @@ public:
         }
         setenv("VORNIX_CONFIG_DIR", config_dir().c_str(), 1);
         setenv("VORNIX_VOICE", ("transcript:" + transcript_path()).c_str(), 1);
+        // The maker's server is a closed port of the loopback, so that whatever the window
+        // fetches (the catalogue of the start-up screen, say) never leaves the machine; a
+        // test with its own HTTPS server points these at it afterwards.
+        setenv("VORNIX_SERVER", "https://127.0.0.1:9", 1);
+        unsetenv("VORNIX_CA_FILE");
     }
     ~Sandbox() {
         std::error_code ec;
@@ -195,6 +200,14 @@ private:
     bool busy_ = false;
     wxTimer timer_;
 };
+
+// The modal dialog of type T that is open now, or null.
+template <typename T>
+T* open_modal() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal()) return dialog;
+    return nullptr;
+}
 
 // Builds the application object without running its start-up, so each test builds the
 // windows it needs; the data folders beside the program are those of the build tree.

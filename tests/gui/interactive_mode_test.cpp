@@ -148,30 +148,6 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
     }
 }
 
-// Start-up screens that do not exist yet must not leave interactive mode silent: the
-// start is the conversational one, and typed commands run.
-// The catalogue is not built yet: its start-up action starts interactive mode. ("menu" opens
-// the application menu, application_menu_test.cpp.)
-TEST_F(InteractiveModeTest, CatalogStartupNotBuiltYetFallsBackToTheConversationalStart) {
-    for (const char* action : {"catalog"}) {
-        SCOPED_TRACE(action);
-        {
-            std::ofstream settings(std::filesystem::path(sandbox_.config_dir()) / "settings.json");
-            settings << "{\"startupaction\": \"" << action << "\"}";
-        }
-        // Each start is heard afresh.
-        std::filesystem::remove(sandbox_.transcript_path());
-        open();
-        const size_t mark = type_line("PRINT 2+3");
-        const int five = wait_heard_from("5", mark);
-        ASSERT_GE(five, 0) << transcript();
-        EXPECT_GT(wait_heard_from("Ready", five + 1), five);
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
-}
-
 TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
     open();
     const size_t mark = type_line("PRINT 2+3");

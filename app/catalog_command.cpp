@@ -1,0 +1,223 @@
+// The program catalogue command over the main window: the catalogue browser, the download
+// of the chosen program on a thread of its own, and its opening in the editor and the
+// interpreter, spoken, and run when the settings say so.
+//
+// Threads: GUI thread, except the loading worker of the browser and the download thread,
+// which work on copies of the settings values they need (the settings dialog may replace
+// the settings meanwhile) and reach the window only through posted calls that check its
+// alive token.
+#include <wx/textctrl.h>
+
+#include <thread>
+
+#include "app/catalog_opening.h"
+#include "app/my_frame.h"
+#include "common/format.h"
+#include "common/gui_post.h"
+#include "common/text.h"
+#include "dialogs/error_box.h"
+#include "dialogs/program_database_dialog.h"
+#include "net/https_client.h"
+#include "net/outside_address.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+
+namespace {
+
+// The catalogue: 10 s to connect and to wait for its bytes.
+constexpr std::chrono::milliseconds kCatalogueTimeout{10000};
+// A program: 20 s in all.
+constexpr std::chrono::milliseconds kProgramTimeout{20000};
+
+// The body at `url`, fetched on the calling thread (a worker); a failure is thrown with its
+// translated description.
+std::string fetch_or_throw(const std::string& url, ResponseKind kind,
+                           std::chrono::milliseconds timeout) {
+    HttpsRequest request;
+    request.url = url;
+    request.kind = kind;
+    request.timeout = timeout;
+    request.connect_timeout = std::min(timeout, kCatalogueTimeout);
+    HttpsResponse response = https_fetch(request);
+    if (!response.ok()) throw std::runtime_error(response.error);
+    return std::move(response.body);
+}
+
+}  // namespace
+
+void MyFrame::on_open_program_database() {
+    // Taken here: the worker must not read the settings, which the GUI thread may replace.
+    const std::string catalog_url = server_address(services_->settings(), CATALOGUE_PATH);
+    ProgramDatabaseDialog::Hooks hooks;
+    hooks.fetch_catalog = [catalog_url] {
+        return fetch_or_throw(catalog_url, ResponseKind::catalogue, kCatalogueTimeout);
+    };
+    hooks.open_application_menu = [this] { return _run_application_menu() == wxID_OK; };
+    int result = wxID_CANCEL;
+    std::optional<CatalogRecord> record;
+    {
+        ProgramDatabaseDialog dialog(this, _("Program catalog"), *services_, services_->sound_queue(),
+                                     std::move(hooks));
+        _startup_modal_dlg = &dialog;
+        result = dialog.ShowModal();
+        _startup_modal_dlg = nullptr;
+        record = dialog.selected_record();
+    }
+    // The start-up screen is over, whoever opened the catalogue and however it ended; the
+    // start-up's "Ready" stays unsaid when the catalogue was that screen.
+    const bool was_startup_screen = run_ && !run_->startup_released();
+    if (run_) run_->release_startup();
+    if (_startup_dialog_closed_for_update) {
+        // The update check closed the catalogue to ask its question; that question comes
+        // with the updates subsystem, and nothing is said here meanwhile.
+        _startup_dialog_closed_for_update = false;
+        _pending_update_args.reset();
+        return;
+    }
+    if (result == wxID_ABORT) {
+        // Closing the catalogue's window closes the application.
+        Close();
+        return;
+    }
+    if (result == wxID_OK && record) {
+        const std::string file_url = u32_to_utf8(strip(utf8_to_u32(record->url)));
+        if (file_url.empty()) {
+            notify(_("ERROR: Record has no URL."), [this] { _reset_to_conversational_mode(); });
+            return;
+        }
+        _download_and_open_from_url(file_url);
+        return;
+    }
+    post_to_frame([was_startup_screen](MyFrame& f) {
+        f._reset_to_conversational_mode(true, !was_startup_screen);
+    });
+}
+
+void MyFrame::_report_catalog_download_error(const std::string& description) {
+    std::weak_ptr<MyFrame*> token = alive_;
+    // Interactive mode is announced once the box has been answered, so that its speech does
+    // not cut the error short.
+    show_accessible_error(this, format_message(_("ERROR downloading from catalog: %s"), {description}),
+                          std::nullopt, [token] {
+                              if (auto self = token.lock()) (*self)->_reset_to_conversational_mode();
+                          });
+}
+
+void MyFrame::_download_and_open_from_url(const std::string& file_url) {
+    const std::string programs_folder = server_address(services_->settings(), PROGRAMS_FOLDER_PATH);
+    std::optional<CatalogDownloadPlan> plan = plan_catalog_download(file_url, programs_folder);
+    if (!plan) {
+        _report_catalog_download_error(
+            format_message(_("the address %s is not a safe HTTPS address"), {file_url}));
+        return;
+    }
+    std::weak_ptr<MyFrame*> token = alive_;
+    std::thread([token, plan = std::move(*plan)] {
+        std::string body;
+        try {
+            body = fetch_or_throw(plan.final_url, ResponseKind::program, kProgramTimeout);
+        } catch (const std::exception& error) {
+            post_to_gui([token, description = std::string(error.what())] {
+                if (auto self = token.lock()) (*self)->_report_catalog_download_error(description);
+            });
+            return;
+        }
+        post_to_gui([token, plan, body = std::move(body)]() mutable {
+            auto self = token.lock();
+            if (!self) return;
+            (*self)->send_analytics("play_game", plan.usage_data);
+            (*self)->_open_catalog_download(std::move(body), plan.opener);
+        });
+    }).detach();
+}
+
+void MyFrame::_open_catalog_download(std::string bytes, CatalogOpener opener) {
+    if (run_->program_running()) {
+        // Its program and its run thread are left alone: nothing is replaced under a run.
+        show_error_dialog(_("A program is running: the program from the catalog was not opened."));
+        return;
+    }
+    const Settings& settings = services_->settings();
+    const bool suppress_errors = read_setting(settings, setting::suppress_load_errors_after_loading);
+    const bool run_now = read_setting(settings, setting::run_after_open_from_catalog);
+    CatalogOpening opening = open_catalog_download(bytes, opener, suppress_errors);
+    if (opening.erase_output) _erase_output();
+    std::weak_ptr<MyFrame*> token = alive_;
+    // Taken before `opening` moves into the continuation.
+    std::string editor_text = opening.editor_text;
+    std::optional<std::vector<VornixBasicLine>> lines = opening.lines;
+    _install_catalog_program(
+        editor_text, lines,
+        [token, opening = std::move(opening), run_now](bool installed) mutable {
+            auto self = token.lock();
+            if (!self || !installed) return;
+            MyFrame& frame = **self;
+            const bool read_later = opening.run_setting_read_after_sentence;
+            // The sentence first: interactive mode's "Ready" waits behind it.
+            frame._speak_nonblocking_with_done(
+                opening.sentence, [token, errors = std::move(opening.errors), run_now, read_later] {
+                    auto self = token.lock();
+                    if (!self) return;
+                    (*self)->_speak_catalog_errors(errors, [token, run_now, read_later] {
+                        auto self = token.lock();
+                        if (!self) return;
+                        MyFrame& frame = **self;
+                        const bool run = read_later ? read_setting(frame.services_->settings(),
+                                                                   setting::run_after_open_from_catalog)
+                                                    : run_now;
+                        if (run)
+                            frame._trigger_run_from_thread();
+                        else
+                            frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+                    });
+                });
+            frame._reset_to_conversational_mode(false);
+        });
+}
+
+void MyFrame::_install_catalog_program(const std::string& text,
+                                       const std::optional<std::vector<VornixBasicLine>>& lines,
+                                       std::function<void(bool)> done) {
+    std::weak_ptr<MyFrame*> token = alive_;
+    run_->release_field([token, text, lines, done = std::move(done)] {
+        auto self = token.lock();
+        if (!self) return;
+        MyFrame& f = **self;
+        if (lines) {
+            VornixInterpreter& interpreter = f.services_->interpreter();
+            interpreter.reset();
+            try {
+                if (!lines->empty()) interpreter.load_program(*lines);
+            } catch (const std::exception& error) {
+                f.show_error_dialog(format_message(_("ERROR parsing file: %s"), {error.what()}));
+                done(false);
+                return;
+            }
+        }
+        f.current_program_filename.reset();
+        f.editor->ChangeValue(wxString::FromUTF8(text));
+        f._mark_editor_saved_state();
+        if (!lines) f._sync_program_from_editor();
+        done(true);
+    });
+}
+
+void MyFrame::_speak_catalog_errors(std::vector<std::string> errors, std::function<void()> then) {
+    if (errors.empty()) {
+        then();
+        return;
+    }
+    const std::string error = errors.front();
+    errors.erase(errors.begin());
+    std::weak_ptr<MyFrame*> token = alive_;
+    // Each error is heard whole (or cut short by a key) before the next one.
+    services_->tts_queue().put(SpeechRequest::speak_purge_with_handle(
+        error, {}, [token, errors = std::move(errors), then = std::move(then)]() mutable {
+            if (auto self = token.lock()) (*self)->_speak_catalog_errors(std::move(errors), std::move(then));
+        }));
+    simple_append(" - " + error + "\n");
+}
+
+}  // namespace vornix

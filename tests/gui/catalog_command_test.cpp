@@ -1,0 +1,398 @@
+// The program catalogue with the real main window under Xvfb against a local HTTPS server:
+// Ctrl+K lists and speaks the catalogue, failures are spoken, new programs are announced,
+// and a chosen program is downloaded, opened and, when the settings say so, run.
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/my_frame.h"
+#include "common/collation.h"
+#include "common/gui_post.h"
+#include "common/language.h"
+#include "dialogs/program_database_dialog.h"
+#include "gui_test_support.h"
+#include "tests/support/https_test_server.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+const std::string kCatalogPath = "vornix/interpreter/catalog.json";
+const std::string kPrograms = "vornix/interpreter/programs/";
+
+// Czech order: "Ch" follows "H", and "Š" follows "S".
+const char* const kCatalog = R"([
+  {"name": "Šibenice", "author": "Eva", "year": 1993, "url": "sibenice.txt"},
+  {"name": "Chata", "author": "Jan", "year": "1991", "url": "chata.bas"},
+  {"name": "Hangman", "author": "", "year": 0, "url": "hangman.txt", "instructions": "hangman.txt"}
+])";
+
+class CatalogCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LC_ALL", "cs_CZ.UTF-8", 1);
+        init_czech_locale_for_sort();
+    }
+    // Starts the main window from a settings file of the test's own, against the server.
+    void open(nlohmann::json extra = nlohmann::json::object(), bool trusted = true) {
+        server_.use_in_this_process(trusted);
+        nlohmann::json settings = {{"check_updates_on_start", false},
+                                   {"collect_analytics", false},
+                                   {"programs_folder", sandbox_.programs_dir()}};
+        settings.update(extra);
+        std::ofstream(std::filesystem::path(sandbox_.config_dir()) / "settings.json") << settings.dump();
+        set_language("en");
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+        unsetenv("LC_ALL");
+        init_czech_locale_for_sort();
+    }
+    ProgramDatabaseDialog* catalogue() const {
+        return dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);
+    }
+    // Opens the catalogue as Ctrl+K does, from a posted call (it runs modally).
+    void open_catalogue() {
+        ASSERT_TRUE(pump_until([&] { return transcript().find("Ready]") != std::string::npos; }))
+            << transcript();
+        mark_ = sandbox_.heard().size();
+        post_to_gui([this] { frame_->commands().run(CommandId::program_catalog); });
+    }
+    std::function<bool()> heard(const std::string& text) {
+        return [this, text] { return sandbox_.find(text, mark_) >= 0; };
+    }
+    // An utterance that begins with `prefix`, heard after the mark.
+    std::function<bool()> heard_start(const std::string& prefix) {
+        return [this, prefix] {
+            const auto all = sandbox_.heard();
+            for (size_t i = mark_; i < all.size(); ++i)
+                if (all[i].spoken.rfind(prefix, 0) == 0) return true;
+            return false;
+        };
+    }
+    std::function<void()> press(int code, int modifiers = wxMOD_NONE) {
+        return [this, code, modifiers] {
+            mark_ = sandbox_.heard().size();
+            wxUIActionSimulator sim;
+            if (wxWindow* top = wxGetTopLevelParent(wxWindow::FindFocus()))
+                sim.MouseMove(top->GetScreenRect().GetPosition() + wxPoint(80, 60));
+            sim.Char(code, modifiers);
+        };
+    }
+    std::string transcript() const {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    std::string editor_text() const { return frame_->editor->GetValue().utf8_string(); }
+    size_t requests_for(const std::string& path) const {
+        size_t n = 0;
+        for (const auto& request : server_.requests())
+            if (request.path == path) ++n;
+        return n;
+    }
+
+    Sandbox sandbox_;
+    testing::HttpsTestServer server_;
+    MyFrame* frame_ = nullptr;
+    size_t mark_ = 0;
+};
+
+TEST_F(CatalogCommandTest, CtrlKListsInCzechOrderAndSpeaksTheTitleAndTheFirstRecord) {
+    server_.put_file(kCatalogPath, kCatalog);
+    open();
+    open_catalogue();
+    std::vector<std::string> names;
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), [&] {
+             for (int i = 0; i < catalogue()->file_list()->GetItemCount(); ++i)
+                 names.push_back(catalogue()->file_list()->GetItemText(i).utf8_string());
+         }},
+        {[] { return true; }, press(WXK_DOWN)},
+        {heard("Chata, Jan, 1991"), press(WXK_ESCAPE)},
+        {[&] { return catalogue() == nullptr; }, [] {}},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << transcript();
+    EXPECT_EQ(names, (std::vector<std::string>{"Hangman", "Chata", "Šibenice"}));
+    const int title = sandbox_.find("Program catalog");
+    ASSERT_GE(title, 0) << transcript();
+    EXPECT_GT(sandbox_.find("Hangman, , unknown. Press F2 for instructions"), title);
+    EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
+    EXPECT_EQ(requests_for("/" + kCatalogPath), 1u);
+}
+
+TEST_F(CatalogCommandTest, EmptyMissingOrUntrustedCataloguesAreSpoken) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> body;  // none: not on the server (404)
+        bool trusted;
+        std::string first_heard;  // a prefix
+        bool error_box;
+    };
+    const Case cases[] = {
+        {"empty", "[]", true, "Catalog is empty", false},
+        {"missing", std::nullopt, true, "Error. Error loading the catalog: HTTP error 404", true},
+        {"untrusted certificate", "[]", false, "Error. Error loading the catalog: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(server_.root() / kCatalogPath);
+        if (c.body) server_.put_file(kCatalogPath, *c.body);
+        std::filesystem::remove(sandbox_.transcript_path());
+        open(nlohmann::json::object(), c.trusted);
+        open_catalogue();
+        Script script({
+            {heard_start(c.first_heard), [] {}},
+            // A failure's box is answered first; the empty list is said after it.
+            {[&] { return !c.error_box || open_modal<wxGenericMessageDialog>() != nullptr; },
+             [&] {
+                 if (c.error_box) open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK);
+             }},
+            {heard("Catalog is empty"), [&] {
+                 EXPECT_EQ(catalogue()->file_list()->GetItemCount(), 0);
+                 EXPECT_EQ(sandbox_.find("Program catalog", mark_), -1) << transcript();
+             }},
+            {[] { return true; }, press(WXK_ESCAPE)},
+            {[&] { return catalogue() == nullptr; }, [] {}},
+        });
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(VORNIX_TEST_DATA_DIR) + "/bas/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIsHeard) {
+    server_.put_file(kCatalogPath, kCatalog);
+    server_.put_file(kPrograms + "chata.bas", fixture("program.bas"));
+    open();
+    frame_->editor->ChangeValue("10 REM before");
+    frame_->current_program_filename = "/somewhere/old.bas";
+    // Put there as a loaded program is (no change event): it counts as not modified, so it
+    // is replaced without a question.
+    open_catalogue();
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_DOWN)},
+        {heard("Chata, Jan, 1991"), press(WXK_RETURN)},
+        {heard("Program loaded from catalog successfully."), [] {}},
+        {heard("Interactive mode"), [] {}},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_EQ(requests_for("/" + kPrograms + "chata.bas"), 1u);
+    EXPECT_EQ(editor_text().rfind("10 REM Převod teplot\n20 DATA", 0), 0u) << editor_text();
+    EXPECT_EQ(frame_->services().interpreter().program_lines.size(), 5u);
+    // The program has no file of its own: Save asks for a name.
+    EXPECT_FALSE(frame_->current_program_filename);
+    EXPECT_FALSE(frame_->_editor_dirty);
+}
+
+TEST_F(CatalogCommandTest, WithRunAfterOpenTheListingRunsOnceItsSentenceHasBeenHeard) {
+    server_.put_file(kCatalogPath, kCatalog);
+    server_.put_file(kPrograms + "hangman.txt", "10 PRINT \"HOTOVO\"\r\n20 END\r\n");
+    open({{"run_after_open_from_catalog", true}, {"announce_running_on_start", false}});
+    open_catalogue();
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_RETURN)},
+        {heard("Text program loaded from catalog into the editor."), [] {}},
+        {heard("HOTOVO"), [] {}},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_EQ(editor_text(), "10 PRINT \"HOTOVO\"\n20 END\n");
+    EXPECT_LT(sandbox_.find("Text program loaded from catalog into the editor."),
+              sandbox_.find("HOTOVO"));
+}
+
+TEST_F(CatalogCommandTest, DownloadFailuresAreReportedAndLeaveTheEditorAlone) {
+    struct Case {
+        const char* what;
+        const char* record_url;
+        std::optional<std::string> served;  // at programs/x.bas; none: not there
+        std::string heard_prefix;
+        bool requested;
+    };
+    const Case cases[] = {
+        {"missing", "x.bas", std::nullopt, "Error. ERROR downloading from catalog: HTTP error 404", true},
+        {"over the cap of a program", "x.bas", std::string(1024 * 1024 + 1, 'x'),
+         "Error. ERROR downloading from catalog: ", true},
+        {"climbing out of the folder", "../x.bas", "10 PRINT 1\n",
+         "Error. ERROR downloading from catalog: the address ../x.bas is not a safe HTTPS address", false},
+        {"plain http", "http://127.0.0.1:9/x.bas", "10 PRINT 1\n",
+         "Error. ERROR downloading from catalog: the address http://127.0.0.1:9/x.bas is not a safe HTTPS address",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(server_.root() / kPrograms / "x.bas");
+        if (c.served) server_.put_file(kPrograms + "x.bas", *c.served);
+        server_.put_file(kCatalogPath, std::string(R"([{"name": "X", "url": ")") + c.record_url + "\"}]");
+        const size_t before = requests_for("/" + kPrograms + "x.bas");
+        std::filesystem::remove(sandbox_.transcript_path());
+        open();
+        frame_->editor->ChangeValue("10 REM kept");
+        open_catalogue();
+        Script script({
+            {heard("X, , "), press(WXK_RETURN)},
+            {heard_start(c.heard_prefix), [] {}},
+            {[] { return open_modal<wxGenericMessageDialog>() != nullptr; },
+             [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+            {heard("Interactive mode"), [] {}},
+        });
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        EXPECT_EQ(editor_text(), "10 REM kept");
+        EXPECT_EQ(requests_for("/" + kPrograms + "x.bas") > before, c.requested);
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+TEST_F(CatalogCommandTest, NewProgramsAreAnnouncedByNameForThreeAndForSix) {
+    struct Case {
+        int count;
+        std::string message;
+    };
+    const Case cases[] = {
+        {3, "3 new programs were added to the catalog: A1, A2 and A3."},
+        {6, "A total of 6 new programs were added to the catalog: A1, A2, A3, A4, A5 and A6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        nlohmann::json catalog = nlohmann::json::array({{{"name", "Old"}, {"url", "old.bas"}}});
+        for (int i = 1; i <= c.count; ++i)
+            catalog.push_back({{"name", "A" + std::to_string(i)}, {"url", "a" + std::to_string(i) + ".bas"}});
+        server_.put_file(kCatalogPath, catalog.dump());
+        std::filesystem::remove(sandbox_.transcript_path());
+        open({{"catalog_last_seen_ids", {"old.bas"}}});
+        open_catalogue();
+        std::string box_text;
+        Script script({
+            {[] { return open_modal<wxGenericMessageDialog>() != nullptr; }, [&] {
+                 box_text = open_modal<wxGenericMessageDialog>()->GetMessage().utf8_string();
+                 open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK);
+             }},
+            {heard("A1, , "), press(WXK_ESCAPE)},
+            {heard("Interactive mode"), [] {}},
+        });
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        EXPECT_EQ(box_text, c.message);
+        const int notice = sandbox_.find(c.message + " Press Enter.");
+        EXPECT_GE(notice, 0) << transcript();
+        EXPECT_LT(notice, sandbox_.find("Program catalog"));
+        // Remembered for the next start, sorted.
+        std::ifstream in(std::filesystem::path(sandbox_.config_dir()) / "settings.json");
+        const nlohmann::json saved = nlohmann::json::parse(in);
+        EXPECT_EQ(saved["catalog_last_seen_ids"].size(), static_cast<size_t>(c.count + 1));
+        EXPECT_EQ(saved["catalog_last_seen_ids"][0], "a1.bas");
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+TEST_F(CatalogCommandTest, StartupActionCatalogOpensTheCatalogueInsteadOfReady) {
+    server_.put_file(kCatalogPath, kCatalog);
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_ESCAPE)},
+        {[&] { return frame_ && catalogue() == nullptr; }, [] {}},
+    });
+    open({{"startupaction", "catalog"}});
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
+    // The conversational loop goes on after the catalogue, without the name and "Ready".
+    pump_for(1500ms);
+    EXPECT_EQ(transcript().find("Ready"), std::string::npos) << transcript();
+    EXPECT_EQ(transcript().find(get_app_name()), std::string::npos) << transcript();
+    // Interactive mode works: a typed command is answered, then "Ready".
+    wxUIActionSimulator sim;
+    sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    pump_for(100ms);
+    sim.MouseClick();
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    sim.Text("PRINT 2+3");
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->GetValue().utf8_string() == "PRINT 2+3"; }));
+    mark_ = sandbox_.heard().size();
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(pump_until(heard("5"))) << transcript();
+    EXPECT_TRUE(pump_until(heard("Ready"))) << transcript();
+}
+
+TEST_F(CatalogCommandTest, LoadErrorsAreSpokenOneAfterTheOtherAndListed) {
+    // A listing served under a ".bas" address is not a tokenised file.
+    server_.put_file(kCatalogPath, R"([{"name": "Spatna", "url": "spatna.bas"}])");
+    server_.put_file(kPrograms + "spatna.bas", "10 PRINT 1\r\n");
+    open();
+    open_catalogue();
+    const std::string error =
+        "Error: This is not a valid Vornix BASIC file. Header ID byte is 0x31, expected 0xC2.";
+    Script script({
+        {heard("Spatna, , "), press(WXK_RETURN)},
+        {heard("Program loaded from catalog with 1 error(s):"), [] {}},
+        {heard(error), [] {}},
+        {heard("Interactive mode"), [] {}},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_LT(sandbox_.find("Program loaded from catalog with 1 error(s):", mark_), sandbox_.find(error, mark_));
+    EXPECT_LT(sandbox_.find(error, mark_), sandbox_.find("Interactive mode", mark_));
+    // Listed too (the area wraps its lines at 80 columns).
+    EXPECT_NE(frame_->output_text->GetValue().utf8_string().find(" - Error: This is not a valid"),
+              std::string::npos)
+        << frame_->output_text->GetValue().utf8_string();
+    EXPECT_EQ(editor_text(), "");
+}
+
+TEST_F(CatalogCommandTest, AProgramThatRunsIsNotReplacedByTheDownload) {
+    server_.put_file(kCatalogPath, kCatalog);
+    server_.put_file(kPrograms + "chata.bas", fixture("program.bas"));
+    open({{"announce_running_on_start", false}});
+    ASSERT_TRUE(pump_until([&] { return transcript().find("Ready]") != std::string::npos; }));
+    frame_->editor->ChangeValue("10 GOTO 10");
+    frame_->run_program();
+    ASSERT_TRUE(pump_until([&] { return frame_->run().program_running(); }));
+    mark_ = sandbox_.heard().size();
+    post_to_gui([this] { frame_->commands().run(CommandId::program_catalog); });
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_DOWN)},
+        {heard("Chata, Jan, 1991"), press(WXK_RETURN)},
+        {heard_start("Error. A program is running"), [] {}},
+        {[] { return open_modal<wxGenericMessageDialog>() != nullptr; },
+         [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_TRUE(frame_->run().program_running());
+    EXPECT_EQ(editor_text(), "10 GOTO 10");
+    EXPECT_EQ(frame_->services().interpreter().program_lines.size(), 1u);
+}
+
+TEST_F(CatalogCommandTest, ClosingTheCatalogueWindowClosesTheApplication) {
+    server_.put_file(kCatalogPath, kCatalog);
+    open();
+    open_catalogue();
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), [&] { catalogue()->Close(); }},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done() && wxTopLevelWindows.Find(frame_) == nullptr; }))
+        << transcript();
+    frame_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
