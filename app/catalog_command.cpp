@@ -55,6 +55,10 @@ void MyFrame::on_open_program_database() {
         return fetch_or_throw(catalog_url, ResponseKind::catalogue, kCatalogueTimeout);
     };
     hooks.open_application_menu = [this] { return _run_application_menu() == wxID_OK; };
+    // The text viewer that reads the instructions is still to come; until then F2 says so.
+    hooks.show_instructions = [this](wxWindow*, const std::string&, const std::string&) {
+        speak(_("This command is not available yet."));
+    };
     int result = wxID_CANCEL;
     std::optional<CatalogRecord> record;
     {
