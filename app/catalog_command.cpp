@@ -177,7 +177,8 @@ void MyFrame::_open_catalog_download(std::string bytes, CatalogOpener opener) {
                             frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
                     });
                 });
-            frame._reset_to_conversational_mode(false);
+            // Interactive mode at once, quietly: its "Ready" is heard at the end of the opening.
+            frame._reset_to_conversational_mode(false, false);
         });
 }
 

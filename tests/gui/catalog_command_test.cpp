@@ -195,6 +195,12 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
         {heard("Interactive mode"), [] {}},
     });
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    // "Ready" once, after the sentence, then the mode.
+    const int sentence = sandbox_.find("Program loaded from catalog successfully.", mark_);
+    const int ready = sandbox_.find("Ready", sentence);
+    EXPECT_GT(ready, sentence) << transcript();
+    EXPECT_EQ(sandbox_.find("Ready", ready + 1), -1) << transcript();
+    EXPECT_GT(sandbox_.find("Interactive mode", sentence), ready);
     EXPECT_EQ(requests_for("/" + kPrograms + "chata.bas"), 1u);
     EXPECT_EQ(editor_text().rfind("10 REM Převod teplot\n20 DATA", 0), 0u) << editor_text();
     EXPECT_EQ(frame_->services().interpreter().program_lines.size(), 5u);
