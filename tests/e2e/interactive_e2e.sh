@@ -7,84 +7,8 @@
 set -euo pipefail
 
 app="${1:?usage: interactive_e2e.sh PATH_TO_VORNIX_BASIC}"
-work="$(mktemp -d)"
-transcript="$work/transcript.jsonl"
-app_pid=""
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- transcript:" >&2
-    cat "$transcript" >&2 2>/dev/null || true
-    exit 1
-}
-
-# The utterances heard so far, one per line (line breaks inside an utterance as "|").
-heard() {
-    [ -f "$transcript" ] || return 0
-    python3 -c '
-import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    line = line.strip()
-    if line:
-        try: print(json.loads(line).get("spoken", "").replace("\n", "|"))
-        except ValueError: pass
-' "$transcript"
-}
-
-# Waits until an utterance equal to $1 has been heard after the first $2 utterances.
-wait_heard() {
-    local text="$1" after="${2:-0}"
-    for _ in $(seq 1 150); do
-        if heard | tail -n +"$((after + 1))" | grep -qxF -- "$text"; then return 0; fi
-        sleep 0.1
-    done
-    fail "never heard \"$text\" after utterance $after"
-}
-
-count_heard() { heard | wc -l; }
-
-# Types a line into the input field and presses Enter; prints how many utterances were
-# heard before the Enter.
-type_line() {
-    xdotool type --delay 40 -- "$1"
-    sleep 0.3
-    local before
-    before="$(count_heard)"
-    xdotool key Return
-    echo "$before"
-}
-
-export VORNIX_CONFIG_DIR="$work/config"
-export VORNIX_VOICE="transcript:$transcript"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-mkdir -p "$VORNIX_CONFIG_DIR" "$work/programs"
-# As after the first start: no first-start question, no update check, no usage events, and
-# the programs folder (SAVE's) inside this test's folder.
-cat >"$VORNIX_CONFIG_DIR/settings.json" <<SETTINGS
-{"check_updates_on_start": false, "collect_analytics": false, "programs_folder": "$work/programs"}
-SETTINGS
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-# The interface starts in Czech: the name and "Ready" are one announcement.
-wait_heard "Překladač Vornix Basicu|Připraven"
-
-window="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Vornix" | head -n 1)"
-[ -n "$window" ] || fail "no main window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Without a window manager the keyboard follows the pointer: click into the input field,
-# the bottom control of the window.
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
-sleep 0.5
+. "$(dirname "$0")/e2e_support.sh"
+start_app
 
 mark="$(type_line "PRINT 2+3")"
 wait_heard "5" "$mark"

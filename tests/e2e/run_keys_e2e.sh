@@ -9,78 +9,8 @@
 set -euo pipefail
 
 app="${1:?usage: run_keys_e2e.sh PATH_TO_VORNIX_BASIC}"
-work="$(mktemp -d)"
-transcript="$work/transcript.jsonl"
-app_pid=""
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- transcript:" >&2
-    cat "$transcript" >&2 2>/dev/null || true
-    exit 1
-}
-
-# The utterances heard so far, one per line (line breaks inside an utterance as "|").
-heard() {
-    [ -f "$transcript" ] || return 0
-    python3 -c '
-import json, sys
-for line in open(sys.argv[1], encoding="utf-8"):
-    line = line.strip()
-    if line:
-        try: print(json.loads(line).get("spoken", "").replace("\n", "|"))
-        except ValueError: pass
-' "$transcript"
-}
-
-# Waits until an utterance equal to $1 has been heard after the first $2 utterances.
-wait_heard() {
-    local text="$1" after="${2:-0}"
-    for _ in $(seq 1 300); do
-        if heard | tail -n +"$((after + 1))" | grep -qxF -- "$text"; then return 0; fi
-        sleep 0.1
-    done
-    fail "never heard \"$text\" after utterance $after"
-}
-
-count_heard() { heard | wc -l; }
-
-type_line() {
-    xdotool type --delay 40 -- "$1"
-    sleep 0.3
-    local before
-    before="$(count_heard)"
-    xdotool key Return
-    echo "$before"
-}
-
-export VORNIX_CONFIG_DIR="$work/config"
-export VORNIX_VOICE="transcript:$transcript"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-mkdir -p "$VORNIX_CONFIG_DIR" "$work/programs"
-cat >"$VORNIX_CONFIG_DIR/settings.json" <<SETTINGS
-{"check_updates_on_start": false, "collect_analytics": false, "programs_folder": "$work/programs",
- "announce_running_on_start": false}
-SETTINGS
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-wait_heard "Překladač Vornix Basicu|Připraven"
-
-window="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Vornix" | head -n 1)"
-[ -n "$window" ] || fail "no main window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Without a window manager the keyboard follows the pointer: click into the input field.
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
-sleep 0.5
+. "$(dirname "$0")/e2e_support.sh"
+start_app ', "announce_running_on_start": false'
 
 for program_line in "10 POKE 50730,1" '20 K$=KEY$: IF K$="" THEN 20' "30 PRINT ASC(K\$)" "40 GOTO 20"; do
     mark="$(type_line "$program_line")"

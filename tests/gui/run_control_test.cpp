@@ -11,10 +11,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/my_frame.h"
-#include "common/language.h"
-#include "common/paths.h"
-#include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -31,29 +28,14 @@ constexpr char kNotAvailable[] = "This command is not available yet.";
 class RunControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_language("en");
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) {
+        frame_ = open_main_window(sandbox_, [this](const SoundRequest& r) {
             std::lock_guard lock(sounds_mutex_);
             if (r.kind == SoundKind::CLICK) ++clicks_;
-        };
-        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        pump_for(200ms);
-        // Without a window manager the keyboard follows the pointer: a click into the field
-        // puts the X input focus there.
-        wxUIActionSimulator sim;
-        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        pump_for(100ms);
-        sim.MouseClick();
-        ASSERT_TRUE(pump_until([&] { return count(get_app_name() + "\nReady") == 1; }));
-        pump_for(300ms);
-        ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+        });
+        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+        ASSERT_EQ(count(get_app_name() + "\nReady"), 1);
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     int count(const std::string& text) {
         auto all = sandbox_.heard();
         return static_cast<int>(std::count_if(all.begin(), all.end(),
@@ -88,10 +70,7 @@ protected:
         }
     }
     // A key pressed wherever the focus is now.
-    void key(int code, int modifiers = wxMOD_NONE) {
-        wxUIActionSimulator().Char(code, modifiers);
-        pump_for(80ms);
-    }
+    void key(int code, int modifiers = wxMOD_NONE) { press_key(code, modifiers); }
     bool wait_running() {
         return pump_until([&] {
             return frame_->run().program_running() &&

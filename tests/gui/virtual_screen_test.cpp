@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/my_frame.h"
-#include "common/language.h"
-#include "common/paths.h"
-#include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -26,9 +23,7 @@ std::string utf8(const wxString& text) { return text.utf8_string(); }
 class VirtualScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_language("en");
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) {
+        frame_ = open_main_window(sandbox_, [this](const SoundRequest& r) {
             std::lock_guard lock(sounds_mutex_);
             if (r.kind == SoundKind::SOUND && r.tone.frequencies == std::vector<double>{290, 435})
                 cues_.push_back("tone");
@@ -38,23 +33,10 @@ protected:
                 cues_.push_back("invalid");
             else if (r.kind == SoundKind::CLICK && r.click == 16)
                 cues_.push_back("edge");
-        };
-        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        pump_for(200ms);
-        // Without a window manager the keyboard follows the pointer.
-        wxUIActionSimulator sim;
-        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        pump_for(100ms);
-        sim.MouseClick();
-        ASSERT_TRUE(sandbox_.wait_heard(get_app_name() + "\nReady"));
-        pump_for(300ms);
-        ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+        });
+        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     // What was heard from utterance `from` on, each in brackets.
     std::string heard_since(size_t from) {
         std::string all;
@@ -73,10 +55,7 @@ protected:
         std::lock_guard lock(sounds_mutex_);
         cues_.clear();
     }
-    void key(int code, int modifiers = wxMOD_NONE) {
-        wxUIActionSimulator().Char(code, modifiers);
-        pump_for(80ms);
-    }
+    void key(int code, int modifiers = wxMOD_NONE) { press_key(code, modifiers); }
     void show_output(const std::string& text) {
         frame_->output_text->ChangeValue(wxString::FromUTF8(text));
     }

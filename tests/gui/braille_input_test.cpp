@@ -1,0 +1,78 @@
+// Braille chords typed into the real main window's input field under Xvfb: the keys of a
+// chord insert nothing until the chord is released, the chord's letter is inserted once
+// and echoed, and a capital sign clicks and capitalises the next letter.
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <mutex>
+
+#include "main_window_fixture.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+class BrailleInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = open_main_window(sandbox_, [this](const SoundRequest& r) {
+            std::lock_guard lock(sounds_mutex_);
+            if (r.kind == SoundKind::CLICK && r.click == 0) ++prefix_clicks_;
+        });
+        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+    }
+    void TearDown() override { close_main_window(frame_); }
+    // Presses the keys one after another, then releases them in the same order.
+    void chord(const std::vector<int>& keys) {
+        wxUIActionSimulator sim;
+        for (int k : keys) {
+            sim.KeyDown(k);
+            pump_for(30ms);
+        }
+        EXPECT_EQ(utf8(frame_->input_field->GetValue()), typed_);
+        for (int k : keys) {
+            sim.KeyUp(k);
+            pump_for(30ms);
+        }
+        pump_for(100ms);
+    }
+    int prefix_clicks() {
+        std::lock_guard lock(sounds_mutex_);
+        return prefix_clicks_;
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    std::mutex sounds_mutex_;
+    int prefix_clicks_ = 0;
+    std::string typed_;  // what the field holds before the chord is released
+};
+
+TEST_F(BrailleInputTest, AChordTypesItsLetterOnceWhenReleased) {
+    ASSERT_TRUE(frame_->braille_handler);
+    frame_->on_set_keyboard_type(KeyboardMode::braille);
+    ASSERT_TRUE(sandbox_.wait_heard("Braille keyboard"));
+    // Dots 5, 1 and 2 (K, F, D): the letter h of the English table.
+    chord({'K', 'F', 'D'});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "h");
+    EXPECT_TRUE(sandbox_.wait_heard("h"));
+    typed_ = "h";
+    // The capital sign (dot 6, L) clicks and types nothing; the next letter is a capital.
+    chord({'L'});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "h");
+    EXPECT_EQ(prefix_clicks(), 1);
+    chord({'F'});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "hA");
+    typed_ = "hA";
+    chord({'F'});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "hAa");
+    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 3);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()

@@ -1,0 +1,54 @@
+// Opening the real main window for a GUI test: built in the interface language, shown, the
+// keyboard focus put into the input field, and the start-up announcement heard.
+#pragma once
+
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/my_frame.h"
+#include "common/language.h"
+#include "common/paths.h"
+#include "gui_test_support.h"
+
+namespace vornix::gui_test {
+
+// `observe_sound` (may be empty) sees every sound request of the window's key handlers.
+// Returns null, with a test failure, when the window does not come up in time.
+inline MyFrame* open_main_window(const Sandbox& sandbox,
+                                 std::function<void(const SoundRequest&)> observe_sound = {},
+                                 const std::string& lang = "en") {
+    set_language(lang);
+    auto* frame = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+    frame->sound_request_observer = std::move(observe_sound);
+    EXPECT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+    pump_for(200ms);
+    // Without a window manager the keyboard follows the pointer: a click into the field
+    // puts the X input focus there.
+    wxUIActionSimulator sim;
+    sim.MouseMove(frame->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    pump_for(100ms);
+    sim.MouseClick();
+    if (!sandbox.wait_heard(get_app_name() + "\nReady")) {
+        ADD_FAILURE() << "no start-up announcement";
+        return frame;
+    }
+    pump_for(300ms);
+    EXPECT_TRUE(pump_until([&] { return frame->input_field->HasFocus(); }));
+    return frame;
+}
+
+inline void close_main_window(MyFrame*& frame) {
+    if (frame) frame->Close(true);
+    frame = nullptr;
+    pump_for(50ms);
+}
+
+// A key pressed wherever the focus is now, and a moment for its handlers.
+inline void press_key(int code, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator().Char(code, modifiers);
+    pump_for(80ms);
+}
+
+}  // namespace vornix::gui_test
