@@ -127,6 +127,20 @@ TEST_F(VirtualScreenTest, F2OnAFullRowSaysColumn81) {
     EXPECT_EQ(sandbox_.find("Listing", from), -1);
 }
 
+// A positioned write into the output area (CURSOR, then PRINT) while the screen is shown
+// refreshes the copy; text appended at the end waits for the next entry.
+TEST_F(VirtualScreenTest, PositionedWritesKeepTheCopyInStep) {
+    show_output("first\nsecond");
+    enter("second");
+    frame_->output_area_->insert_text_at_position("NEW", 0, 2);
+    EXPECT_EQ(frame_->virtual_screen.trimmed_row(0), U"fiNEW");
+    frame_->output_area_->simple_append("\nappended");
+    EXPECT_EQ(frame_->virtual_screen.trimmed_row(2), U"");
+    key(WXK_ESCAPE);
+    frame_->output_area_->insert_text_at_position("X", 1, 0);
+    EXPECT_EQ(frame_->virtual_screen.trimmed_row(1), U"second");
+}
+
 // An INPUT of the program waits while the screen is read: Enter there is an invalid key,
 // and after Escape the field takes the answer again.
 TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
