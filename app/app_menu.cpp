@@ -107,6 +107,10 @@ void MyFrame::on_show_app_menu() {
         _pending_update_args.reset();
         return;
     }
+    _announce_mode_and_focus();
+}
+
+void MyFrame::_announce_mode_and_focus() {
     if (active_mode == ActiveMode::editor) {
         speak(_("Editor mode"));
         editor->SetFocus();

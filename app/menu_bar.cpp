@@ -64,6 +64,9 @@ void MyFrame::_build_command_table() {
     handler(CommandId::exit, [this] { on_exit_command(); });
     handler(CommandId::show_menu, [this] { on_show_app_menu(); });
     handler(CommandId::program_catalog, [this] { on_open_program_database(); });
+    handler(CommandId::open_help, [this] { on_open_help_voiced(); });
+    handler(CommandId::open_web_help, [this] { on_open_help(); });
+    handler(CommandId::about, [this] { on_about(); });
     handler(CommandId::run_program, [this] { run_program(); });
     handler(CommandId::interrupt_program, [this] { run_->on_interrupt_program(); });
     handler(CommandId::pause_program, [this] { run_->on_pause_program(); });

@@ -51,6 +51,7 @@
 class wxActivateEvent;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxDialog;
 class wxKeyEvent;
 class wxMenu;
 class wxMenuItem;
@@ -125,6 +126,24 @@ public:
     void on_load_file_template();
     void on_save_file_template();
     void _offer_file_template(const std::string& command, const std::string& question);
+
+    // --- Help menu (GUI thread) ---
+    // Ctrl+F1: the spoken help browser, then the mode in force spoken with the focus on its
+    // control; refused with the invalid-key tone in the virtual screen.
+    void on_open_help_voiced();
+    // The HTML help of the interface language (Czech when it has none) opened by the system;
+    // an error box when there is none.
+    void on_open_help();
+    // The About box, shown once its speech has been heard (1.5 s at most).
+    void on_about();
+    // Speaks the mode in force ("Editor mode", "Input mode", "Program is running", "Line
+    // editing mode", "Interactive mode") and gives its control the focus.
+    void _announce_mode_and_focus();
+    // Opens a file with the program the system gives its type; empty: wxLaunchDefaultApplication.
+    // Tests set it, so that no browser is started.
+    std::function<void(const std::string& path)> open_document;
+    // The About box while it is shown; null otherwise.
+    wxDialog* about_box = nullptr;
 
     // --- Editor and interactive mode (GUI thread) ---
     // Switches to `mode`, spoken, with the focus on its control; refused during a run.
@@ -293,6 +312,9 @@ private:
     // speech has ended (or after two seconds); the answer applied after the box has closed.
     void _show_first_run_dialog();
     void _ask_first_run_question(bool guard_before);
+    void _show_about_when_heard(std::shared_ptr<Event> announced,
+                                std::chrono::steady_clock::time_point deadline,
+                                const std::string& text);
     // Starts "menu.wav" on the mixer; its length, or none when it cannot be played.
     std::optional<std::chrono::milliseconds> _play_menu_cue();
 

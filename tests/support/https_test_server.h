@@ -1,7 +1,7 @@
 // A local HTTPS server for tests: Python's http.server in an ssl context on 127.0.0.1, with
 // a certificate made for it by `openssl req -x509` in a temporary folder of its own. It
 // serves the files put into its root and the special paths of https_test_server.py
-// (/status/<code>, /redirect?to=, /slow?seconds=, /bytes?count=, POST echoed), and
+// (/status/<code>, /redirect?to=, /slow?seconds=, /bytes?count=, /wait?for=, POST echoed), and
 // records every request. Stopped (its own process, by its id) and removed when destroyed.
 //
 //     HttpsTestServer server;

@@ -9,6 +9,8 @@ files of ROOT; these paths answer by themselves:
     /redirect?to=<address>     302 to the address
     /slow?seconds=<s>          "slow" after s seconds
     /bytes?count=<n>[&chunked=1]  n bytes "x", with a Content-Length unless chunked
+    /wait?for=<name>           "released" once the file <name> exists in ROOT; then the
+                               line {"method": "DONE", "path": ...} is logged
 A POST to any path answers 200 with the request's body. Every request is appended to LOG
 as one JSON line {"method", "path", "body"} before it is answered.
 """
@@ -74,6 +76,15 @@ class Handler(SimpleHTTPRequestHandler):
         if url.path == "/slow":
             time.sleep(float(query.get("seconds", ["5"])[0]))
             return self._answer(200, b"slow")
+        if url.path == "/wait":
+            marker = os.path.join(ROOT, os.path.basename(query["for"][0]))
+            while not os.path.exists(marker):
+                time.sleep(0.01)
+            self._answer(200, b"released")
+            self.wfile.flush()
+            with log_lock, open(LOG, "a", encoding="utf-8") as log:
+                log.write(json.dumps({"method": "DONE", "path": self.path, "body": ""}) + "\n")
+            return None
         if url.path == "/bytes":
             count = int(query["count"][0])
             return self._answer(200, b"x" * count, chunked=query.get("chunked") == ["1"])
