@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "main_window_fixture.h"
+#include "dialogs/help_topics_dialog.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -218,9 +219,22 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
     focus_field();
     frame_->input_field->SetInsertionPointEnd();
+    // Ctrl+F1 opens the help browser, not the field's own binding; it is closed from inside
+    // its modal loop, and the mode is heard after it.
+    const int modes = count("Interactive mode");
+    std::string value_while_open;
+    Script close_help({{[] { return dynamic_cast<HelpTopicsDialog*>(wxGetTopLevelParent(wxWindow::FindFocus())) != nullptr; },
+                        [&] {
+                            value_while_open = utf8(frame_->input_field->GetValue());
+                            dynamic_cast<HelpTopicsDialog*>(wxGetTopLevelParent(wxWindow::FindFocus()))
+                                ->EndModal(wxID_CANCEL);
+                        }}});
     key(WXK_F1, wxMOD_CONTROL);
-    ASSERT_TRUE(wait_count(kNotAvailable, 2)) << transcript();
+    ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
+    EXPECT_TRUE(close_help.done());
+    EXPECT_EQ(value_while_open, "PRINT 1");
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
+    EXPECT_EQ(count(kNotAvailable), 1) << transcript();
     EXPECT_FALSE(frame_->run().program_running());
 }
 
