@@ -237,14 +237,6 @@ void MyFrame::on_toggle_window() {
                                                          : ActiveMode::editor);
 }
 
-void MyFrame::_announce_editor_current_line() {
-    if (active_mode != ActiveMode::editor) return;
-    long column = 0, line = 0;
-    if (!editor->PositionToXY(editor->GetInsertionPoint(), &column, &line)) line = 0;
-    const std::string text = editor->GetLineText(line).utf8_string();
-    speak(is_blank(text) ? _("Blank") : text);
-}
-
 void MyFrame::_show_startup_screen(const std::string& startup_action) {
     if (startup_action == "menu")
         commands_->run(CommandId::show_menu);

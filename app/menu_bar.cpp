@@ -87,6 +87,7 @@ void MyFrame::_build_command_table() {
     handler(CommandId::keyboard_braille, [this] { on_set_keyboard_type(KeyboardMode::braille); });
     handler(CommandId::keyboard_automatic,
             [this] { on_set_keyboard_type(KeyboardMode::automatic); });
+    _bind_editor_commands();
 
     auto checked = [this](CommandId id, auto predicate) { commands_->set_checked(id, predicate); };
     checked(CommandId::echo_characters, [this] { return key_echo.mode() == KeyEchoMode::voice; });

@@ -211,9 +211,9 @@ void MyFrame::_bind_events() {
     input_field->Bind(wxEVT_KEY_DOWN, &MyFrame::on_input_field_key_down, this);
     input_field->Bind(wxEVT_KEY_UP, &MyFrame::on_input_field_key_up, this);
     input_field->Bind(wxEVT_TEXT, &MyFrame::on_input_field_text, this);
-    editor->Bind(wxEVT_KEY_DOWN, &MyFrame::on_key_event, this);
-    editor->Bind(wxEVT_CHAR, &MyFrame::on_key_event, this);
-    editor->Bind(wxEVT_KEY_UP, &MyFrame::on_key_event, this);
+    editor->Bind(wxEVT_KEY_DOWN, &MyFrame::on_editor_key_down, this);
+    editor->Bind(wxEVT_CHAR, &MyFrame::on_editor_char, this);
+    editor->Bind(wxEVT_KEY_UP, &MyFrame::on_editor_key_up, this);
     editor->Bind(wxEVT_TEXT, &MyFrame::on_editor_text, this);
 }
 
@@ -268,14 +268,9 @@ void MyFrame::simple_append(const std::string& text) {
 // ---------------------------------------------------------------------------------------
 // Event handlers
 
-// The keys of the main window and the editor belong to the keyboard subsystem; until it
-// arrives every key goes on to the control as usual.
-void MyFrame::on_key_event(wxKeyEvent& event) {
-    if (event.GetEventType() == wxEVT_KEY_DOWN && event.GetEventObject() == editor &&
-        _run_shortcut(event))
-        return;
-    event.Skip();
-}
+// The window's own keys go on as usual: a run's keys reach the key sink, the editor's its
+// own handlers (editor_keys.cpp).
+void MyFrame::on_key_event(wxKeyEvent& event) { event.Skip(); }
 
 void MyFrame::on_editor_text(wxCommandEvent& event) {
     _update_editor_dirty();

@@ -43,6 +43,8 @@
 #include "dialogs/error_box.h"
 #include "input/braille_input_handler.h"
 #include "input/braille_keys.h"
+#include "input/editor_keys.h"
+#include "input/editor_text.h"
 #include "input/entry_field.h"
 #include "input/key_combo.h"
 #include "input/key_echo.h"
@@ -150,7 +152,8 @@ public:
     void on_set_active_mode(ActiveMode mode);
     // F6: the other mode.
     void on_toggle_window();
-    // Speaks the editor's line at the caret, "Blank" for an empty line.
+    // Speaks the editor's display row at the caret (the logical line when the view cannot
+    // place it), "Blank" for an empty one.
     void _announce_editor_current_line();
     // The start-up screen of "startupaction" after a run: the command that opens it.
     void _show_startup_screen(const std::string& startup_action);
@@ -210,6 +213,40 @@ public:
     void _play_invalid_key_sound();
     // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
     void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
+
+    // --- The program editor (GUI thread) ---
+    void on_editor_key_down(wxKeyEvent& event);
+    void on_editor_char(wxKeyEvent& event);
+    void on_editor_key_up(wxKeyEvent& event);
+    // The editor's cues: nothing to delete (three tones), a line break, the left or right
+    // end of the text (two clicks), the first or last row (one click), a selection given up.
+    void cantDeleteSound();
+    void newLineSound();
+    void textLeftRightEdgeSound();
+    void textUpDownEdgeSound();
+    void _play_selection_tone();
+    // What the caret stands on: the character (the edge click after the text, the line
+    // break's tone on one; a line's last character clicks once it has been heard), the word.
+    void _announce_editor_char_at_cursor();
+    void _announce_editor_word_at_cursor();
+    void _speak_char_with_click(const std::string& char_to_speak, long current_pos);
+    // Posted after Shift with a caret key: what the key added to or took from the selection.
+    void _handle_editor_selection_change();
+    // The Editor menu's commands.
+    void on_cut();
+    void on_copy();
+    void on_paste();
+    void on_select_all();
+    void on_block_start();
+    void on_block_end();
+    void on_read_selection();
+    void on_find_text();
+    void on_find_next();
+    void on_find_prev();
+    void _do_find(bool forward, bool from_current);
+    // Puts the editor's selection on the clipboard: false with nothing selected, and false
+    // with `failure_id` (an English message) spoken when the clipboard cannot be opened.
+    bool _copy_selection(const char* failure_id);
 
     // The window's speech, echo, toggles and braille chords as the spoken entry field of
     // its dialogs (SaveProgramDialog, SearchTextDialog) uses them.
@@ -273,8 +310,13 @@ public:
     bool editor_at_left_boundary = false;
     std::optional<long> selection_start;
     std::optional<long> selection_end;
-    long last_selection_from = -1;
-    long last_selection_to = -1;
+    // The selection last spoken (last_selection_from, last_selection_to).
+    SelectionSpeech selection_speech;
+    // The interruption flag of the latest end-of-line character announcement; shared with
+    // the speech worker, which marks it when it serves a purging request.
+    std::shared_ptr<std::atomic<bool>> _last_char_interrupted;
+    // Whether the editor had a selection when the key of the next character event went down.
+    bool _editor_selection_at_key_down = false;
     std::string _search_text;
     PronunciationMap pronunciation_map;
     // Built from the interface language's table; none when the table could not be read.
@@ -303,6 +345,11 @@ private:
     void _set_accelerators();
     void _connect_interpreter();
     void _bind_events();
+    void _bind_editor_commands();
+    // The editor as its key rules see it: text, caret, selection and display rows.
+    EditorView _editor_view() const;
+    // Runs `announce` 10 ms from now, once the control has moved the caret.
+    void _after_caret_moves(std::function<void(MyFrame&)> announce);
 
     // Scheduled start-up tasks of subsystems not built yet
     void _silent_update_check();

@@ -23,6 +23,8 @@ inline constexpr int right = 316;
 inline constexpr int down = 317;
 inline constexpr int f1 = 340;  // F2 … F12 follow without a gap
 inline constexpr int f12 = 351;
+inline constexpr int page_up = 366;
+inline constexpr int page_down = 367;
 inline constexpr int numpad_enter = 370;
 
 inline constexpr int function_key(int n) { return f1 + n - 1; }

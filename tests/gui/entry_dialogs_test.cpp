@@ -36,13 +36,7 @@ class EntryDialogsTest : public ::testing::Test {
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        // The start-up announcement names the application; the prompt follows it.
-        ASSERT_TRUE(pump_until([&] {
-            for (const Heard& h : sandbox_.heard())
-                if (h.spoken.find(get_app_name()) != std::string::npos) return true;
-            return false;
-        }));
-        pump_for(300ms);
+        ASSERT_TRUE(wait_started(sandbox_));
     }
     void TearDown() override {
         if (frame_) frame_->Close(true);

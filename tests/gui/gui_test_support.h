@@ -129,6 +129,18 @@ private:
     std::filesystem::path root_;
 };
 
+// Pumps until the start-up announcement, which names the application, has been heard, and
+// gives the prompt that follows it its time; false after the hang guard.
+inline bool wait_started(const Sandbox& sandbox) {
+    const bool started = pump_until([&] {
+        for (const Heard& h : sandbox.heard())
+            if (h.spoken.find(get_app_name()) != std::string::npos) return true;
+        return false;
+    });
+    pump_for(std::chrono::milliseconds(300));
+    return started;
+}
+
 // The sound requests a window's key handlers put, by short names in the order put: an echo
 // cue by its name, "click2", "tone290", any other kind by its name. Any thread.
 class SoundLog {

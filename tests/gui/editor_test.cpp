@@ -1,0 +1,264 @@
+// The program editor with the real main window under Xvfb: the caret keys' cues and speech,
+// deletion, typing over a selection, the clipboard, block and find commands and the
+// selection speech. Keys are typed with wxUIActionSimulator; what is heard is read from the
+// transcript voice, the cues from the frame's sound request observer.
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/language_files.h"
+#include "app/editor_rows.h"
+#include "app/my_frame.h"
+#include "common/language.h"
+#include "common/text.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+using Sounds = std::vector<std::string>;
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_language("en");
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        ASSERT_TRUE(wait_started(sandbox_));
+        frame_->on_set_active_mode(ActiveMode::editor);
+        ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
+        point_at(frame_->editor);
+        frame_->editor->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+        pump_for(300ms);
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+    void set_text(const std::string& text, long caret) {
+        frame_->editor->ChangeValue(wxString::FromUTF8(text));
+        frame_->editor->SetInsertionPoint(caret);
+        pump_for(50ms);
+        sound_log_.clear();
+        mark_ = sandbox_.heard().size();
+    }
+    void key(int code, int modifiers = wxMOD_NONE) {
+        wxUIActionSimulator().Char(code, modifiers);
+        pump_for(120ms);
+    }
+    // Waits for `text` to be heard after the mark; false after the hang guard.
+    bool heard(const std::string& text) {
+        return pump_until([&] { return sandbox_.find(text, mark_) >= 0; });
+    }
+    // What was heard since the mark, once speech has settled.
+    std::vector<std::string> heard_since_mark(std::chrono::milliseconds settle = 400ms) {
+        pump_for(settle);
+        std::vector<std::string> all;
+        const auto list = sandbox_.heard();
+        for (size_t i = mark_; i < list.size(); ++i) all.push_back(list[i].spoken);
+        return all;
+    }
+    bool sounds_at_least(size_t n) {
+        return pump_until([&] { return sound_log_.names().size() >= n; });
+    }
+    std::string text() { return frame_->editor->GetValue().utf8_string(); }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    SoundLog sound_log_;
+    size_t mark_ = 0;
+};
+
+TEST_F(EditorTest, TheEndsOfTheTextClickAndNothingIsDeletedBeforeTheStart) {
+    // Right at the end: the horizontal edge click, two click-2 requests, nothing spoken.
+    set_text("AB", 2);
+    key(WXK_RIGHT);
+    ASSERT_TRUE(sounds_at_least(2));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "click2"}));
+    EXPECT_TRUE(heard_since_mark().empty());
+
+    // Back at 0: the key click and three nothing-to-delete tones.
+    set_text("AB", 0);
+    key(WXK_BACK);
+    ASSERT_TRUE(sounds_at_least(4));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "tone300", "tone300", "tone300"}));
+    EXPECT_EQ(text(), "AB");
+
+    // Left at 0 clicks at the edge; the next Right reads "A" and stays; the one after moves.
+    set_text("AB", 0);
+    key(WXK_LEFT);
+    ASSERT_TRUE(sounds_at_least(2));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "click2"}));
+    key(WXK_RIGHT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A')));
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 0);
+    mark_ = sandbox_.heard().size();
+    key(WXK_RIGHT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B')));
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 1);
+    // "B" is the last of its line: its click follows once it has been heard.
+    EXPECT_TRUE(pump_until([&] {
+        const Sounds s = sound_log_.names();
+        return !s.empty() && s.back() == "click2";
+    }));
+
+    // Tab does nothing: no character, the focus stays.
+    set_text("AB", 1);
+    key(WXK_TAB);
+    EXPECT_EQ(text(), "AB");
+    EXPECT_TRUE(frame_->editor->HasFocus());
+}
+
+TEST_F(EditorTest, DeletingASelectionSaysItsTextOrItsLength) {
+    const std::string hundred(100, 'x');
+    set_text(hundred + "yz", 0);
+    frame_->editor->SetSelection(0, 100);
+    key(WXK_DELETE);
+    EXPECT_TRUE(heard("Deleted " + hundred));
+    EXPECT_EQ(text(), "yz");
+
+    set_text(hundred + "yz", 0);
+    frame_->editor->SetSelection(0, 101);
+    key(WXK_BACK);
+    EXPECT_TRUE(heard("Deleted 101 characters."));
+    EXPECT_EQ(text(), "z");
+
+    // Back after a line break: the line-break tone, the break removed, nothing spoken.
+    set_text("10\n20", 3);
+    key(WXK_BACK);
+    ASSERT_TRUE(sounds_at_least(2));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "tone123"}));
+    EXPECT_EQ(text(), "1020");
+}
+
+TEST_F(EditorTest, WordsLinesAndAnEmptyEditor) {
+    set_text("10 PRINT A$,B$", 9);
+    frame_->_announce_editor_word_at_cursor();
+    EXPECT_TRUE(heard("A$,B$"));
+    set_text("", 0);
+    frame_->_announce_editor_word_at_cursor();
+    EXPECT_TRUE(heard("space"));
+    frame_->_announce_editor_current_line();
+    EXPECT_TRUE(heard("Blank"));
+    frame_->_announce_editor_char_at_cursor();
+    ASSERT_TRUE(sounds_at_least(2));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "click2"}));
+
+    // Down and Up move by line and speak the line reached; the first row clicks.
+    set_text("10 PRINT 1\n20 END", 0);
+    key(WXK_DOWN);
+    EXPECT_TRUE(heard("20 END"));
+    key(WXK_UP);
+    EXPECT_TRUE(heard("10 PRINT 1"));
+    sound_log_.clear();
+    key(WXK_UP);
+    ASSERT_TRUE(sounds_at_least(1));
+    EXPECT_EQ(sound_log_.names(), (Sounds{"click1"}));
+}
+
+TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
+    // Words enough to wrap over several rows of the window.
+    std::string line = "10 REM";
+    for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
+    set_text(line, 0);
+    pump_for(300ms);
+    const std::optional<EditorRow> first_row = editor_row_at(frame_->editor, 0);
+    ASSERT_TRUE(first_row);
+    EXPECT_GT(first_row->rows, 1);
+    EXPECT_EQ(first_row->row, 0);
+    key(WXK_DOWN);
+    ASSERT_TRUE(pump_until([&] { return sandbox_.heard().size() > mark_; }));
+    const std::vector<std::string> first = heard_since_mark();
+    ASSERT_FALSE(first.empty());
+    const std::string row = first.back();
+    EXPECT_NE(row, line);  // one row, not the whole program line
+    EXPECT_NE(line.find(row), std::string::npos) << row;
+    EXPECT_NE(row.rfind("10 REM", 0), 0u);  // the second row
+}
+
+TEST_F(EditorTest, TypingOverASelectionPlaysTheSelectionToneBeforeTheEcho) {
+    set_text("abc", 0);
+    frame_->editor->SetSelection(0, 2);
+    wxUIActionSimulator().Text("x");
+    ASSERT_TRUE(pump_until([&] { return text() == "xc"; }));
+    ASSERT_TRUE(sounds_at_least(1));
+    EXPECT_EQ(sound_log_.names().front(), "SOUND_THEN_TTS");
+    // The sound worker speaks the character once the tone has ended.
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'x')));
+
+    // A caret key with text selected: the selection tone first.
+    set_text("abc", 0);
+    frame_->editor->SetSelection(0, 2);
+    key(WXK_RIGHT);
+    ASSERT_TRUE(sounds_at_least(1));
+    EXPECT_EQ(sound_log_.names().front(), "tone200");
+}
+
+TEST_F(EditorTest, SelectionWithShiftSpeaksWhatChanged) {
+    set_text("AB", 0);
+    key(WXK_RIGHT, wxMOD_SHIFT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " selected."));
+    key(WXK_RIGHT, wxMOD_SHIFT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B') + " selected."));
+    key(WXK_LEFT, wxMOD_SHIFT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B') + " not selected."));
+    key(WXK_LEFT, wxMOD_SHIFT);
+    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " unselected."));
+}
+
+TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
+    const std::string hundred(100, 'q');
+    set_text(hundred + "r", 0);
+    frame_->editor->SetSelection(0, 100);
+    key('C', wxMOD_CONTROL);
+    EXPECT_TRUE(heard("Copied, " + hundred));
+    frame_->editor->SetSelection(0, 101);
+    key('C', wxMOD_CONTROL);
+    EXPECT_TRUE(heard("Copied, 101 characters."));
+    frame_->editor->SetInsertionPoint(0);
+    key('V', wxMOD_CONTROL);
+    EXPECT_TRUE(heard("Pasted, 101 characters."));
+    EXPECT_EQ(text(), hundred + "r" + hundred + "r");
+
+    // Shift+F12 before F12 asks for the block start.
+    set_text("10 PRINT 1", 3);
+    key(WXK_F12, wxMOD_SHIFT);
+    EXPECT_TRUE(heard("Please set the block start using F12 first."));
+    key(WXK_F12);
+    EXPECT_TRUE(heard("Block start."));
+    frame_->editor->SetInsertionPoint(8);
+    key(WXK_F12, wxMOD_SHIFT);
+    EXPECT_TRUE(heard("Block end, 5 characters selected."));
+    key('X', wxMOD_CONTROL);
+    EXPECT_TRUE(heard("Cut, PRINT"));
+    EXPECT_EQ(text(), "10  1");
+
+    // A failed find names the text as typed; a find after "İ" lands on its word.
+    set_text("İİ rem\nX=1: REM İ\nfoo", 0);
+    frame_->_search_text = "Foo";
+    frame_->editor->SetInsertionPoint(20);
+    key(WXK_F3);
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 18);
+    EXPECT_TRUE(heard("foo"));
+    frame_->_search_text = "REM";
+    key(WXK_F3);
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+    key(WXK_F3);
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 12);
+    key(WXK_F3, wxMOD_SHIFT);
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+    frame_->_search_text = "Goto";
+    key(WXK_F3);
+    EXPECT_TRUE(heard("text 'Goto' not found"));
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
