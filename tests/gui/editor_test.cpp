@@ -5,11 +5,12 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/language_files.h"
 #include "app/editor_rows.h"
+#include "app/language_files.h"
 #include "app/my_frame.h"
 #include "common/language.h"
 #include "common/text.h"
+#include "dialogs/search_text_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -20,8 +21,10 @@ namespace {
 using namespace gui_test;
 using Sounds = std::vector<std::string>;
 
+const char kFindPrompt[] = "Find text. Enter search text and press Enter.";
+
 class EditorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
@@ -256,6 +259,42 @@ TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
     key(WXK_F3);
     EXPECT_TRUE(heard("text 'Goto' not found"));
     EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+}
+
+TEST_F(EditorTest, CtrlFAsksForTheTextAndEscapeSaysCancelledThenTheLine) {
+    set_text("10 PRINT 1\n20 rem X", 0);
+    wxUIActionSimulator sim;
+    Script script({
+        {[&] { return open_box<SearchTextDialog>() && sandbox_.find(kFindPrompt, mark_) >= 0; },
+         [&] {
+             point_at(open_box<SearchTextDialog>()->entry());
+             sim.Text("REM");
+             sim.Char(WXK_RETURN);
+         }},
+    });
+    key('F', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return script.done() && !open_box<SearchTextDialog>(); }));
+    EXPECT_TRUE(heard("20 rem X"));
+    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 14);
+    EXPECT_EQ(frame_->_search_text, "REM");
+
+    // Escape: "Cancelled", then the line at the caret; the remembered text stays.
+    point_at(frame_->editor);
+    mark_ = sandbox_.heard().size();
+    Script escape({
+        {[&] { return open_box<SearchTextDialog>() && sandbox_.find(kFindPrompt, mark_) >= 0; },
+         [&] {
+             point_at(open_box<SearchTextDialog>()->entry());
+             sim.Char(WXK_ESCAPE);
+         }},
+    });
+    key('F', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return escape.done() && !open_box<SearchTextDialog>(); }));
+    ASSERT_TRUE(heard("Cancelled"));
+    const int cancelled = sandbox_.find("Cancelled", mark_);
+    // The line at the caret follows once "Cancelled" has been heard.
+    EXPECT_TRUE(pump_until([&] { return sandbox_.find("20 rem X", cancelled) >= 0; }));
+    EXPECT_EQ(frame_->_search_text, "REM");
 }
 
 }  // namespace
