@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "dialogs/error_box.h"
 #include "dialogs/program_database_dialog.h"
+#include "dialogs/text_viewer_dialog.h"
 #include "net/https_client.h"
 #include "net/outside_address.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -55,9 +56,21 @@ void MyFrame::on_open_program_database() {
         return fetch_or_throw(catalog_url, ResponseKind::catalogue, kCatalogueTimeout);
     };
     hooks.open_application_menu = [this] { return _run_application_menu() == wxID_OK; };
-    // The text viewer that reads the instructions is still to come; until then F2 says so.
-    hooks.show_instructions = [this](wxWindow*, const std::string&, const std::string&) {
-        speak(_("This command is not available yet."));
+    // F2: the instructions in the text viewer, read aloud at once; relative addresses lie
+    // in the catalogue's programs folder.
+    hooks.show_instructions = [this, programs_folder = server_address(services_->settings(),
+                                                                      PROGRAMS_FOLDER_PATH)](
+                                  wxWindow* owner, const std::string& address, const std::string& title) {
+        Event* interrupt = services_->tts_interrupt_event();
+        if (!interrupt) return;  // closing: the speech has gone
+        TextViewerDialog::Options options;
+        options.text_url = address;
+        options.base_url_prefix = programs_folder;
+        options.pronunciation_map = pronunciation_map;
+        options.auto_read = true;
+        TextViewerDialog viewer(owner, title, services_->tts_queue(), *interrupt,
+                                services_->sound_queue(), std::move(options));
+        viewer.ShowModal();
     };
     int result = wxID_CANCEL;
     std::optional<CatalogRecord> record;

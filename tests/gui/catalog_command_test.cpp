@@ -15,6 +15,7 @@
 #include "common/gui_post.h"
 #include "common/language.h"
 #include "dialogs/program_database_dialog.h"
+#include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
 #include "tests/support/https_test_server.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -396,6 +397,29 @@ TEST_F(CatalogCommandTest, ClosingTheCatalogueWindowClosesTheApplication) {
     ASSERT_TRUE(pump_until([&] { return script.done() && wxTopLevelWindows.Find(frame_) == nullptr; }))
         << transcript();
     frame_ = nullptr;
+}
+
+TEST_F(CatalogCommandTest, F2ReadsTheInstructionsInTheViewerThenTheCatalogueIsHeardAgain) {
+    server_.put_file(kCatalogPath, kCatalog);
+    server_.put_file(kPrograms + "hangman.txt", "Hadej slovo po pismenech.\r\n");
+    open();
+    open_catalogue();
+    std::string viewer_title;
+    Script script({
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_F2)},
+        {heard("Hadej slovo po pismenech."), [&] {
+             auto* viewer = open_modal<TextViewerDialog>();
+             ASSERT_NE(viewer, nullptr);
+             viewer_title = viewer->GetTitle().utf8_string();
+             viewer->EndModal(wxID_CANCEL);
+         }},
+        {heard("Program catalog"), [] {}},
+        {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_ESCAPE)},
+        {[&] { return catalogue() == nullptr; }, [] {}},
+    });
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_EQ(viewer_title, "Hangman");
+    EXPECT_EQ(requests_for("/" + kPrograms + "hangman.txt"), 1u);
 }
 
 }  // namespace
