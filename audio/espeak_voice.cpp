@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -28,6 +29,26 @@ namespace vornix {
 namespace {
 
 constexpr int kSynthesisChunkMs = 10;
+
+// Below this magnitude (about -36 dB of full scale) a sample counts as silence: the closure
+// of a stop consonant, which espeak-ng renders as up to 40 ms of near-silence before the
+// burst of k, p, q, t and the like.
+constexpr int kNearSilence = 512;
+
+// A text of exactly one character (in UTF-8), as the key echo of a letter is.
+bool is_single_character(const std::string& text) {
+    if (text.empty()) return false;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    return length == text.size();
+}
+
+// The first sample a listener can hear, or `count` when there is none.
+int first_audible(const short* samples, int count) {
+    for (int i = 0; i < count; ++i)
+        if (std::abs(static_cast<int>(samples[i])) >= kNearSilence) return i;
+    return count;
+}
 
 std::string espeak_error_text(espeak_ERROR code) {
     switch (code) {
@@ -113,6 +134,9 @@ public:
         espeak_SetParameter(espeakRATE, espeak_rate(rate_), 0);
         espeak_SetParameter(espeakVOLUME, volume_, 0);
         synth_generation_ = generation_.load();
+        // A single character is heard from its first audible sample: the silence espeak-ng
+        // puts before it only delays the echo of the key. Longer speech keeps its timing.
+        trimming_ = !ssml && is_single_character(text);
         {
             std::lock_guard lock(mutex_);
             synthesizing_ = true;
@@ -177,6 +201,7 @@ public:
     void WarmUp() override {
         synth_generation_ = generation_.load();
         warming_ = true;
+        trimming_ = false;
         unsigned int id = 0;
         const char text[] = "a";
         espeak_Synth(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, &id, this);
@@ -200,6 +225,12 @@ private:
         if (!self) return 0;
         // Returning 1 makes espeak-ng abandon the rest of a purged utterance.
         if (self->generation_.load() != self->synth_generation_) return 1;
+        if (samples && count > 0 && self->trimming_) {
+            const int skipped = first_audible(samples, count);
+            if (skipped < count) self->trimming_ = false;
+            samples += skipped;
+            count -= skipped;
+        }
         if (samples && count > 0) {
             if (SDL_AudioStreamPut(self->converter_, samples,
                                    count * static_cast<int>(sizeof(short))) != 0)
@@ -255,6 +286,7 @@ private:
     SDL_AudioStream* converter_ = nullptr;   // the speech thread's alone
     std::vector<std::uint8_t> chunk_;        // the speech thread's alone
     bool warming_ = false;                   // read by the synthesis callback on the same thread
+    bool trimming_ = false;                  // the same: the utterance's silence is skipped so far
     std::vector<VoiceToken> tokens_;
     VoiceToken voice_;
     int volume_ = 100;

@@ -243,6 +243,7 @@ int run(int repetitions) {
             key_call{"key -> simulator call returned"}, down_put{"key-down -> echo request queued"},
             down_sound{"key-down -> first audio sample"};
         std::string echo_text;
+        std::vector<std::pair<double, char>> by_letter;  // key-down -> first audio sample
         for (int i = 0; i < repetitions; ++i) {
             frame->input_field->Clear();
             pump_until([&] { return frame->services().tts_queue().unfinished() == 0; }, 2000ms);
@@ -259,6 +260,7 @@ int run(int repetitions) {
             key_put.add(start, first_put_ns);
             key_synth.add(start, first_synth_ns);
             key_sound.add(start, first_loud_ns);
+            if (first_loud_ns && filter.first_ns) by_letter.emplace_back((first_loud_ns - filter.first_ns) / 1e6, letter);
             key_call.add(start, returned);
             down_put.add(filter.first_ns, first_put_ns);
             down_sound.add(filter.first_ns, first_loud_ns);
@@ -303,6 +305,13 @@ int run(int repetitions) {
         std::printf("espeak-ng on SDL's dummy driver, %d repetitions each\n", repetitions);
         std::printf("key echo (first text handed over: \"%s\"), target 20 ms\n", echo_text.c_str());
         for (const Figures* f : {&key_call, &key_event, &key_put, &key_synth, &key_sound, &down_put, &down_sound}) f->print(repetitions);
+        if (!by_letter.empty()) {
+            std::sort(by_letter.begin(), by_letter.end());
+            std::printf("slowest letters, key-down -> first audio sample:");
+            for (size_t k = by_letter.size(); k > 0 && k + 4 > by_letter.size(); --k)
+                std::printf("  %c %.1f ms", by_letter[k - 1].second, by_letter[k - 1].first);
+            std::printf("\n");
+        }
         std::printf("PRINT 1 (first text handed over: \"%s\"), target 50 ms\n", print_text.c_str());
         for (const Figures* f : {&enter_down, &print_put, &print_synth, &print_sound, &down_print}) f->print(repetitions);
         if (key_sound.ms.empty() || print_sound.ms.empty()) result = 1;
@@ -316,7 +325,7 @@ int run(int repetitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repetitions = 20;
+    int repetitions = 26;  // every letter once
     if (argc > 1) repetitions = std::max(1, std::atoi(argv[1]));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("VORNIX_VOICE");  // the espeak-ng engine
