@@ -138,11 +138,19 @@ void store_array_element(VornixInterpreter& interpreter, const TokenLine& group,
     }
     std::vector<int64_t> indices;
     indices.reserve(index_exprs.size());
-    for (const TokenLine& expr : index_exprs) indices.push_back(int64_value_of(interpreter, expr));
+    // Beyond 64 bits an index is out of range as surely as the clamped one; the message
+    // shows it as written.
+    std::optional<WrittenIndex> written;
+    for (const TokenLine& expr : index_exprs) {
+        const Value index = interpreter._eval_expr_from_tokens(expr);
+        indices.push_back(integer_index(index));
+        if (!written) written = written_index(indices.size() - 1, indices.back(), index);
+    }
     // Looked up only now: an index expression may itself have created arrays, and an
     // insertion that rehashes the map invalidates its iterators.
     BasicArray& array = interpreter.array_vars.at(key);
     if (as_number_unless_string_array && !array.is_string) value = read_number(value);
+    if (written) array.check_written_index(indices, *written, true);
     array.set_value(indices, std::move(value));
 }
 
