@@ -233,6 +233,47 @@ BuiltinFunction builtin_function(Word word) {
     return table[index - FIRST];
 }
 
+bool is_plain_numeric_function(Word word) {
+    switch (word) {
+        case Word::Sin: case Word::Cos: case Word::Tan: case Word::Atn: case Word::Abs: case Word::Sgn:
+        case Word::Int: case Word::Sqr: case Word::Log: case Word::Lde: case Word::Exp: case Word::Deg:
+        case Word::Rad:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<double> plain_numeric_function(Word word, double x) {
+    // The same computations as the table's entries, which raise where these give nothing.
+    switch (word) {
+        case Word::Sin: case Word::Cos: case Word::Tan:
+            if (std::isinf(x)) return std::nullopt;
+            return word == Word::Sin ? std::sin(x) : word == Word::Cos ? std::cos(x) : std::tan(x);
+        case Word::Atn: return std::atan(x);
+        case Word::Abs: return std::fabs(x);
+        case Word::Sgn: return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+        case Word::Int:
+            if (std::isinf(x) || std::isnan(x)) return std::nullopt;
+            return std::floor(x);
+        case Word::Sqr:
+            if (x < 0) return std::nullopt;
+            return std::sqrt(x);
+        case Word::Log: case Word::Lde:
+            if (std::isnan(x)) return x;
+            if (x <= 0) return std::nullopt;
+            return word == Word::Log ? std::log(x) : std::log10(x);
+        case Word::Exp: {
+            const double r = std::exp(x);
+            if (std::isinf(r) && std::isfinite(x)) return std::nullopt;
+            return r;
+        }
+        case Word::Deg: return x * (180.0 / std::numbers::pi);
+        case Word::Rad: return x * (std::numbers::pi / 180.0);
+        default: return std::nullopt;
+    }
+}
+
 Value argumentless_function(Word word, VornixInterpreter& interpreter) {
     switch (word) {
         case Word::TimeS: {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "basic/builtins.h"
 #include "basic/expression_evaluator.h"
 #include "basic/token_tables.h"
 #include "basic/variables.h"
@@ -195,13 +196,7 @@ private:
             return;
         }
         if (text == U"(") {
-            note_depth(depth + 1);
-            expression(depth + 1);
-            if (!current_is(U")")) {
-                ok_ = false;
-                return;
-            }
-            ++position_;
+            closed_expression(depth);
             return;
         }
         if (auto d = try_read_number(text)) {
@@ -217,9 +212,18 @@ private:
             emit_constant(std::numbers::e);
             return;
         }
-        // Functions, texts, arrays and odd names are left to the general evaluator.
+        if (is_plain_numeric_function(token->word()) && current_is(U"(")) {
+            // call_builtin: "(", one argument one level deeper, ")".
+            ++position_;
+            if (!closed_expression(depth)) return;
+            Step step{Op::Function};
+            step.function = token->word();
+            push(step, 0);
+            return;
+        }
+        // Other functions, texts and odd names are left to the general evaluator.
         if (text.empty() || !is_alpha(text.front()) || _TOKEN_TYPES.FUNCTION.count(upper) ||
-            _TOKEN_TYPES.CONSTANTS.count(upper) || current_is(U"(")) {
+            _TOKEN_TYPES.CONSTANTS.count(upper) || token->is(Word::Fn)) {
             ok_ = false;
             return;
         }
@@ -228,10 +232,48 @@ private:
             ok_ = false;
             return;
         }
+        if (current_is(U"(")) {
+            // array_element: "(", indices each one level deeper, separated by ",", ")".
+            ++position_;
+            uint32_t count = 0;
+            while (ok_ && !current_is(U")")) {
+                note_depth(depth + 1);
+                expression(depth + 1);
+                ++count;
+                if (current_is(U",")) {
+                    ++position_;
+                } else if (!current_is(U")")) {
+                    ok_ = false;
+                }
+            }
+            if (!ok_ || count == 0) {
+                ok_ = false;
+                return;
+            }
+            ++position_;
+            out_.arrays_.push_back({ArraySlot(std::move(key)), upper});
+            Step step{Op::Element};
+            step.variable = static_cast<uint32_t>(out_.arrays_.size() - 1);
+            step.indices = count;
+            push(step, 1 - static_cast<int>(count));
+            return;
+        }
         out_.variables_.push_back({ScalarSlot(std::move(key)), upper});
         Step step{Op::Variable};
         step.variable = static_cast<uint32_t>(out_.variables_.size() - 1);
         push(step, +1);
+    }
+
+    // An expression one level deeper than `depth` and the ")" after it, as after "(".
+    bool closed_expression(int depth) {
+        note_depth(depth + 1);
+        expression(depth + 1);
+        if (!current_is(U")")) {
+            ok_ = false;
+            return false;
+        }
+        ++position_;
+        return true;
     }
 
     void emit_constant(double value) {
@@ -318,6 +360,30 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
             case Op::Truth:
                 stack[top - 1] = stack[top - 1] != 0.0 ? 1.0 : 0.0;
                 continue;
+            case Op::Function: {
+                const std::optional<double> result = plain_numeric_function(step.function, stack[top - 1]);
+                if (!result) return false;
+                stack[top - 1] = *result;
+                continue;
+            }
+            case Op::Element: {
+                const Array& array = arrays_[step.variable];
+                if (has_functions && interpreter.user_functions.count(array.upper)) return false;
+                const BasicArray* held = array.slot.find(interpreter.array_vars);
+                if (!held || held->is_string || held->dims.size() != step.indices) return false;
+                top -= step.indices;
+                size_t offset = 0;
+                for (uint32_t i = 0; i < step.indices; ++i) {
+                    const double index = stack[top + i];
+                    // Beyond 64 bits, or not a number at all: the general evaluator reports it.
+                    if (!(std::fabs(index) < 9.2e18)) return false;
+                    const int64_t whole = integer_index(index);
+                    if (whole < 0 || whole >= held->dims[i]) return false;
+                    offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
+                }
+                stack[top++] = held->data.number(offset);
+                continue;
+            }
             default:
                 break;
         }

@@ -1,17 +1,19 @@
 // Numeric expressions taken apart once, for the statements the run loop executes again and
 // again (assignments, array indices, IF conditions, FOR bounds, GOSUB targets).
 //
-// Only the plainest expressions are prepared: numbers, scalar variables, PI and EU, the
-// operators + - * / ^, unary minus and parentheses, and one comparison between two such
-// expressions (its right side may hold further comparisons, as the entry point allows).
-// Everything else (texts, functions, arrays, AND, OR, NOT) is not prepared and always takes
-// the general evaluator.
+// Only the plainest expressions are prepared: numbers, scalar variables, elements of numeric
+// arrays, PI and EU, the numeric functions of one argument (SIN, COS, TAN, ATN, ABS, SGN,
+// INT, SQR, LOG, LDE, EXP, DEG, RAD), the operators + - * / ^, unary minus and parentheses,
+// and one comparison between two such expressions (its right side may hold further
+// comparisons, as the entry point allows). Everything else (texts, other functions, AND,
+// OR, NOT) is not prepared and always takes the general evaluator.
 //
 // A prepared expression computes exactly what the general evaluator computes, in the same
 // order, but it never raises and never changes anything: whenever the general evaluator
-// would do more than compute with numbers (a variable used for the first time, a variable
-// holding a text, a name that is now a DEF FN function, a division by zero, a power it
-// refuses, nesting close to the depth limit), evaluate() answers nothing and the caller
+// would do more than compute with numbers (a variable or array used for the first time, a
+// variable holding a text, a name that is now a DEF FN function, a division by zero, a
+// power or function argument it refuses, an index out of range, nesting close to the depth
+// limit), evaluate() answers nothing and the caller
 // evaluates the tokens the general way, which then does all of that itself. The only thing
 // it keeps between evaluations is where each of its variables was found (ScalarSlot), which
 // the variable map itself invalidates.
@@ -66,6 +68,8 @@ private:
     enum class Op : unsigned char {
         Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power,
         Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Truth,
+        Function,  // `function` applied to the value on top
+        Element,   // an element of arrays_[variable], its `indices` on top
     };
     struct Step {
         Op op;
@@ -74,6 +78,12 @@ private:
         // A binary operator whose right operand is a number: the Constant step that would
         // push it just before is folded into this one.
         bool constant_right = false;
+        Word function = Word::Other;  // Function
+        uint32_t indices = 0;         // Element
+    };
+    struct Array {
+        ArraySlot slot;        // array key in array_vars
+        std::u32string upper;  // the name upper-cased, as DEF FN functions are looked up
     };
     struct Variable {
         ScalarSlot slot;       // variable key in scalar_vars
@@ -86,6 +96,7 @@ private:
 
     std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
     std::vector<Variable> variables_;
+    std::vector<Array> arrays_;
     int depth_ = 0;            // nesting levels the general evaluator would enter
 };
 

@@ -77,6 +77,8 @@ public:
 
     size_t size() const { return texts_ ? strings_.size() : numbers_.size(); }
     bool empty() const { return size() == 0; }
+    // The element of a numeric array.
+    double number(size_t index) const { return numbers_[index]; }
     Value operator[](size_t index) const {
         if (texts_) return strings_[index];
         return numbers_[index];

@@ -24,6 +24,17 @@ protected:
         interp_.scalar_vars[U"AB"] = 4.0;
         interp_.scalar_vars[U"N"] = std::numeric_limits<double>::quiet_NaN();
     }
+
+    // The expression is prepared and answers the value the general entry point gives.
+    void expect_agreement(const char* text) {
+        SCOPED_TRACE(text);
+        TokenLine tokens = tokens_of(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens);
+        ASSERT_TRUE(prepared.has_value());
+        auto fast = prepared->evaluate(interp_);
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
+    }
 };
 
 // Each expression is prepared and must answer the value the general entry point gives.
@@ -36,26 +47,46 @@ TEST_F(PreparedExpressionTest, AgreesWithTheGeneralEvaluator) {
         // A number as the right operand is folded into its operator.
         "K - 1 < 7", "2 - 3 - 4", "A * (B + 1) / 4", "8 / 2 / 2", "2 ^ -2 * 3", "K < 7 + 1",
     };
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
-        TokenLine tokens = tokens_of(text);
-        auto prepared = PreparedExpression::for_entry_point(tokens);
-        ASSERT_TRUE(prepared.has_value());
-        auto fast = prepared->evaluate(interp_);
-        ASSERT_TRUE(fast.has_value());
-        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
-    }
+    for (const char* text : cases) expect_agreement(text);
 }
 
-// Texts, functions, arrays, connectives and odd forms are never prepared.
+// Texts, functions other than the numeric ones of one argument, text arrays, connectives
+// and odd forms are never prepared.
 TEST_F(PreparedExpressionTest, LeavesEverythingElseToTheGeneralEvaluator) {
     const char* cases[] = {
-        "A$", "\"5\"", "LEN(\"X\")", "SIN(A)", "M(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
+        "A$", "\"5\"", "LEN(\"X\")", "SIN(A$)", "SIN(1, 2)", "SIN A", "M$(1)", "M()", "PEEK(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
         "A = ", "= A", "(A) + 1 = 3", "1 2", "5 )", "RND(1)", "TIME$", "A +", "(A", "A = 1) OR B = 2",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of(text)).has_value());
+    }
+}
+
+// The numeric functions of one argument and the elements of numeric arrays give what the
+// general evaluator gives, and step aside where it raises or creates the array.
+TEST_F(PreparedExpressionTest, FunctionsAndArrayElementsAgreeOrStepAside) {
+    BasicArray m({3, 2});
+    m.set_value({2, 1}, 5.0);
+    m.set_value({1, 0}, 2.0);
+    interp_.array_vars.emplace(U"M", std::move(m));
+    const char* agree[] = {
+        "SIN(A)", "COS(B) + TAN(1)", "ATN(K)", "ABS(B) * SGN(B)", "INT(B)", "SQR(K * K)", "LOG(K)",
+        "LDE(100)", "EXP(A)", "DEG(PI) + RAD(90)", "M(2, 1)", "M(M(1, 0), 1.9) + 1", "SIN(M(2, 1)) = SIN(5)",
+        "LOG(N) <> LOG(N)", "SGN(N)",
+    };
+    for (const char* text : agree) expect_agreement(text);
+    const char* aside[] = {
+        "SQR(B)", "LOG(Z)", "LDE(B)", "EXP(1000)", "SIN(1 / Z)", "INT(N)", "M(4, 0)", "M(0, -1)",
+        "M(1)", "M(N, 0)", "M(1E30, 0)", "Q(1)",
+    };
+    for (const char* text : aside) {
+        SCOPED_TRACE(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
+        ASSERT_TRUE(prepared.has_value());
+        const size_t arrays = interp_.array_vars.size();
+        EXPECT_FALSE(prepared->evaluate(interp_).has_value());
+        EXPECT_EQ(interp_.array_vars.size(), arrays);
     }
 }
 
