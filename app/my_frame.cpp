@@ -182,8 +182,8 @@ void MyFrame::_connect_interpreter() {
     o.run_program_callback = [this](std::optional<int64_t> start_line) {
         _trigger_run_from_thread(start_line);
     };
-    o.open_file_dialog_callback = [this] { _not_available_from_interpreter(); };
-    o.load_file_callback = [this](const std::string&) { _not_available_from_interpreter(); };
+    o.open_file_dialog_callback = [this] { _trigger_load_file_dialog(); };
+    o.load_file_callback = [this](const std::string& name) { _handle_load_command(name); };
     o.sync_program_from_editor_callback = [this] { _sync_program_from_editor(); };
     o.program_saved_callback = [this](const std::string& path) {
         _on_program_saved_from_command(path);
@@ -279,8 +279,11 @@ void MyFrame::on_editor_text(wxCommandEvent& event) {
 
 void MyFrame::_update_editor_dirty() {
     if (!editor) return;
-    _editor_dirty = strip(utf8_to_u32(wx_to_utf8(editor->GetValue()))) !=
-                    strip(utf8_to_u32(_editor_last_saved_text));
+    const std::string text = wx_to_utf8(editor->GetValue());
+    // Any difference counts, also in blanks and line breaks, except between two texts that
+    // hold nothing but white space.
+    _editor_dirty = text != _editor_last_saved_text &&
+                    !(is_blank(text) && is_blank(_editor_last_saved_text));
 }
 
 void MyFrame::on_activate(wxActivateEvent& event) {
@@ -311,18 +314,46 @@ void MyFrame::on_close(wxCloseEvent& event) {
         // Not vetoed: the run's end closes the window again.
         return;
     }
-    // The question whether to save a modified program comes with the program files
-    // subsystem; the shutdown follows directly until then.
+    // A close that cannot be refused (the system's, or a forced one) asks nothing.
+    if (event.CanVeto() && !_close_phase_offer_save()) {
+        event.Veto();
+        return;
+    }
     _shut_down();
     Destroy();
 }
 
 void MyFrame::on_exit_command() {
-    // Exit runs the same sequence as the close button (nothing to veto for a menu event).
+    // Exit runs the same sequence as the close button, save question included.
     wxCloseEvent close(wxEVT_CLOSE_WINDOW, GetId());
     close.SetEventObject(this);
-    close.SetCanVeto(false);
+    close.SetCanVeto(true);
     on_close(close);
+}
+
+bool MyFrame::_close_phase_offer_save() {
+    // Answered already: Yes with the program saved, or No.
+    if (_close_after_answer) return true;
+    // The question on screen decides: this close is not asked again, and the answer closes
+    // the window or keeps it, so nothing is lost without the user's word.
+    if (_close_prompt_active) return false;
+    if (!_has_unsaved_program()) return true;
+    _close_prompt_active = true;
+    _ask_save_question(_("Program has been modified. Do you want to save it before exiting?"),
+                       [this](int answer) {
+                           _close_prompt_active = false;
+                           if (answer == wxID_YES) {
+                               on_save_program();
+                               // Not saved (cancelled, or the failure was reported): stays open.
+                               if (_editor_dirty) return;
+                           } else if (answer != wxID_NO) {
+                               post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+                               return;
+                           }
+                           _close_after_answer = true;
+                           Close();
+                       });
+    return false;
 }
 
 bool MyFrame::_close_phase_stop_run() {
@@ -439,15 +470,32 @@ void MyFrame::_sync_program_from_editor() {
 }
 
 void MyFrame::_on_program_saved_from_command(const std::string&) {
-    post_to_frame([](MyFrame& f) { f._mark_editor_saved_state(); });
+    // SAVE wrote the interpreter's lines: the editor counts as saved only when it shows
+    // exactly those lines (not when it holds changes the interpreter has not got).
+    std::vector<std::string> saved;
+    {
+        VornixInterpreter& interpreter = services_->interpreter();
+        std::lock_guard lock(interpreter.state_mutex);
+        for (const auto& [number, line] : interpreter.program_lines)
+            saved.push_back(u32_to_utf8(line.to_text()));
+    }
+    post_to_frame([saved](MyFrame& f) {
+        std::string text = wx_to_utf8(f.editor->GetValue());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        std::vector<std::string> shown;
+        for (size_t start = 0;;) {
+            const size_t end = text.find('\n', start);
+            shown.push_back(text.substr(start, end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (shown == saved || (saved.empty() && text.empty())) f._mark_editor_saved_state();
+    });
 }
 
 void MyFrame::_quit_app_from_interpreter() {
     post_to_frame([](MyFrame& f) { f.Close(); });
 }
 
-void MyFrame::_not_available_from_interpreter() {
-    post_to_frame([](MyFrame& f) { f.run_->notice(_("This command is not available yet.")); });
-}
 
 }  // namespace vornix

@@ -86,6 +86,9 @@ public:
     // The same, from any thread: posts the notice to the GUI thread.
     void post_notify(const std::string& text);
 
+    // A line of the output area, as it is, with a line break after it. GUI thread.
+    void show_output_line(const std::string& text) { simple_append(text + "\n"); }
+
     // The main window's error box (show_accessible_error with this window): returns at once,
     // the box appears once its text has been spoken. GUI thread.
     void show_error_dialog(const std::string& message,
@@ -178,6 +181,48 @@ public:
     // program is then downloaded and opened, or interactive mode comes back. Closing the
     // browser's window closes the application.
     void on_open_program_database();
+    // --- Program files (GUI thread unless a comment says otherwise) ---
+    // Ctrl+O, LOAD ? and DIR: the spoken program chooser; the chosen file is loaded by its
+    // loader. Refused with a spoken reason while a program runs.
+    void load_file();
+    // The interpreter's LOAD ? and DIR, and LOAD "name" (the thread executing the
+    // statement): they only post. Executed by a running program they are refused, since
+    // a load would replace the program under its run thread.
+    void _trigger_load_file_dialog();
+    void _handle_load_command(const std::string& filename);
+    // LOAD "name": the name looked up in the programs folder (".bas", then ".txt", when it
+    // has no extension; in any letter case), then loaded, or "ERROR: File '%s' not found.".
+    void _handle_load_command_on_main_thread(const std::string& filename);
+    // Loads the file at `path` (".bas" in any letter case: tokenised, anything else: a
+    // listing) on a worker, after asking whether to save a modified program first.
+    void open_program_file(const std::string& path);
+    // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
+    // Throws the interpreter's error (a program too large for the memory). Only while no
+    // BASIC executes (RunController::release_field).
+    void _load_parsed_bas_into_interpreter(const std::vector<VornixBasicLine>& lines_list);
+    // Puts a program into the editor as not modified; with `lines` (a tokenised file) the
+    // interpreter gets them and `text` is the text they came from, without them the editor's
+    // numbered lines are installed. `file_path` becomes the current program's file (none for
+    // a program without one, as from the catalogue). Waits until no BASIC executes, then
+    // calls `done` with true, or with false after the error box of a program that does not
+    // fit (`error_format` gets its text). Refused (false) while a program runs.
+    void install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
+                         std::optional<std::string> file_path, std::string error_format,
+                         std::function<void(bool)> done);
+
+    // Ctrl+S: saves under the current program's path, or asks for a name as Save as does.
+    void on_save_program();
+    // Ctrl+Shift+S: asks for a name, then saves.
+    void on_save_program_as();
+    // Writes the editor's program to `path` (".txt": the listing, else tokenised); true when
+    // written and found in order. Every failure is reported here.
+    bool _save_program_to_path(const std::string& path);
+    // Speaks the question whether to save the modified program (`question`), shows its box
+    // once it has been heard (two seconds at most) and calls `answered` with wxID_YES,
+    // wxID_NO or wxID_CANCEL. Never blocks the GUI thread.
+    void _ask_save_question(const std::string& question, std::function<void(int)> answered);
+    // Whether the editor holds a modified program that is not blank.
+    bool _has_unsaved_program() const;
 
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
@@ -262,6 +307,8 @@ public:
 
     // --- Fields (names as the rest of the system knows them) ---
     // Files
+    // The full path of the file the current program came from or was saved to; none when
+    // it has none. Save writes there.
     std::optional<std::string> current_program_filename;
     bool is_post_update_restart = false;
 
@@ -386,6 +433,8 @@ private:
 
     // Closing: true when the window stays open.
     bool _close_phase_stop_run();
+    // The save question of a close: true when the close may go on now.
+    bool _close_phase_offer_save();
     void _shut_down();
 
     // Interpreter callbacks
@@ -399,7 +448,6 @@ private:
     void _sync_program_from_editor();
     void _on_program_saved_from_command(const std::string& path);
     void _quit_app_from_interpreter();
-    void _not_available_from_interpreter();
     void _mark_editor_saved_state();
     // Whether the editor's text differs from the text last saved; every change of the
     // editor's text comes here, by the user (text event) or by the program (the listing).
@@ -430,6 +478,19 @@ private:
 
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);
+
+    // The loaders' bodies, on a worker thread of their own; `frame` expires with the window.
+    static void _load_program_in_background(std::weak_ptr<MyFrame*> frame,
+                                            std::shared_ptr<AppServices> services,
+                                            std::string pathname);
+    static void _load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
+                                                 std::shared_ptr<AppServices> services,
+                                                 std::string pathname);
+    // A refusal while a program runs: true (and `reason` spoken) when one runs.
+    bool _refuse_during_run(const std::string& reason);
+    void _announce_saved();
+    // A close that waits for the answer to the save question, or was answered already.
+    bool _close_after_answer = false;
 
     std::shared_ptr<AppServices> services_;
     std::unique_ptr<CommandTable> commands_;

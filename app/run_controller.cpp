@@ -180,6 +180,7 @@ std::optional<std::string> RunController::wait_command() {
 void RunController::loop() {
     {
         std::unique_lock lock(mutex_);
+        loop_thread_id_ = std::this_thread::get_id();
         changed_.wait(lock, [&] { return state_ == RunState::closing || startup_released_; });
         changed_.wait_for(lock, kStartupDelay, [&] { return state_ == RunState::closing; });
         if (state_ == RunState::closing) return;
@@ -218,6 +219,7 @@ void RunController::loop() {
             std::lock_guard lock(mutex_);
             command_in_progress_ = true;
             interrupt_pending_ = false;
+            prompt_handed_over_ = false;
         }
         struct CommandDone {
             RunController& c;
@@ -257,8 +259,21 @@ void RunController::loop() {
         // EDIT has handed the field to the line; CONT goes on with the program.
         if (now == RunState::editing_line) continue;
         if (upper == U"CONT" && running) continue;
+        bool handed_over = false;
+        {
+            std::lock_guard lock(mutex_);
+            handed_over = prompt_handed_over_;
+            prompt_handed_over_ = false;
+        }
+        if (handed_over && !running) continue;
         post_prompt(!(run_starting || running));
     }
+}
+
+void RunController::hand_prompt_over() {
+    std::lock_guard lock(mutex_);
+    if (std::this_thread::get_id() == loop_thread_id_ && command_in_progress_)
+        prompt_handed_over_ = true;
 }
 
 void RunController::set_pre_announce(std::optional<std::string> text) {

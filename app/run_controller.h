@@ -189,6 +189,15 @@ public:
     void post_prompt(bool announce_ready);
     // Spoken before the next command executes (a dialog's closing words).
     void set_pre_announce(std::optional<std::string> text);
+    // The thread executing a direct command (LOAD, DIR): what the command started ends with
+    // its own prompt, so the loop says no "Ready" after this command. Called from a run
+    // thread it changes nothing.
+    void hand_prompt_over();
+
+    // The editor text from which the interpreter's program came, or none (GUI thread): while
+    // the editor shows it and a program is installed, a run uses that program unconverted.
+    const std::optional<std::string>& last_loaded_text() const { return last_loaded_text_; }
+    void set_last_loaded_text(std::optional<std::string> text) { last_loaded_text_ = std::move(text); }
 
     // --- Closing ---
     // GUI thread, the first step of closing: false when nothing runs; while a program runs,
@@ -275,6 +284,8 @@ private:
     std::vector<std::function<void()>> after_basic_;  // run once neither is
     bool startup_released_ = false;
     std::optional<std::string> pre_announce_;
+    bool prompt_handed_over_ = false;      // the executing command prompts by itself
+    std::thread::id loop_thread_id_;       // guarded by mutex_
 
     // GUI thread only.
     ActiveMode mode_before_run_ = ActiveMode::conversational;

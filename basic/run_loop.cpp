@@ -103,6 +103,13 @@ void VornixInterpreter::resume_execution() {
 
 void VornixInterpreter::_run_execution_loop() {
     ExecutionScope scope(*this);
+    // Statements of a program, as opposed to a typed command, keep their files inside the
+    // programs folder (SAVE).
+    struct ProgramRun {
+        std::atomic<bool>& flag;
+        explicit ProgramRun(std::atomic<bool>& f) : flag(f) { flag = true; }
+        ~ProgramRun() { flag = false; }
+    } program_run(running_program);
     std::shared_ptr<const PreparedProgram> program = _prepared_program(true);
     _stopped_branch.reset();
 

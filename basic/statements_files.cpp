@@ -11,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "common/format.h"
 #include "common/i18n.h"
+#include "common/program_paths.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -128,6 +129,11 @@ void execute_save(VornixInterpreter& in, const TokenLine& args) {
     }
     const fs::path given(u32_to_utf8(name_or_path));
     fs::path filename_path = given.is_absolute() ? given : base_folder / given;
+
+    // A program (which may have been downloaded) must not reach the user's other files; a
+    // typed command may save wherever the user names.
+    if (in.running_program && !lies_inside(base_folder.string(), filename_path.string()))
+        throw BasicRuntimeError(_("A running program may save only into the programs folder."));
 
     std::string ext = extension_of(filename_path);
     if (ext.empty()) {

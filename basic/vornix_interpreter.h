@@ -335,6 +335,10 @@ public:
     // empty one. reset() leaves `is_running` to the host.
     std::atomic<bool> _is_running{false};
     std::atomic<bool> is_running{false};
+    // True while the run loop executes a program's lines (not a typed direct command): a
+    // program's SAVE writes only inside programs_folder, since a program may come from the
+    // network.
+    std::atomic<bool> running_program{false};
     std::atomic<TerminationReason> termination_reason{TerminationReason::None};
     std::atomic<bool> cont_is_possible{false};
     std::atomic<bool> external_interrupt{false};

@@ -105,10 +105,13 @@ std::string collation_sort_key(const std::string& utf8_text) {
     return key;
 }
 
-void sort_names(std::vector<std::string>& names) {
+void sort_names(std::vector<std::string>& names) { sort_names_by(names, collation_sort_key); }
+
+void sort_names_by(std::vector<std::string>& names,
+                   const std::function<std::string(const std::string&)>& key) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
-    for (std::string& name : names) keyed.emplace_back(collation_sort_key(name), std::move(name));
+    for (std::string& name : names) keyed.emplace_back(key(name), std::move(name));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     names.clear();

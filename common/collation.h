@@ -1,6 +1,7 @@
 // The collation used to sort names of programs, chosen once at start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,8 @@ std::string collation_locale_name();
 std::string collation_sort_key(const std::string& utf8_text);
 // Sorts UTF-8 names by collation_sort_key.
 void sort_names(std::vector<std::string>& names);
+// Sorts names by the byte order of `key`'s result, ascending; equal keys keep their order.
+void sort_names_by(std::vector<std::string>& names,
+                   const std::function<std::string(const std::string&)>& key);
 
 }  // namespace vornix

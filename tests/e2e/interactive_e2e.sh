@@ -31,8 +31,16 @@ wait_heard "Připraven" "$mark"
 mark="$(type_line "PRINT A*7")"
 wait_heard "42" "$mark"
 
-# SYSTEM ends the application.
-type_line "SYSTEM" >/dev/null
+# SYSTEM ends the application, once the question about the program typed line by line is
+# answered: N closes without saving.
+mark="$(type_line "SYSTEM")"
+wait_heard "Program byl změněn. Chcete ho před ukončením uložit? Stiskněte Enter pro Ano, N pro Ne, nebo Escape pro Zrušit." "$mark"
+box="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Uložit změny" | head -n 1)"
+[ -n "$box" ] || fail "no save question box"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+sleep 0.3
+xdotool key n
 for _ in $(seq 1 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1

@@ -154,21 +154,25 @@ TEST_F(ApplicationMenuTest, EnterOnACommandRunsItAfterTheMenuHasGone) {
     });
     // The Script's first step opens the menu modally from inside the timer, so the steps that
     // drive the menu need a timer of their own.
+    std::ofstream(std::filesystem::path(sandbox_.programs_dir()) / "hello.bas") << "x";
     Script inside({
         {[&] { return menu_shown(); }, press(WXK_RETURN)},
         {heard("Open program, Ctrl+O"), press(WXK_RETURN)},
         {[&] { return menu() == nullptr; }, [] {}},
+        // The command runs once the menu has gone: the program chooser, with its title and
+        // then its first file; Escape leaves it.
+        {heard("hello.bas"), press(WXK_ESCAPE)},
     });
     ASSERT_TRUE(pump_until([&] { return inside.done(); })) << transcript();
-    const std::string message = "This command is not available yet.";
-    EXPECT_TRUE(pump_until([&] { return utf8(frame_->output_text->GetValue()).find(message) != std::string::npos; }))
-        << utf8(frame_->output_text->GetValue());
-    // The mode name was said first; the command's answer follows it.
     mark_ = 0;
-    EXPECT_TRUE(pump_until(heard(message)));
+    EXPECT_TRUE(pump_until([&] { return sandbox_.find("Interactive mode", sandbox_.find("hello.bas")) >= 0; }))
+        << transcript();
+    // The mode name was said first; the command's title follows it, then the file.
     const int mode = sandbox_.find("Interactive mode");
+    const int title = sandbox_.find("List of saved programs");
     EXPECT_GE(mode, 0);
-    EXPECT_LT(mode, sandbox_.find(message));
+    EXPECT_LT(mode, title);
+    EXPECT_LT(title, sandbox_.find("hello.bas"));
 }
 
 TEST_F(ApplicationMenuTest, StartupActionMenuOpensTheMenuInsteadOfReady) {

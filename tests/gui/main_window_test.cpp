@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, NoticeFromAWorkerIsShownAndSpokenThenReady) {
 
 TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
     open("cs");
-    wxCommandEvent command(wxEVT_MENU, wxID_OPEN);
+    wxCommandEvent command(wxEVT_MENU, frame_->command_id(CommandId::check_updates));
     frame_->GetEventHandler()->ProcessEvent(command);
     const std::string message = "Tento příkaz zatím není k dispozici.";
     ASSERT_TRUE(pump_until(

@@ -1,0 +1,314 @@
+// Program files with the real main window under Xvfb: LOAD "name" and its lookup, the two
+// loaders and their reports, the spoken program chooser of Ctrl+O, saving with Ctrl+S, the
+// question before a modified program is closed or replaced, and the refusals during a run.
+// What is heard is read from the transcript voice; keys are typed with wxUIActionSimulator.
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/timer.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/my_frame.h"
+#include "common/collation.h"
+#include "common/language.h"
+#include "dialogs/program_open_dialog.h"
+#include "dialogs/save_question_dialog.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+namespace fs = std::filesystem;
+
+std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr char kQuestion[] =
+    "Program has been modified. Do you want to save it before exiting? "
+    "Press Enter for Yes, N for No, or Escape to Cancel.";
+
+class ProgramFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_language("en");
+        init_czech_locale_for_sort();
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        // Error boxes are closed as soon as they are up; their messages are kept.
+        box_closer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxGenericMessageDialog*>(w);
+                if (box && box->IsModal()) {
+                    boxes_.push_back(utf8(box->GetMessage()));
+                    box->EndModal(wxID_OK);
+                    break;
+                }
+            }
+        });
+        box_closer_.Start(20);
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        pump_for(200ms);
+        click_into_field();
+        ASSERT_TRUE(pump_until([&] { return count(get_app_name() + "\nReady") == 1; }));
+        pump_for(300ms);
+    }
+    void TearDown() override {
+        box_closer_.Stop();
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+    void click_into_field() {
+        wxUIActionSimulator sim;
+        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+        pump_for(100ms);
+        sim.MouseClick();
+        pump_until([&] { return frame_->input_field->HasFocus(); });
+    }
+    // Puts the pointer over a top-level window, where the keyboard then goes.
+    void point_at(wxWindow* window) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
+        pump_for(150ms);
+    }
+    int count(const std::string& text) {
+        auto all = sandbox_.heard();
+        return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                               [&](const Heard& h) { return h.spoken == text; }));
+    }
+    bool wait_count(const std::string& text, int n) {
+        return pump_until([&] { return count(text) >= n; });
+    }
+    std::string transcript() {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    std::string editor() { return utf8(frame_->editor->GetValue()); }
+    fs::path program(const std::string& name) const { return fs::path(sandbox_.programs_dir()) / name; }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(program(name), std::ios::binary) << bytes;
+    }
+    void line(const std::string& text) {
+        if (!frame_->input_field->HasFocus()) click_into_field();
+        wxUIActionSimulator().Text(text.c_str());
+        pump_until([&] { return utf8(frame_->input_field->GetValue()) == text; });
+        pump_for(100ms);
+        wxUIActionSimulator().Char(WXK_RETURN);
+    }
+    // Loads a file by LOAD "name" and waits for the load's own "Ready".
+    void load(const std::string& name, const std::string& report) {
+        const int ready = count("Ready");
+        line("LOAD \"" + name + "\"");
+        ASSERT_TRUE(wait_count(report, 1)) << transcript();
+        ASSERT_TRUE(wait_count("Ready", ready + 1)) << transcript();
+        ASSERT_TRUE(wait_count("Interactive mode", 1)) << transcript();
+    }
+    template <typename T>
+    T* find_top_level() {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<T*>(window); found && found->IsShown()) return found;
+        return nullptr;
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    wxTimer box_closer_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(ProgramFilesTest, LoadByNamePrefersTheTokenisedFileAndSaysReadyOnceAfterItsReport) {
+    fs::copy_file(fs::path(VORNIX_TEST_DATA_DIR) / "bas/program.bas", program("game.bas"));
+    put("game.txt", "10 PRINT \"from the listing\"\r\n");
+    load("game", "File 'game.bas' loaded successfully.");
+    EXPECT_TRUE(editor().starts_with("10 REM Převod teplot\n")) << editor();
+    EXPECT_EQ(count("Ready"), 1) << transcript();
+    const std::string shown = output();
+    EXPECT_NE(shown.find("File 'game.bas' loaded successfully.\nReady\n"), std::string::npos) << shown;
+    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_EQ(frame_->current_program_filename, program("game.bas").string());
+
+    // Saved again at once, the file is the same byte for byte.
+    const std::string before = read_bytes(program("game.bas"));
+    fs::remove(program("game.bas"));
+    frame_->on_save_program();
+    ASSERT_TRUE(wait_count("Program saved to 'game.bas'.", 1)) << transcript();
+    EXPECT_EQ(read_bytes(program("game.bas")), before);
+}
+
+TEST_F(ProgramFilesTest, NameThatMatchesNoFileIsReportedThenReadyOnce) {
+    line("LOAD \"game\"");
+    ASSERT_TRUE(wait_count("ERROR: File 'game' not found.", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Interactive mode", 1)) << transcript();
+    pump_for(500ms);
+    EXPECT_EQ(count("Ready"), 1) << transcript();
+    EXPECT_NE(output().find("ERROR: File 'game' not found.\nReady\n"), std::string::npos) << output();
+    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+}
+
+TEST_F(ProgramFilesTest, ListingRoundTripKeepsItsBytesAndAMarkStaysUninstalled) {
+    const std::string bytes = "\xEF\xBB\xBF" "10 PRINT 1\r\nhello\r\n20 PRINT 2";
+    put("list.txt", bytes);
+    load("list.txt", "Text file 'list.txt' loaded into the editor.");
+    EXPECT_EQ(editor(), "\xEF\xBB\xBF" "10 PRINT 1\nhello\n20 PRINT 2");
+    {
+        VornixInterpreter& in = frame_->services().interpreter();
+        std::lock_guard lock(in.state_mutex);
+        // The first line starts with the mark, not with its number.
+        EXPECT_EQ(in.program_lines.size(), 1u);
+        EXPECT_EQ(in.program_lines.count(20), 1u);
+    }
+    fs::remove(program("list.txt"));
+    frame_->on_save_program();
+    ASSERT_TRUE(wait_count("Program saved to 'list.txt'.", 1)) << transcript();
+    EXPECT_EQ(read_bytes(program("list.txt")), bytes);
+}
+
+TEST_F(ProgramFilesTest, FileProblemsAreListedAndAFailedReadChangesNothing) {
+    put("bad.bas", "ABCD");
+    load("bad.bas", "File 'bad.bas' loaded with 1 error(s):");
+    ASSERT_TRUE(wait_count(" - Error: This is not a valid Vornix BASIC file. Header ID byte is 0x41, "
+                           "expected 0xC2.",
+                           1))
+        << transcript();
+    EXPECT_EQ(editor(), "");
+    EXPECT_EQ(frame_->current_program_filename, program("bad.bas").string());
+
+    // A listing that is not UTF-8: the error box, and the current program stays.
+    put("latin.txt", "10 PRINT \"\xE8\"\r\n");
+    line("LOAD \"latin.txt\"");
+    ASSERT_TRUE(wait_count("Error. ERROR loading text file: The byte 0xE8 at position 10 is not "
+                           "valid UTF-8.. Press Enter.",
+                           1))
+        << transcript();
+    EXPECT_EQ(frame_->current_program_filename, program("bad.bas").string());
+    ASSERT_TRUE(pump_until([&] { return !boxes_.empty(); }));
+    EXPECT_EQ(boxes_[0], "ERROR loading text file: The byte 0xE8 at position 10 is not valid UTF-8.");
+}
+
+TEST_F(ProgramFilesTest, ChooserSpeaksItsTitleThenTheFilesInCzechOrder) {
+    for (const char* name : {"b.bas", "A.TXT", "cteni.txt", "Čtení.bas", "notes.doc"}) put(name, "x");
+    ProgramOpenDialog* chooser = nullptr;
+    std::vector<std::string> names;
+    // The chooser runs modally: its keys are typed from a timer inside its loop.
+    wxTimer driver;
+    int step = 0;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        chooser = find_top_level<ProgramOpenDialog>();
+        if (!chooser) return;
+        if (step == 0 && count("A.TXT") == 1) {
+            names = chooser->names();
+            point_at(chooser);
+            wxUIActionSimulator().Char(WXK_DOWN);
+            step = 1;
+        } else if (step == 1 && count("b.bas") == 1) {
+            wxUIActionSimulator().Char(WXK_DOWN);
+            step = 2;
+        } else if (step == 2 && count("cteni.txt") == 1) {
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            step = 3;
+        }
+    });
+    driver.Start(30);
+    wxUIActionSimulator().Char('O', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return step == 3 && !find_top_level<ProgramOpenDialog>(); }))
+        << transcript();
+    driver.Stop();
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.bas", "cteni.txt", "Čtení.bas"}));
+    const int title = sandbox_.find("List of saved programs");
+    EXPECT_GE(title, 0);
+    EXPECT_LT(title, sandbox_.find("A.TXT"));
+    EXPECT_LT(sandbox_.find("A.TXT"), sandbox_.find("b.bas"));
+    EXPECT_LT(sandbox_.find("b.bas"), sandbox_.find("cteni.txt"));
+    // Escape: back to interactive mode.
+    ASSERT_TRUE(wait_count("Interactive mode", 1)) << transcript();
+}
+
+TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYesSaves) {
+    put("game.txt", "10 PRINT 1\r\n");
+    load("game.txt", "Text file 'game.txt' loaded into the editor.");
+    frame_->editor->AppendText("20 PRINT 2");
+    ASSERT_TRUE(frame_->_editor_dirty);
+
+    // The question's box runs modally: it is answered from a timer inside its loop.
+    std::vector<int> answers{WXK_ESCAPE, WXK_RETURN};
+    std::vector<std::string> captions;
+    bool second_close_asked_again = false;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* box = find_top_level<SaveQuestionDialog>();
+        if (!box || !box->IsModal() || answers.empty() ||
+            count(kQuestion) < 3 - static_cast<int>(answers.size()))
+            return;
+        captions.push_back(utf8(box->GetTitle()));
+        if (answers.size() == 2) {
+            // A second close while the question is open does not skip it.
+            frame_->Close();
+            second_close_asked_again = find_top_level<SaveQuestionDialog>() != box;
+        }
+        point_at(box);
+        wxUIActionSimulator().Char(answers.front());
+        answers.erase(answers.begin());
+    });
+    driver.Start(30);
+
+    const int modes = count("Interactive mode");
+    frame_->Close();
+    // Escape: the window stays, in interactive mode, the program still modified.
+    ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(second_close_asked_again);
+    EXPECT_TRUE(frame_->IsShown());
+    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_EQ(count(kQuestion), 1);
+
+    // Yes: saved before the window goes.
+    frame_->Close();
+    ASSERT_TRUE(pump_until([&] { return frame_->shutdown_steps().size() > 0; })) << transcript();
+    driver.Stop();
+    EXPECT_EQ(captions, (std::vector<std::string>{"Save changes", "Save changes"}));
+    EXPECT_EQ(read_bytes(program("game.txt")), "10 PRINT 1\r\n20 PRINT 2");
+    frame_ = nullptr;
+}
+
+TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
+    frame_->editor->SetValue("  \n\t\n");
+    EXPECT_FALSE(frame_->_editor_dirty);
+    frame_->Close();
+    ASSERT_TRUE(pump_until([&] { return frame_->shutdown_steps().size() > 0; }));
+    EXPECT_EQ(count(kQuestion), 0);
+    frame_ = nullptr;
+}
+
+TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
+    line("10 GOTO 10");
+    ASSERT_TRUE(wait_count("Ready", 1));
+    line("RUN");
+    ASSERT_TRUE(pump_until([&] { return frame_->run().program_running() && frame_->key_sink->HasFocus(); }));
+    wxUIActionSimulator().Char('O', wxMOD_CONTROL);
+    ASSERT_TRUE(wait_count("Cannot open a program while a program is running.", 1)) << transcript();
+    wxUIActionSimulator().Char('S', wxMOD_CONTROL);
+    ASSERT_TRUE(wait_count("Cannot save while a program is running.", 1)) << transcript();
+    EXPECT_TRUE(frame_->run().program_running());
+    EXPECT_EQ(find_top_level<ProgramOpenDialog>(), nullptr);
+    wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
