@@ -298,9 +298,10 @@ TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
     ASSERT_TRUE(wait_count("Ready", 1));
     line("RUN");
     ASSERT_TRUE(pump_until([&] { return frame_->run().program_running() && frame_->key_sink->HasFocus(); }));
-    wxUIActionSimulator().Char('O', wxMOD_CONTROL);
+    // The menu's items reach their commands during a run (the keys go to the program).
+    frame_->commands().run(CommandId::open_program);
     ASSERT_TRUE(wait_count("Cannot open a program while a program is running.", 1)) << transcript();
-    wxUIActionSimulator().Char('S', wxMOD_CONTROL);
+    frame_->commands().run(CommandId::save_program);
     ASSERT_TRUE(wait_count("Cannot save while a program is running.", 1)) << transcript();
     EXPECT_TRUE(frame_->run().program_running());
     EXPECT_EQ(find_top_level<ProgramOpenDialog>(), nullptr);
