@@ -83,7 +83,7 @@ void AppServices::start_up() {
     options.memory_map = memory_map_.get();
     options.pause_event = &pause_event_;
     interpreter_ = std::make_unique<VornixInterpreter>(std::move(options));
-    interpreter_->programs_folder = programs_folder_;
+    interpreter_->set_programs_folder(programs_folder_);
 }
 
 AppServices::~AppServices() { shut_down({}); }
@@ -139,7 +139,7 @@ void AppServices::apply_settings() {
     sound_volume_level_ = read_setting_number(settings_, setting::sound_volume) / 100.0;
     VoiceSettings voice = voice_settings_from(settings_);
     if (auto folder = read_setting(settings_, setting::programs_folder)) programs_folder_ = *folder;
-    if (interpreter_) interpreter_->programs_folder = programs_folder_;
+    if (interpreter_) interpreter_->set_programs_folder(programs_folder_);
     if (sound_worker_) {
         sound_worker_->set_sound_volume_level(sound_volume_level_);
         sound_worker_->set_sounds_enabled(read_setting(settings_, setting::sounds_enabled));
@@ -147,8 +147,8 @@ void AppServices::apply_settings() {
     tts_queue_.put(SpeechRequest::apply_settings(std::move(voice)));
 }
 
-void AppServices::save_settings() {
-    vornix::save_settings(settings_, settings_file_,
+bool AppServices::save_settings() {
+    return vornix::save_settings(settings_, settings_file_,
                           [this](const std::string& message) { report_error(message); });
 }
 

@@ -59,8 +59,8 @@ public:
     const std::string& programs_folder() const { return programs_folder_; }
     // Hands the settings in force to the workers and the interpreter.
     void apply_settings() override;
-    // Writes the settings file; a failure goes to the error reporter.
-    void save_settings() override;
+    // Writes the settings file; a failure goes to the error reporter and gives false.
+    bool save_settings() override;
     // The reporter of later errors (the main window installs its error box); empty goes
     // back to the box of its own.
     void set_error_reporter(ErrorReporter report_error) { report_error_ = std::move(report_error); }

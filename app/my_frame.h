@@ -374,6 +374,13 @@ public:
     // afterwards the start-up screen is over, and the user hears where they are and the focus
     // goes there. A command chosen in the menu runs after this has returned.
     void on_show_app_menu();
+    // Settings... (Ctrl+P): the spoken settings dialog, modal, its title spoken first. OK
+    // replaces the settings whole, saves and applies them, and says "Settings saved." (a
+    // failed save says its error instead); Cancel says "Cancelled"; then the mode is spoken.
+    void on_show_settings();
+    // The voice test: the text spoken once with `values`, then the voice as it was.
+    void test_voice(const VoiceSettings& values, const std::string& text);
+
     // The menu bar as the application menu shows it: translated labels, shortcuts, toolkit
     // ids and the enabled states of this moment.
     std::vector<MenuNode> _application_menu_tree() const;

@@ -100,6 +100,10 @@ public:
         for (int i = 0; list && list[i]; ++i) {
             const espeak_VOICE* v = list[i];
             std::string language = v->languages ? v->languages + 1 : "";
+            // Only the voices of the interface's languages are offered (espeak-ng has more
+            // than a hundred): Czech, English in its variants, Slovak and Spanish.
+            const std::string primary = language.substr(0, language.find('-'));
+            if (primary != "cs" && primary != "en" && primary != "sk" && primary != "es") continue;
             tokens_.push_back({v->name ? v->name : "", language, std::string(v->name ? v->name : "")});
         }
         std::string wanted = default_voice_language(interface_language);

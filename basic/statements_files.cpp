@@ -120,8 +120,8 @@ void execute_save(VornixInterpreter& in, const TokenLine& args) {
     if (in.program_lines.empty()) throw BasicRuntimeError(_("Program is empty or contains no numbered lines."));
 
     fs::path base_folder;
-    if (!in.programs_folder.empty()) {
-        base_folder = fs::path(in.programs_folder);
+    if (const std::string folder = in.programs_folder(); !folder.empty()) {
+        base_folder = fs::path(folder);
     } else {
         std::error_code ec;
         base_folder = fs::current_path(ec);

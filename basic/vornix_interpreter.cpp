@@ -45,6 +45,16 @@ VornixInterpreter::VornixInterpreter(InterpreterOptions options)
       start_from_current_pos_callback(std::move(options.start_from_current_pos_callback)),
       quit_app_callback(std::move(options.quit_app_callback)) {}
 
+void VornixInterpreter::set_programs_folder(std::string folder) {
+    std::lock_guard lock(_programs_folder_mutex);
+    _programs_folder = std::move(folder);
+}
+
+std::string VornixInterpreter::programs_folder() const {
+    std::lock_guard lock(_programs_folder_mutex);
+    return _programs_folder;
+}
+
 void VornixInterpreter::reset() {
     std::lock_guard lock(state_mutex);
     scalar_vars.clear();

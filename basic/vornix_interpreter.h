@@ -275,9 +275,12 @@ public:
     PlainCallback start_from_current_pos_callback;
     PlainCallback quit_app_callback;
 
-    // Set by the main window after construction and whenever the settings change; SAVE uses
-    // the current directory when it is empty.
-    std::string programs_folder;
+    // The folder of SAVE and LOAD by name; SAVE uses the current directory when it is empty.
+    // Set by the main window after construction and whenever the settings are applied (on
+    // the GUI thread, also while a program runs), read by the thread that runs BASIC: each
+    // read is a copy taken under its own lock.
+    void set_programs_folder(std::string folder);
+    std::string programs_folder() const;
 
     // Where the clock ports, TIME$ and DATE$ read the local time; the computer's clock
     // unless a test installs another.
@@ -515,6 +518,8 @@ public:
                            const PreparedProgram& program);
     std::atomic<uint64_t> _program_generation{1};
     std::shared_ptr<const PreparedProgram> _prepared;  // guarded by state_mutex
+    mutable std::mutex _programs_folder_mutex;
+    std::string _programs_folder;  // guarded by _programs_folder_mutex
     // Which thread executes BASIC now (run loop or direct command), and how deeply; guarded
     // by state_mutex. stop from another thread only asks that thread to drop the branch.
     std::thread::id _executing_thread;

@@ -8,6 +8,13 @@
 // when the file is loaded (a hand-edited file keeps what it holds): a reader that finds a
 // value of the wrong type takes the row's default instead. The ranges and choices are those
 // the settings dialog offers.
+//
+// Threads: the application's settings object belongs to the GUI thread. It is read, written
+// and replaced there only (OK in the settings dialog replaces it whole, while a program may
+// be running). Every other thread, now and in what comes later (the conversational loop and
+// the runs, the catalogue, the update check, usage events), works on a copy of the values it
+// needs, taken on the GUI thread when the thread starts or when the settings are applied,
+// and never reads the object itself.
 #pragma once
 
 #include <array>

@@ -22,9 +22,10 @@ class DialogServices : public SpeechOwner {
 
     // The settings in force (GUI thread): a dialog reads and changes them through the typed
     // handles of common/settings_table.h, then saves them (a failure is reported to the user
-    // by the application) and applies them to the workers.
+    // by the application; the result says whether the file was written) and applies them to
+    // the workers.
     virtual Settings& settings() = 0;
-    virtual void save_settings() = 0;
+    virtual bool save_settings() = 0;
     virtual void apply_settings() = 0;
 
     // The code of the interface language in force.

@@ -25,6 +25,9 @@ struct PendingBox {
     bool speech_is_owner = false;  // the speech goes with the window
     std::string message;
     std::string caption;
+    std::string spoken;  // what is said before the box appears
+    long icon = wxICON_ERROR;
+    std::chrono::milliseconds announce_timeout = ERROR_ANNOUNCE_TIMEOUT;
     ErrorBoxClosed on_closed;
 
     // The speech owner while it can still be asked.
@@ -50,7 +53,7 @@ void show_first() {
         // The generic box is a real dialog (the native GTK one is not): the spoken dialogs
         // and the tests can reach its button and end it like any other dialog.
         wxGenericMessageDialog dialog(box->owner.get(), wxString::FromUTF8(box->message),
-                                      wxString::FromUTF8(box->caption), wxOK | wxICON_ERROR);
+                                      wxString::FromUTF8(box->caption), wxOK | box->icon);
         dialog.ShowModal();
     }
     if (SpeechOwner* speech = box->live_speech()) {
@@ -79,15 +82,23 @@ void announce_first() {
     }
     auto heard = std::make_shared<Event>();
     try {
-        queue->put(SpeechRequest::speak_blocking(
-            box.caption + ". " + box.message + ". " + _("Press Enter."), 56, heard));
+        queue->put(SpeechRequest::speak_blocking(box.spoken, 56, heard));
     } catch (...) {
         heard->set();
     }
-    std::thread([heard] {
-        heard->wait(ERROR_ANNOUNCE_TIMEOUT);
+    std::thread([heard, timeout = box.announce_timeout] {
+        heard->wait(timeout);
         post_to_gui(show_first);
     }).detach();
+}
+
+void queue_box(wxWindow* owner, SpeechOwner* speech, std::shared_ptr<PendingBox> box) {
+    box->owner = owner;
+    box->speech = speech;
+    box->speech_is_owner = owner && speech == dynamic_cast<SpeechOwner*>(owner);
+    auto& boxes = pending_boxes();
+    boxes.push_back(std::move(box));
+    if (boxes.size() == 1) announce_first();
 }
 
 }  // namespace
@@ -95,15 +106,24 @@ void announce_first() {
 void show_accessible_error(wxWindow* owner, SpeechOwner* speech, const std::string& message,
                            const std::optional<std::string>& title, ErrorBoxClosed on_closed) {
     auto box = std::make_shared<PendingBox>();
-    box->owner = owner;
-    box->speech = speech;
-    box->speech_is_owner = owner && speech == dynamic_cast<SpeechOwner*>(owner);
     box->message = message;
     box->caption = title ? *title : _("Error");
+    box->spoken = box->caption + ". " + message + ". " + _("Press Enter.");
     box->on_closed = std::move(on_closed);
-    auto& boxes = pending_boxes();
-    boxes.push_back(std::move(box));
-    if (boxes.size() == 1) announce_first();
+    queue_box(owner, speech, std::move(box));
+}
+
+void show_accessible_info(wxWindow* owner, SpeechOwner* speech, const std::string& message,
+                          const std::string& title, std::chrono::milliseconds announce_timeout,
+                          ErrorBoxClosed on_closed) {
+    auto box = std::make_shared<PendingBox>();
+    box->message = message;
+    box->caption = title;
+    box->spoken = title + ": " + message + " " + _("Press Enter.");
+    box->icon = wxICON_INFORMATION;
+    box->announce_timeout = announce_timeout;
+    box->on_closed = std::move(on_closed);
+    queue_box(owner, speech, std::move(box));
 }
 
 void show_accessible_error(wxWindow* owner, const std::string& message,

@@ -48,6 +48,12 @@ void show_accessible_error(wxWindow* owner, SpeechOwner* speech, const std::stri
                            const std::optional<std::string>& title = std::nullopt,
                            ErrorBoxClosed on_closed = {});
 
+// A notice in the same way and the same turn: the information icon, spoken as title + ": " +
+// message + " " + "Press Enter.", shown once heard or after `announce_timeout`.
+void show_accessible_info(wxWindow* owner, SpeechOwner* speech, const std::string& message,
+                          const std::string& title, std::chrono::milliseconds announce_timeout,
+                          ErrorBoxClosed on_closed = {});
+
 // The same with the speech of `owner` when it is a SpeechOwner; silent otherwise.
 void show_accessible_error(wxWindow* owner, const std::string& message,
                            const std::optional<std::string>& title = std::nullopt,

@@ -1,5 +1,7 @@
 #include "dialogs/first_start_dialog.h"
 
+#include "dialogs/settings_form.h"
+
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -21,13 +23,7 @@ std::string first_start_spoken_text() {
            _("Press Y for Yes or N for No.");
 }
 
-void write_game_profile(Settings& settings) {
-    write_setting(settings, setting::startup_action, "catalog");
-    write_setting(settings, setting::run_after_open_from_catalog, true);
-    write_setting(settings, setting::suppress_load_errors_after_loading, true);
-    write_setting(settings, setting::announce_running_on_start, false);
-    write_setting(settings, setting::after_run_action, "startup_screen");
-}
+void write_game_profile(Settings& settings) { write_profile(settings, "game"); }
 
 FirstStartDialog::FirstStartDialog(wxWindow* parent)
     : YesNoDialog(parent, first_start_title(), first_start_message(), wxID_YES, wxSTAY_ON_TOP) {}

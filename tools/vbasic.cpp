@@ -345,7 +345,7 @@ private:
 class ConsolePrograms {
 public:
     ConsolePrograms(vornix::VornixInterpreter& in, const std::optional<std::string>& folder) : in_(in) {
-        in.programs_folder = folder.value_or("");
+        in.set_programs_folder(folder.value_or(""));
         in.load_file_callback = [this](const std::string& name) { pending_ = name; };
     }
 
@@ -355,7 +355,8 @@ public:
         std::string name = *pending_;
         pending_.reset();
         namespace fs = std::filesystem;
-        fs::path base = in_.programs_folder.empty() ? fs::current_path() : fs::path(in_.programs_folder);
+        const std::string folder = in_.programs_folder();
+        fs::path base = folder.empty() ? fs::current_path() : fs::path(folder);
         std::vector<fs::path> candidates;
         if (fs::path(name).has_extension()) {
             candidates.push_back(base / name);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -145,7 +146,15 @@ TEST_F(EspeakVoiceTest, SpeaksListsVoicesAndPurgesAtOnce) {
     auto english = voice->GetVoices("Name=English (Great Britain)");
     ASSERT_EQ(english.size(), 1u);
     voice->SetVoice(english[0]);
-    EXPECT_GT(voice->GetVoices("").size(), 20u);
+    // The voices offered are those of the interface's languages, each of them there.
+    std::set<std::string> languages;
+    for (const VoiceToken& token : voice->GetVoices("")) {
+        const std::string primary = token.language.substr(0, token.language.find('-'));
+        EXPECT_TRUE(primary == "cs" || primary == "en" || primary == "sk" || primary == "es")
+            << token.language;
+        languages.insert(primary);
+    }
+    EXPECT_EQ(languages, (std::set<std::string>{"cs", "en", "es", "sk"}));
     EXPECT_TRUE(voice->GetVoices("Name=No such voice").empty());
 
     voice->Speak(wrap_in_prosody("20%", "This sentence is long enough to be cut off."), 11);

@@ -81,13 +81,13 @@ TEST(Interpreter, ResetGivesTheStateOfAFreshStart) {
     dirty_everything(used);
     used.is_running = true;
     used.cursor_was_set = true;
-    used.programs_folder = "/tmp/progs";
+    used.set_programs_folder("/tmp/progs");
     used.reset();
     EXPECT_TRUE(state_of(used) == state_of(fresh));
     // These survive a reset.
     EXPECT_TRUE(used.is_running);
     EXPECT_TRUE(used.cursor_was_set);
-    EXPECT_EQ(used.programs_folder, "/tmp/progs");
+    EXPECT_EQ(used.programs_folder(), "/tmp/progs");
     EXPECT_EQ(termination_reason_text(fresh.termination_reason), std::nullopt);
     EXPECT_EQ(fresh.pitch_period, 56);
     EXPECT_EQ(fresh.sound_length, 4);

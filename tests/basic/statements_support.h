@@ -63,7 +63,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name())),
           memory_((std::filesystem::create_directories(dir_ / "programs"), (dir_ / "ram.dat").string())),
           interp_(options()) {
-        interp_.programs_folder = (dir_ / "programs").string();
+        interp_.set_programs_folder((dir_ / "programs").string());
     }
     ~StatementFixture() override {
         std::error_code ec;

@@ -22,6 +22,7 @@
 #include "common/language.h"
 #include "common/paths.h"
 #include "dialogs/error_box.h"
+#include "dialogs/settings_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -212,14 +213,6 @@ TEST_F(MainWindowTest, EchoItemsSetTheModeAndSayIt) {
 
 TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
     open("en");
-    const std::string message = "This command is not available yet.";
-    auto count = [&] {
-        const std::string text = utf8(frame_->output_text->GetValue());
-        size_t n = 0;
-        for (size_t at = text.find(message); at != std::string::npos; at = text.find(message, at + 1))
-            ++n;
-        return n;
-    };
     // F6 (outside the menus) and Ctrl+P come through the window's accelerator table.
     frame_->input_field->SetFocus();
     pump_for(50ms);
@@ -228,8 +221,21 @@ TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
     ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
     frame_->input_field->SetFocus();
     pump_for(50ms);
+    // Ctrl+P opens the settings dialog, modally: a timer inside its loop ends it.
+    bool opened = false;
+    Script closer({{[] {
+                        for (wxWindow* window : wxTopLevelWindows)
+                            if (auto* d = dynamic_cast<SettingsDialog*>(window); d && d->IsModal()) return true;
+                        return false;
+                    },
+                    [&] {
+                        opened = true;
+                        for (wxWindow* window : wxTopLevelWindows)
+                            if (auto* d = dynamic_cast<SettingsDialog*>(window); d && d->IsModal())
+                                d->EndModal(wxID_CANCEL);
+                    }}});
     wxUIActionSimulator().Char('P', wxMOD_CONTROL);
-    ASSERT_TRUE(pump_until([&] { return count() >= 1; }));
+    ASSERT_TRUE(pump_until([&] { return opened; }));
 }
 
 TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {

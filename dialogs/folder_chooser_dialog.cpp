@@ -1,0 +1,215 @@
+#include "dialogs/folder_chooser_dialog.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "dialogs/error_box.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+
+namespace {
+
+// The row is said again this long after the boundary tone, so the two are heard in turn.
+constexpr int kRespeakDelayMs = 150;
+// Ctrl's INTERRUPT follows the interrupt event a moment later, after the key's own handling.
+constexpr int kInterruptDelayMs = 10;
+
+}  // namespace
+
+AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& title,
+                                         const std::string& initial_dir, SpeechQueue* tts_queue,
+                                         Event* tts_interrupt_event, SoundQueue* sound_queue,
+                                         DriveSource drives)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(500, 500)),
+      browser_(initial_dir, std::move(drives)),
+      tts_queue_(tts_queue),
+      tts_interrupt_event_(tts_interrupt_event),
+      sound_queue_(sound_queue) {
+    auto* panel = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    lbl_path_ = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(_("Current path:")));
+    sizer->Add(lbl_path_, 0, wxALL, 10);
+    txt_path_ = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_PROCESS_ENTER);
+    sizer->Add(txt_path_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    folder_list_ = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
+    folder_list_->InsertColumn(0, wxString::FromUTF8(_("Folder")), wxLIST_FORMAT_LEFT, 450);
+    sizer->Add(folder_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    btn_ok_ = new wxButton(panel, wxID_OK, wxString::FromUTF8(_("Select this folder")));
+    btn_cancel_ = new wxButton(panel, wxID_CANCEL, wxString::FromUTF8(_("Cancel")));
+    buttons->Add(btn_ok_, 0, wxALL, 5);
+    buttons->Add(btn_cancel_, 0, wxALL, 5);
+    sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
+    panel->SetSizer(sizer);
+
+    folder_list_->Bind(wxEVT_KEY_DOWN, &AccessibleDirDialog::_on_key_down, this);
+    folder_list_->Bind(wxEVT_LIST_ITEM_SELECTED, &AccessibleDirDialog::_on_select, this);
+    folder_list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &AccessibleDirDialog::_on_activate, this);
+    txt_path_->Bind(wxEVT_TEXT_ENTER, &AccessibleDirDialog::_on_path_entered, this);
+    for (wxWindow* control : {static_cast<wxWindow*>(txt_path_), static_cast<wxWindow*>(btn_ok_),
+                              static_cast<wxWindow*>(btn_cancel_), static_cast<wxWindow*>(folder_list_)})
+        control->Bind(wxEVT_SET_FOCUS, &AccessibleDirDialog::_on_focus_control, this);
+    respeak_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { _speak(respeak_text_); });
+    interrupt_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        try {
+            if (tts_queue_) tts_queue_->put(SpeechRequest::interrupt());
+        } catch (...) {
+        }
+    });
+
+    _populate_list(false);
+    CentreOnParent();
+}
+
+void AccessibleDirDialog::_speak(const std::string& text) {
+    if (!tts_queue_ || text.empty()) return;
+    try {
+        tts_queue_->put(SpeechRequest::speak_purge(text));
+    } catch (...) {
+    }
+}
+
+void AccessibleDirDialog::_play_boundary_sound() {
+    if (!sound_queue_) return;
+    try {
+        sound_queue_->put(SoundRequest::sound(ToneParams{{800.0}, 100.0, 1}));
+    } catch (...) {
+    }
+}
+
+int AccessibleDirDialog::selected_row() const {
+    return static_cast<int>(folder_list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
+void AccessibleDirDialog::select_first_row() {
+    // A selection change like any other: the selection handler speaks the row.
+    folder_list_->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    folder_list_->EnsureVisible(0);
+}
+
+void AccessibleDirDialog::_populate_list(bool announce) {
+    folder_list_->DeleteAllItems();
+    const FolderBrowser::Listed listed = browser_.list();
+    txt_path_->ChangeValue(wxString::FromUTF8(browser_.path_text()));
+    // The start of a long path in view.
+    CallAfter([this] {
+        txt_path_->SetInsertionPoint(0);
+        txt_path_->ShowPosition(0);
+    });
+    if (listed == FolderBrowser::Listed::access_denied) {
+        _speak(_("Access denied to this folder."));
+        _go_up();
+        return;
+    }
+    if (listed == FolderBrowser::Listed::failed) {
+        // The box waits its turn and does not hold the listing: the folder stays the current
+        // one, with the rows read before the failure.
+        show_accessible_error(this, this, browser_.error());
+    }
+    const auto& rows = browser_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        folder_list_->InsertItem(static_cast<long>(i), wxString::FromUTF8(rows[i]));
+    if (announce) _speak(browser_.showing_drives() ? _("Drives") : browser_.opened_text());
+    if (!rows.empty())
+        select_first_row();
+    else if (announce && !browser_.showing_drives())
+        _speak(_("Empty folder"));
+}
+
+void AccessibleDirDialog::_go_up() {
+    if (!browser_.go_up()) {
+        _play_boundary_sound();
+        return;
+    }
+    _populate_list(true);
+}
+
+void AccessibleDirDialog::_speak_current_selection() {
+    const int row = selected_row();
+    if (row < 0) return;
+    respeak_text_ = folder_list_->GetItemText(row).utf8_string();
+    respeak_timer_.StartOnce(kRespeakDelayMs);
+}
+
+void AccessibleDirDialog::announce_and_select_first_item() {
+    folder_list_->SetFocus();
+    if (folder_list_->GetItemCount() > 0)
+        select_first_row();
+    else
+        _speak(_("Empty folder"));
+}
+
+void AccessibleDirDialog::_on_focus_control(wxFocusEvent& event) {
+    event.Skip();
+    wxObject* control = event.GetEventObject();
+    if (control == txt_path_) {
+        _speak(_("Current path:") + " " + txt_path_->GetValue().utf8_string());
+    } else if (auto* button = dynamic_cast<wxButton*>(control)) {
+        _speak(button->GetLabelText().utf8_string());
+    } else if (control == folder_list_) {
+        const int row = selected_row();
+        if (folder_list_->GetItemCount() == 0)
+            _speak(_("Empty folder"));
+        else if (row >= 0)
+            _speak(folder_list_->GetItemText(row).utf8_string());
+        else
+            _speak(_("Folder list"));
+    }
+}
+
+void AccessibleDirDialog::_on_select(wxListEvent& event) {
+    _speak(folder_list_->GetItemText(event.GetIndex()).utf8_string());
+    event.Skip();
+}
+
+void AccessibleDirDialog::_on_activate(wxListEvent&) {
+    if (browser_.open_row(selected_row())) _populate_list(true);
+}
+
+void AccessibleDirDialog::_on_key_down(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const int row = selected_row();
+    const int last = folder_list_->GetItemCount() - 1;
+    if (key == WXK_BACK) {
+        _go_up();
+        return;
+    }
+    if ((key == WXK_UP && row == 0) || (key == WXK_DOWN && row == last)) {
+        _play_boundary_sound();
+        _speak_current_selection();
+        return;
+    }
+    if (key == WXK_CONTROL && tts_interrupt_event_) {
+        tts_interrupt_event_->set();
+        interrupt_timer_.StartOnce(kInterruptDelayMs);
+        event.Skip();
+        return;
+    }
+    if (key == WXK_ESCAPE) {
+        if (IsModal()) EndModal(wxID_CANCEL);
+        return;
+    }
+    if (tts_interrupt_event_) tts_interrupt_event_->set();
+    event.Skip();
+}
+
+void AccessibleDirDialog::_on_path_entered(wxCommandEvent&) {
+    if (browser_.enter_path(txt_path_->GetValue().utf8_string())) {
+        _populate_list(true);
+        folder_list_->SetFocus();
+        return;
+    }
+    _speak(_("Path does not exist or is not a folder."));
+    _play_boundary_sound();
+}
+
+}  // namespace vornix

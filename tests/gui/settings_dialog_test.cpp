@@ -1,0 +1,316 @@
+// The spoken settings dialog over the real main window under Xvfb: Ctrl+P's command opens it
+// after its spoken title, the categories and the controls are heard as the keys move, the
+// game profile lays its values, Cancel leaves the file as it was, OK saves and applies, a
+// changed language gives its notice and is spoken at the next start, the voice test is heard
+// with the page's values, and an unusable programs folder keeps the dialog open.
+// Keys are typed with wxUIActionSimulator; while the dialog runs modally, the test's steps
+// run from a timer inside its event loop.
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+// The generic box needs the declarations of the native one first.
+#include <wx/generic/msgdlgg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/lang.h"
+#include "app/my_frame.h"
+#include "app/settings.h"
+#include "common/language.h"
+#include "common/paths.h"
+#include "dialogs/settings_dialog.h"
+#include "gui_test_support.h"
+// After the wxWidgets headers, so that `_` is this system's function.
+#include "common/i18n.h"
+
+namespace vornix {
+namespace {
+
+using namespace gui_test;
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    void open(const std::string& language = "en") {
+        nlohmann::json settings = {{"language", language},
+                                   {"check_updates_on_start", false},
+                                   {"collect_analytics", false},
+                                   {"programs_folder", sandbox_.programs_dir()}};
+        std::ofstream(settings_path()) << settings.dump(4);
+        set_language(language);
+        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
+        ASSERT_TRUE(pump_until([&] { return transcript().find(_("Ready")) != std::string::npos; }))
+            << transcript();
+    }
+    void TearDown() override {
+        if (frame_) frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+        set_language("en");
+    }
+    std::filesystem::path settings_path() const {
+        return std::filesystem::path(sandbox_.config_dir()) / SETTINGS_FILE_NAME;
+    }
+    SettingsDialog* dialog() const { return open_box<SettingsDialog>(); }
+    // The condition: `text` heard as a whole utterance after the mark.
+    std::function<bool()> heard(const std::string& text) {
+        return [this, text] { return sandbox_.find(text, mark_) >= 0; };
+    }
+    // Without a window manager the keyboard follows the pointer: it rests on the window. (No
+    // pumping here: the steps run from a timer inside the modal loops.)
+    static void rest_pointer_on(wxWindow* window) {
+        wxUIActionSimulator().MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    }
+    // The step that opens the dialog, and the one that waits for its first announcement.
+    Script::Step open_settings() {
+        return {[] { return true; }, [this] {
+                    mark_ = sandbox_.heard().size();
+                    frame_->commands().run(CommandId::settings);
+                }};
+    }
+    Script::Step opened() {
+        return {[this] { return dialog() && sandbox_.find("Categories: General", mark_) >= 0; },
+                [this] {
+                    rest_pointer_on(dialog());
+                    // The title came first.
+                    EXPECT_LT(sandbox_.find("Settings", mark_), sandbox_.find("Categories: General", mark_));
+                }};
+    }
+    // A key typed into the dialog; what it makes heard is looked for after it.
+    std::function<void()> press(int code, int modifiers = wxMOD_NONE) {
+        return [this, code, modifiers] {
+            mark_ = sandbox_.heard().size();
+            wxUIActionSimulator().Char(code, modifiers);
+        };
+    }
+    // OK as its button's click.
+    std::function<void()> click_ok() {
+        return [this] {
+            mark_ = sandbox_.heard().size();
+            wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+            wxWindow* ok = dialog()->FindWindow(wxID_OK);
+            click.SetEventObject(ok);
+            ok->GetEventHandler()->ProcessEvent(click);
+        };
+    }
+    std::string transcript() const {
+        std::string all;
+        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
+    // Runs the steps inside the dialog's modal loop (the first one opens it) to their end.
+    void run(std::vector<Script::Step> inside) {
+        // A step that never comes would leave the dialog's modal loop running: the guard ends
+        // it, so the test fails instead of hanging.
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* modal = dynamic_cast<wxDialog*>(window); modal && modal->IsModal())
+                    modal->EndModal(wxID_CANCEL);
+        });
+        guard.StartOnce(static_cast<int>(kHangGuard.count()));
+        Script opener({open_settings()});
+        inside.insert(inside.begin(), opened());
+        Script script(std::move(inside));
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << ": " << transcript();
+    }
+    static Script::Step step(std::function<bool()> ready, std::function<void()> act) {
+        return {std::move(ready), std::move(act)};
+    }
+    static std::function<bool()> now() {
+        return [] { return true; };
+    }
+    // Into the Voice page and on to the pitch slider, heard step by step; `then` follows.
+    std::vector<Script::Step> to_the_pitch_slider(std::vector<Script::Step> then) {
+        std::vector<Script::Step> steps = {
+            step(now(), press(WXK_DOWN)),
+            step(heard("Voice"), press(WXK_RETURN)),
+            step(heard("Enable TTS: checked"), press(WXK_TAB)),
+            // No voice stored: the choice has no selection.
+            step(heard("Voice: "), press(WXK_TAB)),
+        };
+        steps.insert(steps.end(), then.begin(), then.end());
+        return steps;
+    }
+
+    Sandbox sandbox_;
+    MyFrame* frame_ = nullptr;
+    size_t mark_ = 0;
+};
+
+TEST_F(SettingsDialogTest, CategoriesControlsAndThePitchSliderAreHeard) {
+    open();
+    run(to_the_pitch_slider({
+        step(heard("Voice pitch: 50"), press(WXK_RIGHT)),
+        step(heard("55"), press(WXK_RIGHT)),
+        step(heard("60"), press(WXK_RIGHT)),
+        step(heard("65"), press(WXK_RIGHT)),
+        step(heard("70"), press(WXK_RIGHT)),
+        step(heard("75"), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    }));
+    mark_ = 0;
+    EXPECT_TRUE(pump_until(heard("Cancelled"))) << transcript();
+    EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
+    EXPECT_LT(sandbox_.find("Cancelled"), sandbox_.find("Interactive mode", sandbox_.find("Cancelled")));
+}
+
+TEST_F(SettingsDialogTest, TheGameProfileSetsItsValuesAndOkSavesThem) {
+    open();
+    std::vector<Script::Step> steps;
+    steps.push_back(step(now(), press(WXK_DOWN)));
+    for (const char* category : {"Voice", "Sounds", "Storage", "Program start"})
+        steps.push_back(step(heard(category), press(WXK_DOWN)));
+    steps.push_back(step(heard("Profile"), press(WXK_RETURN)));
+    steps.push_back(step(heard("Profiles: Programmer profile"), press(WXK_DOWN)));
+    steps.push_back(step(heard("Game profile"), press(WXK_TAB)));
+    steps.push_back(step(heard("Activate selected profile"), press(' ')));
+    steps.push_back(step(heard("Game profile set."), [this] {
+        const SettingsForm& form = dialog()->form();
+        EXPECT_EQ(form.get(setting::startup_action), "catalog");
+        EXPECT_EQ(form.get(setting::after_run_action), "startup_screen");
+        EXPECT_TRUE(form.get(setting::run_after_open_from_catalog));
+        EXPECT_TRUE(form.get(setting::suppress_load_errors_after_loading));
+        EXPECT_FALSE(form.get(setting::announce_running_on_start));
+        auto* startup = dynamic_cast<wxChoice*>(dialog()->control_for("startupaction"));
+        ASSERT_NE(startup, nullptr);
+        EXPECT_EQ(startup->GetStringSelection().utf8_string(), "Program catalog");
+        // Laid without change speech: the notice is all that was heard.
+        EXPECT_EQ(sandbox_.find("Program catalog", mark_), -1) << transcript();
+    }));
+    steps.push_back(step(now(), click_ok()));
+    steps.push_back(step([this] { return dialog() == nullptr; }, [] {}));
+    run(std::move(steps));
+    mark_ = 0;
+    EXPECT_TRUE(pump_until(heard("Settings saved."))) << transcript();
+    EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
+    const auto saved = nlohmann::json::parse(file_bytes(settings_path()));
+    EXPECT_EQ(saved["startupaction"], "catalog");
+    EXPECT_EQ(saved["after_run_action"], "startup_screen");
+    EXPECT_EQ(saved["run_after_open_from_catalog"], true);
+    EXPECT_EQ(saved["announce_running_on_start"], false);
+    EXPECT_EQ(saved["language"], "en");
+    EXPECT_EQ(frame_->services().settings()["startupaction"], "catalog");
+}
+
+TEST_F(SettingsDialogTest, CancelChangesNothing) {
+    open();
+    const std::string before = file_bytes(settings_path());
+    const Settings settings_before = frame_->services().settings();
+    run({
+        step(now(), press(WXK_RETURN)),
+        step(heard("Check updates after startup: not checked"), press(' ')),
+        step(heard("checked"), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    });
+    mark_ = 0;
+    EXPECT_TRUE(pump_until(heard("Cancelled"))) << transcript();
+    EXPECT_EQ(file_bytes(settings_path()), before);
+    EXPECT_EQ(frame_->services().settings(), settings_before);
+}
+
+TEST_F(SettingsDialogTest, AChangedLanguageGivesItsNoticeAndTheNextStartSpeaksIt) {
+    open("en");
+    run({
+        step(now(), press(WXK_RETURN)),
+        step(heard("Check updates after startup: not checked"), press(WXK_TAB)),
+        step(heard("Application language: English"), press(WXK_UP)),
+        step(heard("Čeština"), click_ok()),
+        step(heard("Information: Language changed. Changes will take effect after restarting the "
+                   "application. Press Enter."),
+             [] {}),
+        step([] { return open_box<wxGenericMessageDialog>() != nullptr; },
+             [this] {
+                 // The dialog waits for the notice to be answered.
+                 EXPECT_NE(dialog(), nullptr);
+                 rest_pointer_on(open_box<wxGenericMessageDialog>());
+             }),
+        step(now(), press(WXK_RETURN)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    });
+    mark_ = 0;
+    EXPECT_TRUE(pump_until(heard("Settings saved."))) << transcript();
+    EXPECT_EQ(nlohmann::json::parse(file_bytes(settings_path()))["language"], "cs");
+    // The interface keeps its language until the next start.
+    EXPECT_EQ(get_language(), "en");
+
+    frame_->Close(true);
+    frame_ = nullptr;
+    pump_for(100ms);
+    mark_ = sandbox_.heard().size();
+    set_language(read_saved_language(sandbox_.config_dir()));
+    frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+    EXPECT_TRUE(pump_until([&] { return transcript().find("Připraven") != std::string::npos; })) << transcript();
+}
+
+TEST_F(SettingsDialogTest, TheVoiceTestIsHeardWithTheNewRate) {
+    open();
+    run(to_the_pitch_slider({
+        step(heard("Voice pitch: 50"), press(WXK_TAB)),
+        step(heard("Voice rate: 50"), press(WXK_RIGHT)),
+        step(heard("55"), press(WXK_RIGHT)),
+        step(heard("60"), press(WXK_TAB)),
+        step(heard("Voice volume: 100"), press(WXK_TAB)),
+        step(heard("Voice test"), press(' ')),
+        step(heard("This is the test of voice settings."), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    }));
+    // The sentence was spoken at the page's rate (12 on the scale of 0 to 20 is +2), and the
+    // saved voice was in force again afterwards.
+    std::ifstream in(sandbox_.transcript_path());
+    std::string line;
+    std::vector<int> rates;
+    int test_rate = -100;
+    while (std::getline(in, line)) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_discarded()) continue;
+        if (entry.value("spoken", "") == "This is the test of voice settings.") test_rate = entry.value("rate", -100);
+        else if (test_rate != -100) rates.push_back(entry.value("rate", -100));
+    }
+    EXPECT_EQ(test_rate, 2);
+    mark_ = 0;
+    ASSERT_TRUE(pump_until(heard("Cancelled"))) << transcript();
+    for (int rate : rates) EXPECT_EQ(rate, 0);
+}
+
+TEST_F(SettingsDialogTest, AnUnusableProgramsFolderKeepsTheDialogOpen) {
+    open();
+    const std::string before = file_bytes(settings_path());
+    run({
+        step(now(), [this] {
+                 auto* field = dynamic_cast<wxTextCtrl*>(dialog()->control_for("programs_folder"));
+                 ASSERT_NE(field, nullptr);
+                 field->ChangeValue("relative/folder");
+             }),
+        step(now(), click_ok()),
+        step([] { return open_box<wxGenericMessageDialog>() != nullptr; },
+             [this] {
+                 EXPECT_GE(sandbox_.find("Error. The folder for saved programs must be a full path: "
+                                         "relative/folder. Press Enter.", mark_), 0) << transcript();
+                 rest_pointer_on(open_box<wxGenericMessageDialog>());
+             }),
+        step(now(), press(WXK_RETURN)),
+        // Still open, the field focused and heard.
+        step(heard("Folder with saved programs: relative/folder"),
+             [this] { EXPECT_NE(dialog(), nullptr); }),
+        step(now(), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    });
+    EXPECT_EQ(file_bytes(settings_path()), before);
+}
+
+}  // namespace
+}  // namespace vornix
+
+VORNIX_GUI_TEST_MAIN()
