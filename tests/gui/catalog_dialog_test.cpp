@@ -49,7 +49,10 @@ public:
     }
     void announce(const std::string& text, double) override { record("announce: " + text); }
     Settings& settings() override { return settings_; }
-    void save_settings() override { ++saves; }
+    bool save_settings() override {
+        ++saves;
+        return true;
+    }
     void apply_settings() override {}
     std::string language() const override { return "en"; }
     SpeechQueue* owner_tts_queue() override { return &queue_; }
