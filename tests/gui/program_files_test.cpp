@@ -45,7 +45,8 @@ protected:
     void SetUp() override {
         set_language("en");
         init_czech_locale_for_sort();
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        services_ = std::make_shared<AppServices>();
+        frame_ = new MyFrame(services_, get_app_name(), false);
         // Error boxes are closed as soon as they are up; their messages are kept.
         box_closer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* w : wxTopLevelWindows) {
@@ -125,6 +126,8 @@ protected:
     }
 
     Sandbox sandbox_;
+    // Kept here too: the shutdown steps are read after the toolkit has deleted the window.
+    std::shared_ptr<AppServices> services_;
     MyFrame* frame_ = nullptr;
     wxTimer box_closer_;
     std::vector<std::string> boxes_;
@@ -277,7 +280,7 @@ TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYe
 
     // Yes: saved before the window goes.
     frame_->Close();
-    ASSERT_TRUE(pump_until([&] { return frame_->shutdown_steps().size() > 0; })) << transcript();
+    ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; })) << transcript();
     driver.Stop();
     EXPECT_EQ(captions, (std::vector<std::string>{"Save changes", "Save changes"}));
     EXPECT_EQ(read_bytes(program("game.txt")), "10 PRINT 1\r\n20 PRINT 2");
@@ -288,7 +291,7 @@ TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
     frame_->editor->SetValue("  \n\t\n");
     EXPECT_FALSE(frame_->_editor_dirty);
     frame_->Close();
-    ASSERT_TRUE(pump_until([&] { return frame_->shutdown_steps().size() > 0; }));
+    ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; }));
     EXPECT_EQ(count(kQuestion), 0);
     frame_ = nullptr;
 }
