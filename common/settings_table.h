@@ -84,10 +84,10 @@ constexpr SettingRow not_in_defaults(SettingRow row) {
 
 // The twenty keys of the defaults in the order of the file, then the keys that only their
 // writers add.
-inline constexpr std::array<SettingRow, 24> SETTING_ROWS = [] {
+inline constexpr std::array<SettingRow, 25> SETTING_ROWS = [] {
     using namespace setting_rows;
     namespace choices = setting_choices;
-    return std::array<SettingRow, 24>{{
+    return std::array<SettingRow, 25>{{
         {.key = "programs_folder", .type = SettingType::folder, .default_text = "Vornix Basic"},
         boolean("voice_enabled", true),
         nullable_text("voice_name"),
@@ -115,6 +115,9 @@ inline constexpr std::array<SettingRow, 24> SETTING_ROWS = [] {
         // The host of the maker's web server ("name" or "name:port"); kept out of the
         // defaults, so only a user who chose another server has it in the file.
         not_in_defaults(text("server_host", "www.kelmor.cz", {})),
+        // The maker's public key that every installer must be signed with (64 hexadecimal
+        // digits); empty until the release key is committed, so every installer is refused.
+        not_in_defaults(text("update_public_key", "", {})),
     }};
 }();
 
@@ -182,6 +185,8 @@ inline constexpr TextSetting language = setting_key<SettingType::text>("language
 inline constexpr TextSetting startup_action = setting_key<SettingType::text>("startupaction");
 inline constexpr BoolSetting quit_after_run = setting_key<SettingType::boolean>("quit_after_run");
 inline constexpr TextSetting server_host = setting_key<SettingType::text>("server_host");
+inline constexpr TextSetting update_public_key =
+    setting_key<SettingType::text>("update_public_key");
 }  // namespace setting
 
 // The default value of a row as it is stored; a folder's default lies in `documents_dir`.

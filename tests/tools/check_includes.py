@@ -31,6 +31,7 @@ RULES = {
     "input": ("app/", "basic/"),
     "dialogs": ("app/",),
     "net": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
+    "updates": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
