@@ -1,5 +1,6 @@
 // The first-start question over the main window: spoken before its box appears without
-// holding the GUI thread, cut short by a fresh press of Ctrl, and its answer applied.
+// holding the GUI thread, cut short by a fresh press of Ctrl, and its answer applied; and
+// the speaking before a box that the start-up's dialogs share.
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -47,17 +48,25 @@ void MyFrame::_show_first_run_dialog() {
     });
     _ctrl_monitor->Start(kCtrlPollMs);
 
-    // The box comes once, by whichever comes first: the end of the speech or the limit.
-    auto shown = std::make_shared<bool>(false);
-    auto show_box = [this, shown, guard_before] {
-        if (*shown) return;
-        *shown = true;
-        _ask_first_run_question(guard_before);
+    _speak_then(first_start_spoken_text(), kQuestionSpeechLimit,
+                [this, guard_before] { _ask_first_run_question(guard_before); });
+}
+
+void MyFrame::_speak_then(const std::string& text, std::chrono::milliseconds limit,
+                          std::function<void()> then) {
+    // Whichever comes first, the end of the speech or the limit, runs `then`; the other
+    // finds it done.
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    auto run_once = [pending] {
+        if (!*pending) return;
+        auto call = std::move(*pending);
+        *pending = nullptr;
+        call();
     };
-    _speak_nonblocking_with_done(first_start_spoken_text(), show_box);
+    _speak_nonblocking_with_done(text, run_once);
     std::weak_ptr<MyFrame*> token = alive_;
-    post_to_gui_later(kQuestionSpeechLimit, [token, show_box] {
-        if (token.lock()) show_box();
+    post_to_gui_later(limit, [token, run_once] {
+        if (token.lock()) run_once();
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/lang.h"
 #include "app/speech.h"
+#include "app/usage_events.h"
 #include "audio/sound_mixer.h"
 #include "audio/speech_front_ends.h"
 #include "basic/program_line.h"
@@ -230,13 +231,10 @@ void MyFrame::post_to_frame(std::function<void(MyFrame&)> call) {
 
 // The silent update check (updates subsystem): nothing yet.
 void MyFrame::_silent_update_check() {}
-// The anonymous usage event (updates subsystem): nothing is sent yet.
-void MyFrame::send_analytics(const std::string&, const std::string&) {}
-// The post-update notice (updates subsystem) is not built yet; what it does after it has
-// been heard is: the start-up screen opens, the application menu for "menu" or the
-// catalogue for "catalog" (the conversational loop waits for it).
-void MyFrame::_show_post_update_dialog() {
-    _show_startup_screen(get_startup_action(services_->settings()));
+// The anonymous usage event: sent on a thread of its own with the settings of this moment.
+void MyFrame::send_analytics(const std::string& action, const std::string& data) {
+    const bool started = send_usage_event(services_->settings(), action, data);
+    if (usage_event_observer) usage_event_observer(action, started);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -301,6 +301,9 @@ public:
     // (when set) sees each one first. Tests watch the cues with it.
     void _put_sound(SoundRequest request);
     std::function<void(const SoundRequest&)> sound_request_observer;
+    // When set, told of each usage event asked for (its action) and whether its report was
+    // started; tests see the start's event with it.
+    std::function<void(const std::string& action, bool started)> usage_event_observer;
 
     // What closing did, in order; read by the tests of the shutdown sequence.
     const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
@@ -413,6 +416,13 @@ private:
     // speech has ended (or after two seconds); the answer applied after the box has closed.
     void _show_first_run_dialog();
     void _ask_first_run_question(bool guard_before);
+    // The post-update notice's box, once its text has been spoken (or after two seconds);
+    // then the marker cleared and saved and the start-up screen posted.
+    void _show_post_update_box(const std::string& message, bool guard_before);
+    // Speaks `text` as blocking speech without holding the GUI thread and runs `then` once
+    // on it: when the text has been heard, or after `limit` while the speech goes on.
+    void _speak_then(const std::string& text, std::chrono::milliseconds limit,
+                     std::function<void()> then);
     void _show_about_when_heard(std::shared_ptr<Event> announced,
                                 std::chrono::steady_clock::time_point deadline,
                                 const std::string& text);

@@ -174,8 +174,8 @@ HttpsResponse fetch(const HttpsRequest& request, const std::atomic<bool>* cancel
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_error);
     std::string form;
-    if (request.form) {
-        form = encode_form(h, *request.form);
+    if (request.encoded_form || request.form) {
+        form = request.encoded_form ? *request.encoded_form : encode_form(h, *request.form);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, form.c_str());
     }

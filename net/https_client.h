@@ -37,6 +37,9 @@ struct HttpsRequest {
     ResponseKind kind = ResponseKind::text;
     // Set: a POST of these fields, URL-encoded (application/x-www-form-urlencoded).
     std::optional<FormFields> form;
+    // Set (in place of `form`): a POST of this body byte for byte, already form-encoded by
+    // the caller, whose encoding may differ from curl's (a blank as "+", say).
+    std::optional<std::string> encoded_form;
     // The longest the whole transfer may take, and the connection alone.
     std::chrono::milliseconds timeout{15000};
     std::chrono::milliseconds connect_timeout{10000};

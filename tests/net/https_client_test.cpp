@@ -167,6 +167,20 @@ TEST_F(HttpsClient, AFormIsPostedUrlEncoded) {
     EXPECT_EQ(requests.back().path, "/vornix/interpreter/analytics/track.php");
 }
 
+TEST_F(HttpsClient, AnEncodedFormIsPostedByteForByte) {
+    // curl would write a blank as %20; this body's "+" and its escapes must arrive untouched.
+    const std::string body = "action=play_game&data=hry%2F%C5%BD%C3%A1ba+a.bas&uuid=u+1";
+    HttpsRequest request;
+    request.url = server_->url("/vornix/interpreter/analytics/track.php");
+    request.encoded_form = body;
+    const HttpsResponse response = https_fetch(request);
+    ASSERT_TRUE(response.ok()) << response.error;
+    const auto requests = server_->requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, "POST");
+    EXPECT_EQ(requests.back().body, body);
+}
+
 // Calls posted to the "GUI thread": kept until the test runs them.
 class PostedCalls {
 public:
