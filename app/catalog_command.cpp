@@ -1,6 +1,7 @@
 // The program catalogue command over the main window: the catalogue browser, the download
-// of the chosen program on a thread of its own, and its opening in the editor and the
-// interpreter, spoken, and run when the settings say so.
+// of the chosen program on a thread of its own, the save question when it would replace a
+// modified program, and its opening in the editor and the interpreter through the program
+// files' installer, spoken, and run when the settings say so.
 //
 // Threads: GUI thread, except the loading worker of the browser and the download thread,
 // which work on copies of the settings values they need (the settings dialog may replace
@@ -156,70 +157,52 @@ void MyFrame::_open_catalog_download(std::string bytes, CatalogOpener opener) {
         show_error_dialog(_("A program is running: the program from the catalog was not opened."));
         return;
     }
-    const Settings& settings = services_->settings();
-    const bool suppress_errors = read_setting(settings, setting::suppress_load_errors_after_loading);
-    const bool run_now = read_setting(settings, setting::run_after_open_from_catalog);
-    CatalogOpening opening = open_catalog_download(bytes, opener, suppress_errors);
-    if (opening.erase_output) _erase_output();
-    std::weak_ptr<MyFrame*> token = alive_;
-    // Taken before `opening` moves into the continuation.
-    std::string editor_text = opening.editor_text;
-    std::optional<std::vector<VornixBasicLine>> lines = opening.lines;
-    _install_catalog_program(
-        editor_text, lines,
-        [token, opening = std::move(opening), run_now](bool installed) mutable {
-            auto self = token.lock();
-            if (!self || !installed) return;
-            MyFrame& frame = **self;
-            const bool read_later = opening.run_setting_read_after_sentence;
-            // The sentence first: interactive mode's "Ready" waits behind it.
-            frame._speak_nonblocking_with_done(
-                opening.sentence, [token, errors = std::move(opening.errors), run_now, read_later] {
-                    auto self = token.lock();
-                    if (!self) return;
-                    (*self)->_speak_catalog_errors(errors, [token, run_now, read_later] {
-                        auto self = token.lock();
-                        if (!self) return;
-                        MyFrame& frame = **self;
-                        const bool run = read_later ? read_setting(frame.services_->settings(),
-                                                                   setting::run_after_open_from_catalog)
-                                                    : run_now;
-                        if (run)
-                            frame._trigger_run_from_thread();
-                        else
-                            frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
-                    });
-                });
-            // Interactive mode at once, quietly: its "Ready" is heard at the end of the opening.
-            frame._reset_to_conversational_mode(false, false);
-        });
+    // Asked once the bytes are here, just before they replace the editor's program, so that
+    // changes made while the download ran are offered for saving too. Escape discards them.
+    _offer_save_before_replacing([this, bytes = std::move(bytes), opener] {
+        const Settings& settings = services_->settings();
+        const bool suppress_errors = read_setting(settings, setting::suppress_load_errors_after_loading);
+        const bool run_now = read_setting(settings, setting::run_after_open_from_catalog);
+        CatalogOpening opening = open_catalog_download(bytes, opener, suppress_errors);
+        if (opening.erase_output) _erase_output();
+        std::weak_ptr<MyFrame*> token = alive_;
+        // Taken before `opening` moves into the continuation.
+        std::string editor_text = opening.editor_text;
+        std::optional<std::vector<VornixBasicLine>> lines = opening.lines;
+        // The downloaded program has no file: a later save asks for a name.
+        install_program(
+            std::move(editor_text), std::move(lines), std::nullopt, _("ERROR parsing file: %s"),
+            [token, opening = std::move(opening), run_now](bool installed) mutable {
+                auto self = token.lock();
+                if (!self || !installed) return;
+                (*self)->_announce_catalog_opening(std::move(opening), run_now);
+            });
+    });
 }
 
-void MyFrame::_install_catalog_program(const std::string& text,
-                                       const std::optional<std::vector<VornixBasicLine>>& lines,
-                                       std::function<void(bool)> done) {
+void MyFrame::_announce_catalog_opening(CatalogOpening opening, bool run_now) {
     std::weak_ptr<MyFrame*> token = alive_;
-    run_->release_field([token, text, lines, done = std::move(done)] {
-        auto self = token.lock();
-        if (!self) return;
-        MyFrame& f = **self;
-        if (lines) {
-            VornixInterpreter& interpreter = f.services_->interpreter();
-            interpreter.reset();
-            try {
-                if (!lines->empty()) interpreter.load_program(*lines);
-            } catch (const std::exception& error) {
-                f.show_error_dialog(format_message(_("ERROR parsing file: %s"), {error.what()}));
-                done(false);
-                return;
-            }
-        }
-        f.current_program_filename.reset();
-        f.editor->ChangeValue(wxString::FromUTF8(text));
-        f._mark_editor_saved_state();
-        if (!lines) f._sync_program_from_editor();
-        done(true);
-    });
+    const bool read_later = opening.run_setting_read_after_sentence;
+    // The sentence first: interactive mode's "Ready" waits behind it.
+    _speak_nonblocking_with_done(
+        opening.sentence, [token, errors = std::move(opening.errors), run_now, read_later] {
+            auto self = token.lock();
+            if (!self) return;
+            (*self)->_speak_catalog_errors(errors, [token, run_now, read_later] {
+                auto self = token.lock();
+                if (!self) return;
+                MyFrame& frame = **self;
+                const bool run = read_later ? read_setting(frame.services_->settings(),
+                                                           setting::run_after_open_from_catalog)
+                                            : run_now;
+                if (run)
+                    frame._trigger_run_from_thread();
+                else
+                    frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+            });
+        });
+    // Interactive mode at once, quietly: its "Ready" is heard at the end of the opening.
+    _reset_to_conversational_mode(false, false);
 }
 
 void MyFrame::_speak_catalog_errors(std::vector<std::string> errors, std::function<void()> then) {

@@ -196,6 +196,11 @@ public:
     // Loads the file at `path` (".bas" in any letter case: tokenised, anything else: a
     // listing) on a worker, after asking whether to save a modified program first.
     void open_program_file(const std::string& path);
+    // Calls `replace` (which puts another program in the editor's place) at once when the
+    // editor holds no modified program; otherwise asks the save question first: Yes saves
+    // (Save as for a program without a name) and replaces only once the program has been
+    // saved, No replaces, Escape keeps the program and announces interactive mode.
+    void _offer_save_before_replacing(std::function<void()> replace);
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
     // Throws the interpreter's error (a program too large for the memory). Only while no
     // BASIC executes (RunController::release_field).
@@ -211,7 +216,9 @@ public:
                          std::function<void(bool)> done);
 
     // Ctrl+S: saves under the current program's path, or asks for a name as Save as does.
-    void on_save_program();
+    // `after_saved` runs once the save's confirmation has been heard, in place of the
+    // mode's announcement; never when nothing was saved.
+    void on_save_program(std::function<void()> after_saved = {});
     // Ctrl+Shift+S: asks for a name, then saves.
     void on_save_program_as();
     // Writes the editor's program to `path` (".txt": the listing, else tokenised); true when
@@ -485,11 +492,11 @@ private:
     void _report_catalog_download_error(const std::string& description);
     // Opens the downloaded bytes (never while a program runs), speaks the result and its
     // load errors one after the other, then runs the program or announces interactive mode.
+    // Asks the save question first when the editor's program is modified.
     void _open_catalog_download(std::string bytes, CatalogOpener opener);
+    // Once the program is in place: the sentence, the errors, then the run or the mode.
+    void _announce_catalog_opening(CatalogOpening opening, bool run_now);
     void _speak_catalog_errors(std::vector<std::string> errors, std::function<void()> then);
-    void _install_catalog_program(const std::string& text,
-                                  const std::optional<std::vector<VornixBasicLine>>& lines,
-                                  std::function<void(bool)> done);
     // The application menu over this window, modal; wxID_OK when a command was chosen.
     int _run_application_menu();
 
@@ -505,7 +512,8 @@ private:
                                                  std::string pathname);
     // A refusal while a program runs: true (and `reason` spoken) when one runs.
     bool _refuse_during_run(const std::string& reason);
-    void _announce_saved();
+    // "Program saved to '<name>'.", then `after_saved`, or the current mode without it.
+    void _announce_saved(const std::string& name, std::function<void()> after_saved);
     // A close that waits for the answer to the save question, or was answered already.
     bool _close_after_answer = false;
 

@@ -223,27 +223,30 @@ void MyFrame::load_file() {
 }
 
 void MyFrame::open_program_file(const std::string& path) {
-    auto start = [this, path] {
+    _offer_save_before_replacing([this, path] {
         std::weak_ptr<MyFrame*> frame = alive_;
         if (lower_extension(path) == ".bas")
             std::thread(&MyFrame::_load_program_in_background, frame, services_, path).detach();
         else
             std::thread(&MyFrame::_load_text_program_in_background, frame, services_, path).detach();
-    };
+    });
+}
+
+void MyFrame::_offer_save_before_replacing(std::function<void()> replace) {
     if (!_has_unsaved_program()) {
-        start();
+        replace();
         return;
     }
     // Another program would replace the modified one: the user says first whether to save it.
     _ask_save_question(
         _("Program has been modified. Do you want to save it before opening another program?"),
-        [this, start](int answer) {
+        [this, replace = std::move(replace)](int answer) {
             if (answer == wxID_YES) {
-                on_save_program();
-                if (_editor_dirty) return;  // not saved (a failure was reported): nothing opens
-                start();
+                // Once the save has been confirmed; a program modified again meanwhile is
+                // asked about again. Nothing saved (a failure was reported): nothing opens.
+                on_save_program([this, replace] { _offer_save_before_replacing(replace); });
             } else if (answer == wxID_NO) {
-                start();
+                replace();
             } else {
                 _reset_to_conversational_mode();
             }
@@ -362,13 +365,18 @@ void MyFrame::_load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
 // ---------------------------------------------------------------------------------------
 // Saving
 
-void MyFrame::on_save_program() {
+void MyFrame::on_save_program(std::function<void()> after_saved) {
     if (_refuse_during_run(_("Cannot save while a program is running."))) return;
     if (current_program_filename && !current_program_filename->empty()) {
         if (_save_program_to_path(*current_program_filename))
+            // The name is the saved file's, even when another program has its place by the
+            // time the confirmation is said.
             post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs),
-                              [token = std::weak_ptr<MyFrame*>(alive_)] {
-                                  if (auto self = token.lock()) (*self)->_announce_saved();
+                              [token = std::weak_ptr<MyFrame*>(alive_),
+                               name = base_name(*current_program_filename),
+                               after_saved = std::move(after_saved)]() mutable {
+                                  if (auto self = token.lock())
+                                      (*self)->_announce_saved(name, std::move(after_saved));
                               });
         return;
     }
@@ -380,10 +388,14 @@ void MyFrame::on_save_program_as() {
     notify(_("This command is not available yet."));
 }
 
-void MyFrame::_announce_saved() {
-    const std::string name = current_program_filename ? base_name(*current_program_filename) : "";
+void MyFrame::_announce_saved(const std::string& name, std::function<void()> after_saved) {
     _speak_nonblocking_with_done(format_message(_("Program saved to '%s'."), {name}),
-                                 [this] { _announce_current_mode(); });
+                                 [this, after_saved = std::move(after_saved)] {
+                                     if (after_saved)
+                                         after_saved();
+                                     else
+                                         _announce_current_mode();
+                                 });
 }
 
 bool MyFrame::_save_program_to_path(const std::string& path) {

@@ -1,5 +1,6 @@
 // The command table: every command has its row and its place, no shortcut is taken twice,
-// and a command without a handler says that it is not available yet.
+// no two menus of the menu bar share their Alt letter in any language, and a command
+// without a handler says that it is not available yet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 #include <sstream>
 
 #include "app/command_table.h"
+#include "app/lang.h"
+#include "common/i18n.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "temp_folder.h"
 
 namespace vornix {
 namespace {
@@ -79,6 +85,40 @@ TEST(CommandTable, NoTwoCommandsShareAShortcut) {
                               << " belongs to command " << static_cast<int>(it->second);
     }
     EXPECT_EQ(normalised("Shift+Ctrl+s"), normalised("Ctrl+Shift+S"));
+}
+
+// The letter after the single "&" of a translated menu title, in lower case; empty when the
+// title has none.
+std::u32string mnemonic(const std::string& title) {
+    const std::u32string text = utf8_to_u32(title);
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != U'&') continue;
+        if (text[i + 1] == U'&') {
+            ++i;  // "&&" shows a literal "&"
+            continue;
+        }
+        return to_lower(text.substr(i + 1, 1));
+    }
+    return {};
+}
+
+TEST(CommandTable, EachMenuOfTheBarHasAnAltLetterOfItsOwnInEveryLanguage) {
+    set_app_dir(testing::build_program_folder());
+    const CommandTable table;
+    for (const char* code : {"cs", "sk", "es", "en"}) {
+        SCOPED_TRACE(code);
+        set_language(code);
+        std::map<std::u32string, std::string> taken;
+        for (const Menu& menu : table.menus()) {
+            const std::string title = _(menu.title);
+            const std::u32string letter = mnemonic(title);
+            EXPECT_FALSE(letter.empty()) << title;
+            const auto [it, inserted] = taken.emplace(letter, title);
+            EXPECT_TRUE(inserted) << title << " shares its letter with " << it->second;
+        }
+    }
+    set_translator(nullptr);
+    set_app_dir("");
 }
 
 TEST(CommandTable, ShortcutsAreModifiersAndOneKey) {

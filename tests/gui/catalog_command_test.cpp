@@ -1,6 +1,7 @@
 // The program catalogue with the real main window under Xvfb against a local HTTPS server:
 // Ctrl+K lists and speaks the catalogue, failures are spoken, new programs are announced,
-// and a chosen program is downloaded, opened and, when the settings say so, run.
+// and a chosen program is downloaded, opened (after the save question when the editor's
+// program is modified) and, when the settings say so, run, kept inside the programs folder.
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -15,6 +16,7 @@
 #include "common/gui_post.h"
 #include "common/language.h"
 #include "dialogs/program_database_dialog.h"
+#include "dialogs/save_question_dialog.h"
 #include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
 #include "tests/support/https_test_server.h"
@@ -420,6 +422,125 @@ TEST_F(CatalogCommandTest, F2ReadsTheInstructionsInTheViewerThenTheCatalogueIsHe
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_EQ(viewer_title, "Hangman");
     EXPECT_EQ(requests_for("/" + kPrograms + "hangman.txt"), 1u);
+}
+
+std::string read_file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadReplacesIt) {
+    const std::string question =
+        "Program has been modified. Do you want to save it before opening another program? "
+        "Press Enter for Yes, N for No, or Escape to Cancel.";
+    struct Case {
+        const char* what;
+        int key;
+        bool named;     // the modified program has a file of its own
+        bool replaced;  // the downloaded program takes its place
+    };
+    const Case cases[] = {
+        {"No", 'n', false, true},
+        {"Escape", WXK_ESCAPE, false, false},
+        {"Yes", WXK_RETURN, true, true},
+    };
+    const auto mine = std::filesystem::path(sandbox_.programs_dir()) / "mine.txt";
+    server_.put_file(kCatalogPath, kCatalog);
+    server_.put_file(kPrograms + "hangman.txt", "10 PRINT \"NEW\"\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(mine);
+        std::filesystem::remove(sandbox_.transcript_path());
+        const size_t requests = requests_for("/" + kPrograms + "hangman.txt");
+        open();
+        if (c.named) frame_->current_program_filename = mine.string();
+        frame_->editor->SetValue("10 REM mine");
+        ASSERT_TRUE(frame_->_editor_dirty);
+        open_catalogue();
+        std::vector<Script::Step> steps = {
+            {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_RETURN)},
+            {[&] { return sandbox_.find(question, mark_) >= 0 && open_modal<SaveQuestionDialog>(); },
+             press(c.key)},
+        };
+        if (c.replaced) steps.push_back({heard("Text program loaded from catalog into the editor."), [] {}});
+        steps.push_back({heard("Interactive mode"), [] {}});
+        Script script(std::move(steps));
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        // The program was fetched before the question, once.
+        EXPECT_EQ(requests_for("/" + kPrograms + "hangman.txt"), requests + 1);
+        // Asked once.
+        EXPECT_EQ(sandbox_.find(question, sandbox_.find(question) + 1), -1) << transcript();
+        if (c.replaced) {
+            EXPECT_EQ(editor_text(), "10 PRINT \"NEW\"\n");
+            EXPECT_FALSE(frame_->_editor_dirty);
+            EXPECT_FALSE(frame_->current_program_filename);
+        } else {
+            pump_for(300ms);
+            EXPECT_EQ(sandbox_.find("Text program loaded from catalog into the editor."), -1) << transcript();
+            EXPECT_EQ(editor_text(), "10 REM mine");
+            EXPECT_TRUE(frame_->_editor_dirty);
+        }
+        EXPECT_EQ(std::filesystem::exists(mine), c.named);
+        if (c.named) {
+            EXPECT_EQ(read_file_text(mine), "10 REM mine");
+            // Confirmed under its own name first, then replaced.
+            const int saved = sandbox_.find("Program saved to 'mine.txt'.");
+            EXPECT_GE(saved, 0) << transcript();
+            EXPECT_LT(saved, sandbox_.find("Text program loaded from catalog into the editor."));
+        }
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideTheProgramsFolder) {
+    // Files beside the programs folder that the programs try to overwrite or load.
+    const std::filesystem::path programs = sandbox_.programs_dir();
+    const std::filesystem::path outside = programs.parent_path();
+    std::ofstream(outside / "keep.bas") << "kept";
+    std::ofstream(programs / "inside.txt") << "10 PRINT 1\r\n";
+    const std::string refused_save =
+        "ERROR on line 10 (type: BasicRuntimeError): A running program may save only into the programs folder";
+    const std::string refused_load = "Cannot open a program while a program is running.";
+    struct Case {
+        std::string line;
+        std::string heard;          // the first utterance that follows
+        std::filesystem::path made;  // a file the line creates, or empty
+    };
+    const Case cases[] = {
+        {"10 SAVE \"" + (outside / "keep.bas").string() + "\"", refused_save, {}},
+        {"10 SAVE \"" + (outside / "new.bas").string() + "\"", refused_save, {}},
+        {"10 SAVE \"../new.bas\"", refused_save, {}},
+        {"10 SAVE \"sub/../../new.txt\"", refused_save, {}},
+        {"10 LOAD \"../keep.bas\"", refused_load, {}},
+        {"10 LOAD \"inside\"", refused_load, {}},
+        // Inside the folder the program may save.
+        {"10 SAVE \"made.txt\":PRINT \"SAVED\"", "SAVED", programs / "made.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        server_.put_file(kCatalogPath, R"([{"name": "Zly", "url": "zly.txt"}])");
+        server_.put_file(kPrograms + "zly.txt", c.line + "\r\n20 GOTO 20\r\n");
+        std::filesystem::remove(sandbox_.transcript_path());
+        open({{"run_after_open_from_catalog", true}, {"announce_running_on_start", false}});
+        open_catalogue();
+        Script script({
+            {heard("Zly, , "), press(WXK_RETURN)},
+            {heard("Text program loaded from catalog into the editor."), [] {}},
+            {heard_start(c.heard), [] {}},
+        });
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        if (!c.made.empty()) EXPECT_TRUE(std::filesystem::exists(c.made));
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+        EXPECT_EQ(read_file_text(outside / "keep.bas"), "kept");
+        EXPECT_FALSE(std::filesystem::exists(outside / "new.bas"));
+        EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));
+        EXPECT_EQ(read_file_text(programs / "inside.txt"), "10 PRINT 1\r\n");
+        if (!c.made.empty()) std::filesystem::remove(c.made);
+    }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ const MenuCase kMenuCases[] = {
      {"&File", "&Input", "&Program", "&Editor", "&Window", "&Help"},
      "Open program\tCtrl+O", "Exit\tAlt+F4", "Interactive mode", "About"},
     {"sk", "Prekladač Vornix Basicu",
-     {"&Súbor", "&Vstup", "&Program", "&Editor", "&Okno", "&Pomocník"},
+     {"&Súbor", "&Vstup", "&Program", "&Editor", "&Okno", "Pomo&cník"},
      "Otvoriť program\tCtrl+O", "Koniec\tAlt+F4", "Interaktívny režim", "O aplikácii"},
 };
 
