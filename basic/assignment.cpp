@@ -74,7 +74,7 @@ void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
 
 bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
     // A DEF FN function of that name, or a variable not made yet: the general way.
-    if (!user_functions.empty() && user_functions.count(assignment.expression.front().upper())) return false;
+    if (find_user_function(assignment.expression.front().upper())) return false;
     Value* held = assignment.scalar.find(scalar_vars);
     auto* text = held ? std::get_if<std::u32string>(held) : nullptr;
     if (!text) return false;

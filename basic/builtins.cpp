@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "basic/errors.h"
 #include "basic/memory_map.h"
@@ -24,21 +25,32 @@ int64_t clamp_for_slices(const BigInt& value) {
     return v > limit ? limit : (v < -limit ? -limit : v);
 }
 
-const Value& arg(const std::vector<Value>& args, size_t index) {
-    if (index >= args.size()) throw IndexError(_("list index out of range"));
-    return args[index];
+const Value& arg(const BuiltinArguments& args, size_t index) { return args.at(index); }
+
+double number_arg(const BuiltinArguments& args, size_t index) { return read_number(args.at(index)); }
+
+const std::u32string& text_arg(BuiltinArguments& args, size_t index) { return args.text(index); }
+
+BigInt whole_arg(const BuiltinArguments& args, size_t index) { return read_integer(args.at(index)); }
+
+// read_integer of the argument clamped as clamp_for_slices clamps it; a number of moderate
+// size skips the big integer.
+int64_t slice_arg(const BuiltinArguments& args, size_t index) {
+    const Value& value = args.at(index);
+    if (const double* number = std::get_if<double>(&value)) {
+        const double whole = std::trunc(*number);
+        if (std::fabs(whole) < 4.6e18) return static_cast<int64_t>(whole);  // inside the clamp
+    }
+    return clamp_for_slices(read_integer(value));
 }
 
-double number_arg(const std::vector<Value>& args, size_t index) {
-    return read_number(arg(args, index));
-}
-
-std::u32string text_arg(const std::vector<Value>& args, size_t index) {
-    return value_text(arg(args, index));
-}
-
-BigInt whole_arg(const std::vector<Value>& args, size_t index) {
-    return read_integer(arg(args, index));
+// The piece from a to b of text argument 0 (slice_text's rule): cut out of the argument
+// itself when it is owned here, else copied out of the caller's text.
+Value text_piece(BuiltinArguments& args, std::optional<int64_t> a, std::optional<int64_t> b) {
+    if (!args.owns(0)) return slice_text(args.text(0), a, b);
+    std::u32string text = args.take_text(0);
+    slice_text_in_place(text, a, b);
+    return text;
 }
 
 std::u32string two_digits(int v) {
@@ -74,12 +86,12 @@ MemoryMap& memory_of(VornixInterpreter& interpreter) {
     return *interpreter.memory_map;
 }
 
-int64_t peek_address(VornixInterpreter& interpreter, const std::vector<Value>& args) {
+int64_t peek_address(VornixInterpreter& interpreter, BuiltinArguments& args) {
     // An address beyond 64 bits is out of range as surely as the clamped one.
     return memory_of(interpreter).peek(whole_arg(args, 0).saturated_int64());
 }
 
-int inp_value(VornixInterpreter& interpreter, const std::vector<Value>& args) {
+int inp_value(VornixInterpreter& interpreter, BuiltinArguments& args) {
     auto port = static_cast<double>(whole_arg(args, 0).low_bits() & 0xFFFF);
     return interpreter._inp_port(port);
 }
@@ -92,10 +104,10 @@ struct Entry {
 // The functions with an argument list that compute a value. DEC and HEX$ receive their one
 // argument evaluated from raw tokens.
 const Entry ENTRIES[] = {
-        {Word::Len, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Len, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return static_cast<double>(text_arg(a, 0).size());
          }},
-        {Word::Int, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Int, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              const Value& v = arg(a, 0);
              if (is_string(v)) throw TypeError(_("INT needs a number, not a text."));
              double x = std::get<double>(v);
@@ -103,106 +115,105 @@ const Entry ENTRIES[] = {
              if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
              return std::floor(x);
          }},
-        {Word::Peek, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+        {Word::Peek, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
              return static_cast<double>(peek_address(in, a));
          }},
-        {Word::PeekS, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+        {Word::PeekS, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
              return padded_hex(peek_address(in, a));
          }},
-        {Word::Inp, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+        {Word::Inp, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
              return static_cast<double>(inp_value(in, a));
          }},
-        {Word::InpS, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+        {Word::InpS, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
              return padded_hex(inp_value(in, a));
          }},
-        {Word::LeftS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
-             std::u32string s = text_arg(a, 0);
-             return slice_text(s, 0, clamp_for_slices(whole_arg(a, 1)));
+        {Word::LeftS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+             return text_piece(a, 0, slice_arg(a, 1));
          }},
-        {Word::RightS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
-             std::u32string s = text_arg(a, 0);
-             int64_t count = clamp_for_slices(whole_arg(a, 1));
+        {Word::RightS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+             text_arg(a, 0);  // a missing text is reported before a missing count
+             int64_t count = slice_arg(a, 1);
              // No characters from the right are none at all (a slice from -0 would be the
              // whole text); a negative count keeps the slice's own result.
              if (count == 0) return std::u32string();
-             return slice_text(s, -count, std::nullopt);
+             return text_piece(a, -count, std::nullopt);
          }},
-        {Word::MidS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
-             int64_t start = clamp_for_slices(whole_arg(a, 1));
+        {Word::MidS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+             int64_t start = slice_arg(a, 1);
              if (start < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
-             std::u32string s = text_arg(a, 0);
-             int64_t length = clamp_for_slices(whole_arg(a, 2));
-             return slice_text(s, start - 1, start - 1 + length);
+             text_arg(a, 0);
+             int64_t length = slice_arg(a, 2);
+             return text_piece(a, start - 1, start - 1 + length);
          }},
-        {Word::Asc, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
-             std::u32string s = text_arg(a, 0);
+        {Word::Asc, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+             const std::u32string& s = text_arg(a, 0);
              if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
              return static_cast<double>(s[0]);
          }},
-        {Word::ChrS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::ChrS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              BigInt code = whole_arg(a, 0);
              int64_t c = code.saturated_int64();
              if (c < 0 || c > 255) throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
              return std::u32string(1, static_cast<char32_t>(c));
          }},
-        {Word::Val, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Val, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return val_function(arg(a, 0));
          }},
-        {Word::StrS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::StrS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return str_function(arg(a, 0));
          }},
-        {Word::Abs, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Abs, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return std::fabs(number_arg(a, 0));
          }},
-        {Word::Atn, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Atn, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return std::atan(number_arg(a, 0));
          }},
-        {Word::Cos, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Cos, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return trig(std::cos, number_arg(a, 0));
          }},
-        {Word::Sin, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Sin, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return trig(std::sin, number_arg(a, 0));
          }},
-        {Word::Tan, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Tan, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return trig(std::tan, number_arg(a, 0));
          }},
-        {Word::Deg, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Deg, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return number_arg(a, 0) * (180.0 / std::numbers::pi);
          }},
-        {Word::Rad, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Rad, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return number_arg(a, 0) * (std::numbers::pi / 180.0);
          }},
-        {Word::Exp, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Exp, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              return checked_result(std::exp(x), x);
          }},
-        {Word::Log, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Log, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return logarithm(std::log, number_arg(a, 0));
          }},
-        {Word::Lde, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Lde, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return logarithm(std::log10, number_arg(a, 0));
          }},
-        {Word::Sgn, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Sgn, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
          }},
-        {Word::Sqr, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Sqr, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              if (x < 0) throw ValueError(_("The argument for SQR cannot be negative."));
              return std::sqrt(x);
          }},
-        {Word::Dec, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::Dec, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return to_double_checked(read_hex(text_arg(a, 0)));
          }},
-        {Word::HexS, [](VornixInterpreter&, const std::vector<Value>& a) -> Value {
+        {Word::HexS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              return hex_text(whole_arg(a, 0));
          }},
-        {Word::Rnd, [](VornixInterpreter& in, const std::vector<Value>& a) -> Value {
+        {Word::Rnd, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
              if (a.size() != 1)
                  throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
              double x;
              try {
-                 x = read_number(a[0]);
+                 x = read_number(a.at(0));
              } catch (const ValueError&) {
                  throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
              }
@@ -221,6 +232,48 @@ constexpr size_t FIRST = static_cast<size_t>(Word::Len);
 constexpr size_t COUNT = static_cast<size_t>(Word::Dvm) - FIRST;
 
 }  // namespace
+
+// --- The arguments ---
+
+BuiltinArguments::Slot& BuiltinArguments::next_slot() {
+    if (count_ < INLINE_SLOTS) return inline_slots_[count_++];
+    ++count_;
+    return more_slots_.emplace_back();
+}
+
+const BuiltinArguments::Slot& BuiltinArguments::slot(size_t index) const {
+    return index < INLINE_SLOTS ? inline_slots_[index] : more_slots_[index - INLINE_SLOTS];
+}
+
+BuiltinArguments::Slot& BuiltinArguments::slot(size_t index) {
+    return const_cast<Slot&>(std::as_const(*this).slot(index));
+}
+
+const Value& BuiltinArguments::at(size_t index) const {
+    if (index >= count_) throw IndexError(_("list index out of range"));
+    const Slot& s = slot(index);
+    return s.held ? *s.held : s.owned;
+}
+
+bool BuiltinArguments::owns(size_t index) const {
+    return index < count_ && slot(index).held == nullptr;
+}
+
+const std::u32string& BuiltinArguments::text(size_t index) {
+    const Value& value = at(index);
+    if (const auto* held_text = std::get_if<std::u32string>(&value)) return *held_text;
+    Slot& s = slot(index);
+    s.owned = number_text_u32(std::get<double>(value));
+    s.held = nullptr;
+    return std::get<std::u32string>(s.owned);
+}
+
+std::u32string BuiltinArguments::take_text(size_t index) {
+    const std::u32string& value = text(index);
+    Slot& s = slot(index);
+    if (s.held) return value;
+    return std::move(std::get<std::u32string>(s.owned));
+}
 
 BuiltinFunction builtin_function(Word word) {
     static const auto table = [] {

@@ -2,6 +2,7 @@
 // argument list, and the functions without one.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -11,7 +12,48 @@
 
 namespace vornix {
 
-using BuiltinFunction = Value (*)(VornixInterpreter&, const std::vector<Value>&);
+// The arguments of one call of a built-in function, in order. An argument may be held where
+// the caller keeps it (a scalar variable given alone is read in its place instead of copied):
+// the caller guarantees that it stays unchanged until the function returns, which holds since
+// evaluating an expression assigns no variable.
+class BuiltinArguments {
+public:
+    BuiltinArguments() = default;
+    BuiltinArguments(const BuiltinArguments&) = delete;
+    BuiltinArguments& operator=(const BuiltinArguments&) = delete;
+
+    void push(Value value) { next_slot() = {nullptr, std::move(value)}; }
+    // `held` must outlive the call.
+    void push_held(const Value& held) { next_slot().held = &held; }
+
+    size_t size() const { return count_; }
+    // Argument `index`; IndexError when there are fewer.
+    const Value& at(size_t index) const;
+    // Whether argument `index` is kept here rather than held by the caller.
+    bool owns(size_t index) const;
+    // Argument `index` as a text: a text as it is, a number as its number text.
+    const std::u32string& text(size_t index);
+    // The same as a text of the caller's own, moved out where the argument is owned here.
+    std::u32string take_text(size_t index);
+
+private:
+    struct Slot {
+        const Value* held = nullptr;  // the argument where the caller keeps it, else `owned`
+        Value owned;
+    };
+    // Most calls have one to three arguments: those need no allocation.
+    static constexpr size_t INLINE_SLOTS = 4;
+
+    Slot& next_slot();
+    const Slot& slot(size_t index) const;
+    Slot& slot(size_t index);
+
+    size_t count_ = 0;
+    std::array<Slot, INLINE_SLOTS> inline_slots_;
+    std::vector<Slot> more_slots_;
+};
+
+using BuiltinFunction = Value (*)(VornixInterpreter&, BuiltinArguments&);
 
 // The computation of a function with an argument list (is_listed_function); nullptr for the
 // four that compute nothing and for any other word.

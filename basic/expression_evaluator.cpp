@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -45,15 +46,20 @@ void check_joined_length(size_t length) {
     }
 }
 
-Value add(const Value& a, const Value& b) {
-    if (is_string(a) && is_string(b)) {
-        const std::u32string& left = std::get<std::u32string>(a);
-        const std::u32string& right = std::get<std::u32string>(b);
-        check_joined_length(left.size() + right.size());
-        return left + right;
+// result + right, the sum or the joined text made in `result` itself.
+void add_to(Value& result, const Value& right) {
+    if (auto* left = std::get_if<std::u32string>(&result)) {
+        const auto* text = std::get_if<std::u32string>(&right);
+        if (!text) cannot_join();
+        const size_t length = left->size() + text->size();
+        check_joined_length(length);
+        // A chain of short pieces grows the text once rather than at every step.
+        if (length > left->capacity()) left->reserve(std::max<size_t>(length, 2 * left->capacity() + 16));
+        left->append(*text);
+        return;
     }
-    if (is_string(a) || is_string(b)) cannot_join();
-    return std::get<double>(a) + std::get<double>(b);
+    if (is_string(right)) cannot_join();
+    result = std::get<double>(result) + std::get<double>(right);
 }
 
 Value divide(const Value& a, const Value& b) {
@@ -109,10 +115,15 @@ Value ExpressionEvaluator::parse_expression() {
     while (current_is(Word::Plus) || current_is(Word::Minus)) {
         bool plus = current_is(Word::Plus);
         next_token();
-        Value right = parse_term();
         if (plus) {
-            result = add(result, right);
+            // A variable alone is joined from where it is held, without a copy of it.
+            if (const Value* held = variable_term()) {
+                add_to(result, *held);
+                continue;
+            }
+            add_to(result, parse_term());
         } else {
+            Value right = parse_term();
             require_numbers(result, right, "-");
             result = std::get<double>(result) - std::get<double>(right);
         }
@@ -225,7 +236,7 @@ Value ExpressionEvaluator::parse_factor() {
         if (!is_uncomputed_function(word)) return result;
         // DVM, LGD, TEC, TEF go on as a name (steps below).
     }
-    if (auto name = user_function_name(token)) return call_user_function(*name);
+    if (const NamedFunction* function = user_function(token)) return call_user_function(*function);
 
     const std::u32string& text = token.text();
     if (!text.empty() && text[0] == U'"') {
@@ -235,7 +246,7 @@ Value ExpressionEvaluator::parse_factor() {
         return text.substr(1, closed ? text.size() - 2 : std::u32string::npos);
     }
     if (current_is(Word::Open)) return array_element(token);
-    return scalar_variable(token);
+    return variable_place(token);
 }
 
 Value ExpressionEvaluator::call_builtin(const Token& function) {
@@ -248,7 +259,7 @@ Value ExpressionEvaluator::call_builtin(const Token& function) {
     }
     next_token();
     VornixInterpreter::DepthGuard guard(interpreter_);
-    std::vector<Value> args;
+    BuiltinArguments args;
     if (word == Word::Dec || word == Word::HexS) {
         // The argument is taken as raw tokens up to the ")" that closes the call, so a
         // comparison or a comma inside belongs to it and goes through the entry point.
@@ -260,12 +271,12 @@ Value ExpressionEvaluator::call_builtin(const Token& function) {
             if (depth < 0) break;
             next_token();
         }
-        args.push_back(interpreter_._eval_expr_from_span(tokens_.subspan(first, position_ - first), parameter_));
+        args.push(interpreter_._eval_expr_from_span(tokens_.subspan(first, position_ - first), parameter_));
     } else if (!current_is(Word::Close)) {
-        args.push_back(parse_expression());
+        push_argument(args);
         while (current_is(Word::Comma)) {
             next_token();
-            args.push_back(parse_expression());
+            push_argument(args);
         }
     }
     if (!current_is(Word::Close)) {
@@ -278,27 +289,55 @@ Value ExpressionEvaluator::call_builtin(const Token& function) {
     return compute(interpreter_, args);
 }
 
-std::optional<std::u32string> ExpressionEvaluator::user_function_name(const Token& token) {
+void ExpressionEvaluator::push_argument(BuiltinArguments& args) {
+    // A variable that is the whole argument is passed where it is held.
+    const Token* after = position_ + 1 < tokens_.size() ? &tokens_[position_ + 1] : nullptr;
+    if (after && (after->is(Word::Comma) || after->is(Word::Close))) {
+        if (const Value* held = variable_term()) {
+            args.push_held(*held);
+            return;
+        }
+    }
+    args.push(parse_expression());
+}
+
+const Value* ExpressionEvaluator::variable_term() {
+    if (current_token == nullptr) return nullptr;
+    const Token& token = *current_token;
+    // What parse_factor reads as a scalar variable, and nothing after it that parse_power,
+    // parse_term or an array's "(" would take.
+    if (!token.is_text() || !token.is(Word::Other) || token.read_number()) return nullptr;
+    const std::u32string& text = token.text();
+    if (text.empty() || text[0] == U'"' || interpreter_.find_user_function(token.upper())) return nullptr;
+    const Token* after = position_ + 1 < tokens_.size() ? &tokens_[position_ + 1] : nullptr;
+    if (after && (after->is(Word::Open) || after->is(Word::Times) || after->is(Word::Divide) || after->is(Word::Power)))
+        return nullptr;
+    next_token();
+    return &variable_place(token);
+}
+
+const ExpressionEvaluator::NamedFunction* ExpressionEvaluator::user_function(const Token& token) {
     const auto& functions = interpreter_.user_functions;
-    if (functions.empty()) return std::nullopt;
+    if (functions.empty()) return nullptr;
     const std::u32string& upper = token.upper();
-    if (functions.count(upper)) return upper;
+    if (const NamedFunction* function = interpreter_.find_user_function(upper)) return function;
     if (token.is(Word::Fn) && current_token != nullptr && current_token->is_text()) {
         const std::u32string& letters = current_token->text();
         bool all_letters = !letters.empty();
         for (char32_t c : letters) all_letters = all_letters && is_alpha(c);
         if (all_letters) {
             std::u32string joined = U"FN" + current_token->upper();
-            if (functions.count(joined)) {
+            if (auto found = functions.find(joined); found != functions.end()) {
                 next_token();
-                return joined;
+                return &*found;
             }
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-Value ExpressionEvaluator::call_user_function(const std::u32string& name) {
+Value ExpressionEvaluator::call_user_function(const NamedFunction& function) {
+    const std::u32string& name = function.first;
     if (!current_is(Word::Open)) {
         throw ValueError(format_message(_("Expected '(' after function call '%s'."), {utf8(name)}));
     }
@@ -313,9 +352,8 @@ Value ExpressionEvaluator::call_user_function(const std::u32string& name) {
             format_message(_("Expected ')' after argument for function '%s'."), {utf8(name)}));
     }
     next_token();
-    const UserFunction& function = interpreter_.user_functions.at(name);
-    const FunctionParameter parameter{function.param_name, argument};
-    return interpreter_._eval_expr_from_tokens(function.expression_tokens, &parameter);
+    const FunctionParameter parameter{function.second.param_name, argument};
+    return interpreter_._eval_expr_from_tokens(function.second.expression_tokens, &parameter);
 }
 
 Value ExpressionEvaluator::array_element(const Token& token) {
@@ -349,11 +387,8 @@ Value ExpressionEvaluator::array_element(const Token& token) {
     return it->second.get_value(indices);
 }
 
-Value ExpressionEvaluator::scalar_variable(const Token& token) {
-    if (parameter_) {
-        std::u32string key = normalize_var_name(token);
-        if (key == parameter_->key) return parameter_->value;
-    }
+const Value& ExpressionEvaluator::variable_place(const Token& token) {
+    if (parameter_ && names_variable(token, parameter_->key)) return parameter_->value;
     // The place where the token's variable was found last, while the map keeps its state.
     Token::Remembered& remembered = token.remembered();
     if (remembered.generation == scalar_vars_.generation() && remembered.place)
@@ -365,8 +400,7 @@ Value ExpressionEvaluator::scalar_variable(const Token& token) {
     }
     bool string_var = !token.text().empty() && token.text().back() == U'$';
     Value initial = string_var ? Value(std::u32string()) : Value(0.0);
-    scalar_vars_.emplace(key, initial);
-    return initial;
+    return scalar_vars_.emplace(std::move(key), std::move(initial)).first->second;
 }
 
 // --- The entry point ---

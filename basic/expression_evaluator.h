@@ -14,8 +14,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "basic/builtins.h"
 #include "basic/token.h"
 #include "basic/value_conversions.h"
 #include "basic/variables.h"
@@ -54,11 +56,21 @@ public:
     const Token* current_token = nullptr;
 
 private:
+    using NamedFunction = VornixInterpreter::UserFunctionEntry;
+
     Value call_builtin(const Token& function);
-    std::optional<std::u32string> user_function_name(const Token& token);
-    Value call_user_function(const std::u32string& name);
+    // One argument of a built-in function, evaluated or held where it is kept.
+    void push_argument(BuiltinArguments& args);
+    // The scalar variable under the cursor when it makes a whole term alone, read where it
+    // is held (the cursor passes it); else nullptr, and the cursor stays.
+    const Value* variable_term();
+    // The DEF FN function a name token calls (FN A joins the next token), or null.
+    const NamedFunction* user_function(const Token& token);
+    Value call_user_function(const NamedFunction& function);
     Value array_element(const Token& token);
-    Value scalar_variable(const Token& token);
+    // The scalar variable a token names where it is held (the function's parameter first),
+    // created on its first use.
+    const Value& variable_place(const Token& token);
     bool current_is(Word word) const;
 
     std::span<const Token> tokens_;

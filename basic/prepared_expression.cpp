@@ -338,7 +338,6 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
 bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value) const {
     double stack[MAX_STACK];
     size_t top = 0;  // number of values on the stack
-    const bool has_functions = !interpreter.user_functions.empty();
     for (const Step& step : steps_) {
         switch (step.op) {
             case Op::Constant:
@@ -346,7 +345,7 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
                 continue;
             case Op::Variable: {
                 const Variable& variable = variables_[step.variable];
-                if (has_functions && interpreter.user_functions.count(variable.upper)) return false;
+                if (interpreter.find_user_function(variable.upper)) return false;
                 const Value* variable_value = variable.slot.find(interpreter.scalar_vars);
                 if (!variable_value) return false;
                 const double* number = std::get_if<double>(variable_value);
@@ -368,7 +367,7 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
             }
             case Op::Element: {
                 const Array& array = arrays_[step.variable];
-                if (has_functions && interpreter.user_functions.count(array.upper)) return false;
+                if (interpreter.find_user_function(array.upper)) return false;
                 const BasicArray* held = array.slot.find(interpreter.array_vars);
                 if (!held || held->is_string || held->dims.size() != step.indices) return false;
                 top -= step.indices;

@@ -56,7 +56,7 @@ public:
             return true;
         }
         const Variable& variable = variables_[only.variable];
-        if (!interpreter.user_functions.empty() && interpreter.user_functions.count(variable.upper)) return false;
+        if (interpreter.find_user_function(variable.upper)) return false;
         const Value* variable_value = variable.slot.find(interpreter.scalar_vars);
         const double* number = variable_value ? std::get_if<double>(variable_value) : nullptr;
         if (!number) return false;

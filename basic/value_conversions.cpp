@@ -1,7 +1,9 @@
 #include "basic/value_conversions.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <utility>
 
 #include "basic/errors.h"
 #include "common/format.h"
@@ -162,29 +164,63 @@ std::u32string hex_text(const BigInt& value) {
     return value.is_negative() ? U"-" + digits : digits;
 }
 
-std::u32string slice_text(const std::u32string& text, std::optional<int64_t> a,
-                          std::optional<int64_t> b) {
-    const auto length = static_cast<int64_t>(text.size());
+namespace {
+
+// The positions [from, to) of a slice from a (included) to b (excluded) of a text of
+// `length` characters; to <= from gives nothing.
+std::pair<int64_t, int64_t> slice_bounds(int64_t length, std::optional<int64_t> a, std::optional<int64_t> b) {
     auto place = [length](std::optional<int64_t> p, int64_t missing) {
         if (!p) return missing;
         int64_t v = *p < 0 ? *p + length : *p;
         return v < 0 ? 0 : (v > length ? length : v);
     };
-    int64_t from = place(a, 0);
-    int64_t to = place(b, length);
+    return {place(a, 0), place(b, length)};
+}
+
+// The decimal digits of a whole number whose magnitude is below 2^63, after `prefix`.
+std::u32string whole_digits(double whole, std::u32string_view prefix) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(whole)).ptr;
+    std::u32string text;
+    text.reserve(prefix.size() + static_cast<size_t>(end - digits));
+    text.append(prefix);
+    for (const char* c = digits; c != end; ++c) text.push_back(static_cast<char32_t>(*c));
+    return text;
+}
+
+// Below this magnitude a whole double converts to a 64-bit integer exactly.
+constexpr double WHOLE_INT64_LIMIT = 9.2e18;
+
+}  // namespace
+
+std::u32string slice_text(std::u32string_view text, std::optional<int64_t> a, std::optional<int64_t> b) {
+    const auto [from, to] = slice_bounds(static_cast<int64_t>(text.size()), a, b);
     if (to <= from) return {};
-    return text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    return std::u32string(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+}
+
+void slice_text_in_place(std::u32string& text, std::optional<int64_t> a, std::optional<int64_t> b) {
+    const auto [from, to] = slice_bounds(static_cast<int64_t>(text.size()), a, b);
+    if (to <= from) {
+        text.clear();
+        return;
+    }
+    text.resize(static_cast<size_t>(to));
+    text.erase(0, static_cast<size_t>(from));
 }
 
 std::u32string whole_or_number_text(double value) {
-    if (std::isfinite(value) && value == std::trunc(value))
+    if (std::isfinite(value) && value == std::trunc(value)) {
+        if (std::fabs(value) < WHOLE_INT64_LIMIT) return whole_digits(value, {});
         return ascii_u32(BigInt::from_double(value).to_string());
+    }
     return number_text_u32(value);
 }
 
 std::u32string str_function(const Value& value) {
     if (is_string(value)) return std::get<std::u32string>(value);
     double x = std::get<double>(value);
+    if (x == std::trunc(x) && std::fabs(x) < WHOLE_INT64_LIMIT) return whole_digits(x, x >= 0 ? U" " : U"");
     std::u32string text = whole_or_number_text(x);
     return x >= 0 ? U" " + text : text;
 }

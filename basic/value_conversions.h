@@ -58,8 +58,9 @@ BigInt read_hex(std::u32string_view text);
 std::u32string hex_text(const BigInt& value);
 // The piece of `text` from a (included) to b (excluded): negative positions count from the
 // end, both are clamped to 0..length; a missing a means 0, a missing b the length.
-std::u32string slice_text(const std::u32string& text, std::optional<int64_t> a,
-                          std::optional<int64_t> b);
+std::u32string slice_text(std::u32string_view text, std::optional<int64_t> a, std::optional<int64_t> b);
+// The same piece made of `text` itself, without a copy.
+void slice_text_in_place(std::u32string& text, std::optional<int64_t> a, std::optional<int64_t> b);
 // STR$: a whole number in all its digits, any other number as its number text; a blank in
 // front of numbers 0 and above (and +inf); a text unchanged.
 std::u32string str_function(const Value& value);

@@ -45,6 +45,26 @@ std::u32string normalize_var_name(const Token& name) {
     return name.to_text();
 }
 
+bool names_variable(const Token& name, std::u32string_view key) {
+    if (name.is_text()) {
+        std::u32string_view text = name.text();
+        const bool string_variable = !text.empty() && text.back() == U'$';
+        if (string_variable) text.remove_suffix(1);
+        text = text.substr(0, 2);
+        if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; })) {
+            // ASCII upper-cases one character to one, as normalize_var_name does.
+            if (text.empty()) return key.empty();
+            if (key.size() != text.size() + (string_variable ? 1 : 0)) return false;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const char32_t c = text[i];
+                if ((c >= U'a' && c <= U'z' ? c - (U'a' - U'A') : c) != key[i]) return false;
+            }
+            return !string_variable || key.back() == U'$';
+        }
+    }
+    return normalize_var_name(name) == key;
+}
+
 BasicArray::BasicArray(const std::vector<int64_t>& dimensions, bool is_string)
     : is_string(is_string) {
     if (dimensions.empty()) throw ValueError(_("The array must have at least one dimension."));

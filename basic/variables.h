@@ -34,6 +34,8 @@ inline std::u32string normalize_var_name(const char32_t* name) {
 // A token that is not a text gives its text form (an integer in decimal, a double's
 // number text), as a name that is no name at all does.
 std::u32string normalize_var_name(const Token& name);
+// normalize_var_name(name) == key, mostly without making the key.
+bool names_variable(const Token& name, std::u32string_view key);
 
 // An index that integer_index held at the edge of 64 bits, as the program gave it: its
 // position among the indices and its decimal digits, for the error message.

@@ -304,6 +304,15 @@ public:
     VariableMap scalar_vars;
     ArrayMap array_vars;
     std::unordered_map<std::u32string, UserFunction> user_functions;
+    // The DEF FN function of an upper-cased name with its name, or null. Every function name
+    // is "FN" and one or two letters, so most names are answered without a look-up.
+    using UserFunctionEntry = std::pair<const std::u32string, UserFunction>;
+    const UserFunctionEntry* find_user_function(const std::u32string& upper) const {
+        if (user_functions.empty() || upper.size() < 3 || upper.size() > 4 || upper[0] != U'F' || upper[1] != U'N')
+            return nullptr;
+        const auto found = user_functions.find(upper);
+        return found == user_functions.end() ? nullptr : &*found;
+    }
     std::vector<Value> data_values;
     int64_t data_pointer = 0;
 

@@ -196,6 +196,9 @@ public:
     }
     ~ConsoleHost() {
         done_ = true;
+        // A request of no kind wakes each worker at once rather than after its wait runs out.
+        speech_.put(vornix::SpeechRequest{});
+        sound_.put(vornix::SoundRequest{});
         for (auto& worker : workers_) worker.join();
         interpreter_.reset();
         memory_.reset();
@@ -253,8 +256,10 @@ private:
         while (!done_ || !queue.empty()) {
             auto request = queue.get(std::chrono::milliseconds(20));
             if (!request) continue;
-            std::string line = describe(*request);
-            std::fprintf(stderr, "%s\n", line.c_str());
+            if (request->kind != decltype(request->kind)::None) {
+                std::string line = describe(*request);
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
             if (request->done) request->done->set();
             queue.task_done();
         }
