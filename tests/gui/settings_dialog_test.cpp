@@ -6,6 +6,7 @@
 // Keys are typed with wxUIActionSimulator; while the dialog runs modally, the test's steps
 // run from a timer inside its event loop.
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 // The generic box needs the declarations of the native one first.
@@ -22,6 +23,7 @@
 #include "app/settings.h"
 #include "common/language.h"
 #include "common/paths.h"
+#include "dialogs/folder_chooser_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -119,7 +121,8 @@ protected:
                 if (auto* modal = dynamic_cast<wxDialog*>(window); modal && modal->IsModal())
                     modal->EndModal(wxID_CANCEL);
         });
-        guard.StartOnce(static_cast<int>(kHangGuard.count()));
+        // Periodic: a dialog opened inside another one is ended first, the outer one next time.
+        guard.Start(static_cast<int>(kHangGuard.count()));
         Script opener({open_settings()});
         inside.insert(inside.begin(), opened());
         Script script(std::move(inside));
@@ -308,6 +311,136 @@ TEST_F(SettingsDialogTest, AnUnusableProgramsFolderKeepsTheDialogOpen) {
         step([this] { return dialog() == nullptr; }, [] {}),
     });
     EXPECT_EQ(file_bytes(settings_path()), before);
+}
+
+// The folder chooser as the user meets it: Storage, "Select folder...", the sub-folders heard in
+// their order as the arrows move, the boundary tone at the last row, an empty folder opened
+// and chosen; the settings field then holds the chosen folder.
+TEST_F(SettingsDialogTest, TheFolderChooserIsHeardRowByRowAndItsChoiceFillsTheField) {
+    const std::filesystem::path programs = sandbox_.programs_dir();
+    for (const char* name : {"b", "Ábc", "_x", "1a"}) std::filesystem::create_directories(programs / name);
+    std::ofstream(programs / "notes.txt") << "not a folder";
+    open();
+    std::unique_ptr<Script> inside_chooser;
+    run({
+        step(now(), press(WXK_DOWN)),
+        step(heard("Voice"), press(WXK_DOWN)),
+        step(heard("Sounds"), press(WXK_DOWN)),
+        step(heard("Storage"), press(WXK_RETURN)),
+        step(heard("Folder with saved programs: " + programs.string()), press(WXK_TAB)),
+        step(heard("Select folder..."),
+             [&] {
+                 // The chooser's own steps run from their own timer inside its modal loop.
+                 inside_chooser = std::make_unique<Script>(std::vector<Script::Step>{
+                     // The title, then the first row: its selection speech made while the
+                     // chooser was built may have been cut off by the title.
+                     step([&] {
+                              const int title = sandbox_.find("Select programs folder", mark_);
+                              return open_box<AccessibleDirDialog>() && title >= 0 && sandbox_.find("1a", title) >= 0;
+                          },
+                          [&] {
+                              rest_pointer_on(open_box<AccessibleDirDialog>());
+                              // Folders only, by their lower-case character codes.
+                              wxListCtrl* list = open_box<AccessibleDirDialog>()->folder_list();
+                              std::vector<std::string> rows;
+                              for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i).utf8_string());
+                              EXPECT_EQ(rows, (std::vector<std::string>{"1a", "_x", "b", "Ábc"}));
+                          }),
+                     // The keyboard has followed the pointer into the chooser.
+                     step([] { return wxWindow::FindFocus() &&
+                                      wxGetTopLevelParent(wxWindow::FindFocus()) == open_box<AccessibleDirDialog>(); },
+                          press(WXK_DOWN)),
+                     step(heard("_x"), press(WXK_DOWN)),
+                     step(heard("b"), press(WXK_DOWN)),
+                     step(heard("Ábc"), press(WXK_DOWN)),
+                     // The last row: the tone, and the row said again after it.
+                     step(heard("Ábc"), press(WXK_RETURN)),
+                     step(heard("Opened Ábc"), [] {}),
+                     step(heard("Empty folder"), press(WXK_TAB)),
+                     step(heard("Select this folder"), press(' ')),
+                 });
+                 mark_ = sandbox_.heard().size();
+                 wxUIActionSimulator().Char(' ');
+             }),
+        step([&] { return inside_chooser->done() && !open_box<AccessibleDirDialog>(); },
+             [&] {
+                 auto* field = dynamic_cast<wxTextCtrl*>(dialog()->control_for("programs_folder"));
+                 ASSERT_NE(field, nullptr);
+                 EXPECT_EQ(field->GetValue().utf8_string(), (programs / "Ábc").string());
+             }),
+        step(heard("Folder with saved programs: " + (programs / "Ábc").string()), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    });
+}
+
+// The chooser with a mount table of its own: a typed file path is refused with its message and
+// tone, Backspace at a drive's root shows the drive list (only the file systems that hold
+// files, by their labels), and Backspace there goes nowhere and gives the tone.
+TEST_F(SettingsDialogTest, TheFolderChooserRefusesAFileAndShowsTheDrivesAboveARoot) {
+    const std::filesystem::path stick = std::filesystem::path(sandbox_.programs_dir()) / "stick";
+    std::filesystem::create_directories(stick / "games");
+    std::ofstream(stick / "notes.txt") << "not a folder";
+    open();
+    DriveSource drives;
+    const std::string table = "proc /proc proc rw 0 0\n"
+                              "/dev/sda2 / ext4 rw 0 0\n"
+                              "tmpfs /run tmpfs rw 0 0\n"
+                              "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+                              "/dev/sdb1 " + stick.string() + " vfat rw 0 0\n";
+    drives.read_mount_table = [table] { return table; };
+    drives.label_of = [](const std::string& device) { return device == "/dev/sdb1" ? "DATA" : ""; };
+    SoundQueue sounds;
+    auto tones = [&sounds] {
+        std::vector<double> frequencies;
+        while (auto request = sounds.get(std::chrono::duration<double>(0))) {
+            if (request->kind == SoundKind::SOUND) frequencies.push_back(request->tone.frequencies.at(0));
+            sounds.task_done();
+        }
+        return frequencies;
+    };
+    AccessibleDirDialog chooser(frame_, "Select programs folder", stick.string(), &frame_->services().tts_queue(),
+                                frame_->services().tts_interrupt_event(), &sounds, drives);
+    auto rows = [&chooser] {
+        std::vector<std::string> all;
+        for (int i = 0; i < chooser.folder_list()->GetItemCount(); ++i)
+            all.push_back(chooser.folder_list()->GetItemText(i).utf8_string());
+        return all;
+    };
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [&chooser](wxTimerEvent&) { chooser.EndModal(wxID_CANCEL); });
+    guard.StartOnce(static_cast<int>(kHangGuard.count()));
+    mark_ = sandbox_.heard().size();
+    Script script({
+        step([&] { return chooser.IsModal(); },
+             [&] {
+                 rest_pointer_on(&chooser);
+                 chooser.announce_and_select_first_item();
+             }),
+        step(heard("games"),
+             [&] {
+                 chooser.path_field()->SetFocus();
+                 chooser.path_field()->ChangeValue(wxString::FromUTF8((stick / "notes.txt").string()));
+                 tones();
+             }),
+        step(now(), press(WXK_RETURN)),
+        step(heard("Path does not exist or is not a folder."),
+             [&] {
+                 EXPECT_EQ(chooser.get_path(), stick.string());
+                 EXPECT_EQ(tones(), std::vector<double>{800.0});
+                 chooser.folder_list()->SetFocus();
+             }),
+        step(heard("games"), press(WXK_BACK)),
+        step(heard("Drives"),
+             [&] {
+                 EXPECT_EQ(rows(), (std::vector<std::string>{"/ (Local Disk)", stick.string() + " (DATA)"}));
+                 EXPECT_EQ(chooser.path_field()->GetValue().utf8_string(), "This PC (Drives)");
+                 EXPECT_EQ(chooser.get_path(), "");
+             }),
+        step(heard("/ (Local Disk)"), press(WXK_BACK)),
+        step([&] { return !tones().empty(); }, press(WXK_ESCAPE)),
+    });
+    EXPECT_EQ(chooser.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(script.done()) << "step " << script.next() << ": " << transcript();
 }
 
 }  // namespace
