@@ -136,7 +136,7 @@ TEST_F(CatalogCommandTest, CtrlKListsInCzechOrderAndSpeaksTheTitleAndTheFirstRec
     EXPECT_EQ(requests_for("/" + kCatalogPath), 1u);
 }
 
-TEST_F(CatalogCommandTest, EmptyMissingOrUntrustedCataloguesAreSpoken) {
+TEST_F(CatalogCommandTest, EmptyMissingUntrustedOrOversizedCataloguesAreSpoken) {
     struct Case {
         const char* what;
         std::optional<std::string> body;  // none: not on the server (404)
@@ -148,6 +148,8 @@ TEST_F(CatalogCommandTest, EmptyMissingOrUntrustedCataloguesAreSpoken) {
         {"empty", "[]", true, "Catalog is empty", false},
         {"missing", std::nullopt, true, "Error. Error loading the catalog: HTTP error 404", true},
         {"untrusted certificate", "[]", false, "Error. Error loading the catalog: ", true},
+        {"over the cap of a catalogue", std::string(8 * 1024 * 1024 + 1, ' '), true,
+         "Error. Error loading the catalog: The answer of the server is too large.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +241,7 @@ TEST_F(CatalogCommandTest, DownloadFailuresAreReportedAndLeaveTheEditorAlone) {
     const Case cases[] = {
         {"missing", "x.bas", std::nullopt, "Error. ERROR downloading from catalog: HTTP error 404", true},
         {"over the cap of a program", "x.bas", std::string(1024 * 1024 + 1, 'x'),
-         "Error. ERROR downloading from catalog: ", true},
+         "Error. ERROR downloading from catalog: The answer of the server is too large.", true},
         {"climbing out of the folder", "../x.bas", "10 PRINT 1\n",
          "Error. ERROR downloading from catalog: the address ../x.bas is not a safe HTTPS address", false},
         {"plain http", "http://127.0.0.1:9/x.bas", "10 PRINT 1\n",
