@@ -130,7 +130,9 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     const bool startup_screen = startup_action == "menu" || startup_action == "catalog";
     RunController::StartOptions start;
     start.app_name = get_app_name();
-    start.quiet = is_post_update_restart || startup_screen;
+    // After the installer's restart the post-update notice takes the announcement's place;
+    // a restart without it (the same version installed again) still says that it started.
+    start.quiet = (is_post_update_restart && first_run_after_update) || startup_screen;
     start.announcement_nonblocking = [this] { return _post_update_speech_guard.load(); };
     run_->start(std::move(start));
     if (!startup_screen)

@@ -67,6 +67,8 @@ start_app() {
     export VORNIX_CONFIG_DIR="$work/config"
     export VORNIX_VOICE="transcript:$transcript"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+    # Should anything be fetched after all, it goes to a closed port of the loopback.
+    export VORNIX_SERVER="${VORNIX_SERVER:-https://127.0.0.1:9}"
     mkdir -p "$VORNIX_CONFIG_DIR" "$work/programs"
     cat >"$VORNIX_CONFIG_DIR/settings.json" <<SETTINGS
 {"check_updates_on_start": false, "collect_analytics": false, "programs_folder": "$work/programs"${1:-}}

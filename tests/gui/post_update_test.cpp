@@ -168,6 +168,16 @@ TEST_F(PostUpdateTest, TheStartupAnnouncementDoesNotCutTheNoticeShort) {
     EXPECT_TRUE(pump_until([&] { return sandbox_->find("42", mark) >= 0; })) << transcript();
 }
 
+TEST_F(PostUpdateTest, ARestartWithoutANewVersionIsAnOrdinaryStart) {
+    // The installer put the same version in again: no notice, and the start is heard.
+    write_settings({{"last_run_version", "1.1"}});
+    open(true);
+    ASSERT_TRUE(sandbox_->wait_heard(get_app_name() + "\nReady")) << transcript();
+    EXPECT_EQ(transcript().find("updated"), std::string::npos) << transcript();
+    EXPECT_EQ(notice_box(), nullptr);
+    EXPECT_TRUE(frame_->IsEnabled());
+}
+
 TEST_F(PostUpdateTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheStartGoesOn) {
     write_settings({{"last_run_version", "1.0"}});
     bool error_box_seen = false;
