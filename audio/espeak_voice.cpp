@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "audio/audio_output.h"
+#include "audio/leading_silence.h"
 #include "audio/speech_espeak.h"
 #include "audio/speech_ssml.h"
 #include "audio/voice.h"
@@ -29,26 +30,6 @@ namespace vornix {
 namespace {
 
 constexpr int kSynthesisChunkMs = 10;
-
-// Below this magnitude (about -36 dB of full scale) a sample counts as silence: the closure
-// of a stop consonant, which espeak-ng renders as up to 40 ms of near-silence before the
-// burst of k, p, q, t and the like.
-constexpr int kNearSilence = 512;
-
-// A text of exactly one character (in UTF-8), as the key echo of a letter is.
-bool is_single_character(const std::string& text) {
-    if (text.empty()) return false;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    return length == text.size();
-}
-
-// The first sample a listener can hear, or `count` when there is none.
-int first_audible(const short* samples, int count) {
-    for (int i = 0; i < count; ++i)
-        if (std::abs(static_cast<int>(samples[i])) >= kNearSilence) return i;
-    return count;
-}
 
 std::string espeak_error_text(espeak_ERROR code) {
     switch (code) {
@@ -140,7 +121,7 @@ public:
         synth_generation_ = generation_.load();
         // A single character is heard from its first audible sample: the silence espeak-ng
         // puts before it only delays the echo of the key. Longer speech keeps its timing.
-        trimming_ = !ssml && is_single_character(text);
+        trim_.start(trims_leading_silence(text, ssml));
         {
             std::lock_guard lock(mutex_);
             synthesizing_ = true;
@@ -205,7 +186,7 @@ public:
     void WarmUp() override {
         synth_generation_ = generation_.load();
         warming_ = true;
-        trimming_ = false;
+        trim_.start(false);
         unsigned int id = 0;
         const char text[] = "a";
         espeak_Synth(text, sizeof text, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, &id, this);
@@ -229,15 +210,12 @@ private:
         if (!self) return 0;
         // Returning 1 makes espeak-ng abandon the rest of a purged utterance.
         if (self->generation_.load() != self->synth_generation_) return 1;
-        if (samples && count > 0 && self->trimming_) {
-            const int skipped = first_audible(samples, count);
-            if (skipped < count) self->trimming_ = false;
-            samples += skipped;
-            count -= skipped;
-        }
-        if (samples && count > 0) {
-            if (SDL_AudioStreamPut(self->converter_, samples,
-                                   count * static_cast<int>(sizeof(short))) != 0)
+        // A single character's leading near-silence never reaches the converter.
+        const size_t length = samples && count > 0 ? static_cast<size_t>(count) : 0;
+        const auto kept = self->trim_.keep(std::span<const short>(samples, length));
+        if (!kept.empty()) {
+            if (SDL_AudioStreamPut(self->converter_, kept.data(),
+                                   static_cast<int>(kept.size() * sizeof(short))) != 0)
                 return 1;
             if (self->warming_) {
                 SDL_AudioStreamClear(self->converter_);
@@ -290,7 +268,7 @@ private:
     SDL_AudioStream* converter_ = nullptr;   // the speech thread's alone
     std::vector<std::uint8_t> chunk_;        // the speech thread's alone
     bool warming_ = false;                   // read by the synthesis callback on the same thread
-    bool trimming_ = false;                  // the same: the utterance's silence is skipped so far
+    LeadingSilenceTrim trim_;                // the same: the utterance's leading silence
     std::vector<VoiceToken> tokens_;
     VoiceToken voice_;
     int volume_ = 100;

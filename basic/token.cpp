@@ -1,35 +1,77 @@
 #include "basic/token.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
+#include "basic/token_tables.h"
 #include "basic/value_conversions.h"
 #include "common/text.h"
 
 namespace vornix {
 namespace {
 
-Word word_of(const std::u32string& upper) {
-    static const std::unordered_map<std::u32string, Word> words = {
-        {U"+", Word::Plus}, {U"-", Word::Minus}, {U"*", Word::Times}, {U"/", Word::Divide},
-        {U"^", Word::Power}, {U"%", Word::Percent}, {U"(", Word::Open}, {U")", Word::Close},
-        {U",", Word::Comma}, {U"=", Word::Equal}, {U"<", Word::Less}, {U">", Word::Greater},
-        {U"<=", Word::LessEqual}, {U">=", Word::GreaterEqual}, {U"<>", Word::NotEqual},
-        {U"AND", Word::And}, {U"OR", Word::Or}, {U"NOT", Word::Not}, {U"FN", Word::Fn},
-        {U"PI", Word::Pi}, {U"EU", Word::Eu},
-        {U"TIME$", Word::TimeS}, {U"DATE$", Word::DateS}, {U"KEY$", Word::KeyS}, {U"POS", Word::Pos},
-        {U"XPOS", Word::XPos}, {U"YPOS", Word::YPos}, {U"TIC", Word::Tic}, {U"TIF", Word::Tif},
-        {U"LEN", Word::Len}, {U"INT", Word::Int}, {U"PEEK", Word::Peek}, {U"PEEK$", Word::PeekS},
-        {U"INP", Word::Inp}, {U"INP$", Word::InpS}, {U"LEFT$", Word::LeftS}, {U"RIGHT$", Word::RightS},
-        {U"MID$", Word::MidS}, {U"ASC", Word::Asc}, {U"CHR$", Word::ChrS}, {U"VAL", Word::Val},
-        {U"STR$", Word::StrS}, {U"ABS", Word::Abs}, {U"ATN", Word::Atn}, {U"COS", Word::Cos},
-        {U"SIN", Word::Sin}, {U"TAN", Word::Tan}, {U"DEG", Word::Deg}, {U"RAD", Word::Rad},
-        {U"EXP", Word::Exp}, {U"LOG", Word::Log}, {U"LDE", Word::Lde}, {U"SGN", Word::Sgn},
-        {U"SQR", Word::Sqr}, {U"DEC", Word::Dec}, {U"HEX$", Word::HexS}, {U"RND", Word::Rnd},
-        {U"DVM", Word::Dvm}, {U"LGD", Word::Lgd}, {U"TEC", Word::Tec}, {U"TEF", Word::Tef},
-    };
-    if (upper.empty() || upper.size() > 6) return Word::Other;
-    auto found = words.find(upper);
-    return found == words.end() ? Word::Other : found->second;
+// A word of the language: its meaning to the evaluators, its code in the tokenised
+// format, and the spelling every token of the word written in capitals shares.
+struct KnownWord {
+    Word word = Word::Other;
+    unsigned char code = 0;
+    std::shared_ptr<const Token::Spelling> spelling;
+};
+
+struct KnownWords {
+    std::unordered_map<std::u32string_view, KnownWord> by_upper;  // keys view the spellings
+    size_t longest = 0;
+};
+
+// Built on first use from constant data only (no table of another file), so that it is
+// ready whenever the first token is made; never destroyed, as tokens may outlive main.
+const KnownWords& known_words() {
+    static const KnownWords* const table = [] {
+        auto* known = new KnownWords;
+        auto entry = [known](const char* ascii) -> KnownWord& {
+            std::u32string text = ascii_u32(ascii);
+            auto found = known->by_upper.find(text);
+            if (found != known->by_upper.end()) return found->second;
+            auto spelling = std::make_shared<Token::Spelling>();
+            spelling->text = std::move(text);
+            known->longest = std::max(known->longest, spelling->text.size());
+            const std::u32string_view key = spelling->text;
+            return known->by_upper.emplace(key, KnownWord{Word::Other, 0, std::move(spelling)}).first->second;
+        };
+        static const std::pair<const char*, Word> words[] = {
+            {"+", Word::Plus}, {"-", Word::Minus}, {"*", Word::Times}, {"/", Word::Divide},
+            {"^", Word::Power}, {"%", Word::Percent}, {"(", Word::Open}, {")", Word::Close},
+            {",", Word::Comma}, {"=", Word::Equal}, {"<", Word::Less}, {">", Word::Greater},
+            {"<=", Word::LessEqual}, {">=", Word::GreaterEqual}, {"<>", Word::NotEqual},
+            {"AND", Word::And}, {"OR", Word::Or}, {"NOT", Word::Not}, {"FN", Word::Fn},
+            {"PI", Word::Pi}, {"EU", Word::Eu},
+            {"TIME$", Word::TimeS}, {"DATE$", Word::DateS}, {"KEY$", Word::KeyS}, {"POS", Word::Pos},
+            {"XPOS", Word::XPos}, {"YPOS", Word::YPos}, {"TIC", Word::Tic}, {"TIF", Word::Tif},
+            {"LEN", Word::Len}, {"INT", Word::Int}, {"PEEK", Word::Peek}, {"PEEK$", Word::PeekS},
+            {"INP", Word::Inp}, {"INP$", Word::InpS}, {"LEFT$", Word::LeftS}, {"RIGHT$", Word::RightS},
+            {"MID$", Word::MidS}, {"ASC", Word::Asc}, {"CHR$", Word::ChrS}, {"VAL", Word::Val},
+            {"STR$", Word::StrS}, {"ABS", Word::Abs}, {"ATN", Word::Atn}, {"COS", Word::Cos},
+            {"SIN", Word::Sin}, {"TAN", Word::Tan}, {"DEG", Word::Deg}, {"RAD", Word::Rad},
+            {"EXP", Word::Exp}, {"LOG", Word::Log}, {"LDE", Word::Lde}, {"SGN", Word::Sgn},
+            {"SQR", Word::Sqr}, {"DEC", Word::Dec}, {"HEX$", Word::HexS}, {"RND", Word::Rnd},
+            {"DVM", Word::Dvm}, {"LGD", Word::Lgd}, {"TEC", Word::Tec}, {"TEF", Word::Tef},
+        };
+        for (const auto& [ascii, word] : words) entry(ascii).word = word;
+        for (int code = FIRST_TOKEN_CODE; code <= LAST_TOKEN_CODE; ++code)
+            entry(STANDARD_TOKENS[code - FIRST_TOKEN_CODE]).code = static_cast<unsigned char>(code);
+        // Separators that every line has many of.
+        for (const char* separator : {":", ";", "?", "$"}) entry(separator);
+        return known;
+    }();
+    return *table;
+}
+
+const KnownWord* find_known_word(const std::u32string& upper) {
+    const KnownWords& known = known_words();
+    if (upper.size() > known.longest) return nullptr;
+    auto found = known.by_upper.find(upper);
+    return found == known.by_upper.end() ? nullptr : &found->second;
 }
 
 // Whether the text can read as a number at all: its first character after white space
@@ -45,15 +87,54 @@ bool may_be_number(const std::u32string& text) {
 
 }  // namespace
 
-Token::Token(std::u32string text) : text_(std::move(text)), upper_(to_upper(text_)) {
-    word_ = word_of(upper_);
-    padded_ = !text_.empty() && (is_space(text_.front()) || is_space(text_.back()));
-    if (word_ == Word::Other && may_be_number(text_)) {
-        if (auto number = try_read_number(text_)) {
+Token::Token(std::u32string text) {
+    if (text.empty()) return;
+    // Most texts of a program are written in capitals already and need no copy of their own.
+    bool ascii = true;
+    bool has_lower = false;
+    for (char32_t c : text) {
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        has_lower = has_lower || (c >= U'a' && c <= U'z');
+    }
+    std::u32string upper;
+    bool own_upper = false;
+    if (!ascii) {
+        upper = to_upper(text);
+        own_upper = upper != text;
+    } else if (has_lower) {
+        upper = ascii_upper(text);
+        own_upper = true;
+    }
+    const KnownWord* known = find_known_word(own_upper ? upper : text);
+    if (known) {
+        word_ = known->word;
+        keyword_code_ = known->code;
+    }
+    if (known && !own_upper) {
+        spelling_ = known->spelling;
+    } else {
+        auto spelling = std::make_shared<Spelling>();
+        spelling->text = std::move(text);
+        if (own_upper) spelling->upper = std::move(upper);
+        spelling->has_own_upper = own_upper;
+        spelling_ = std::move(spelling);
+    }
+    const std::u32string& own = spelling_->text;
+    padded_ = is_space(own.front()) || is_space(own.back());
+    if (word_ == Word::Other && may_be_number(own)) {
+        if (auto number = try_read_number(own)) {
             has_number_ = true;
             real_ = *number;
         }
     }
+}
+
+const std::u32string& Token::empty_text() {
+    static const std::u32string empty;
+    return empty;
 }
 
 Token::Token(const char32_t* text) : Token(std::u32string(text)) {}
@@ -94,7 +175,7 @@ std::u32string Token::to_text() const {
         case Kind::Double:
             return number_text_u32(real_);
         default:
-            return text_;
+            return text();
     }
 }
 
@@ -106,7 +187,7 @@ bool Token::operator==(const Token& other) const {
         case Kind::Double:
             return real_ == other.real_;
         default:
-            return text_ == other.text_;
+            return spelling_ == other.spelling_ || text() == other.text();
     }
 }
 

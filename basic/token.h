@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +67,14 @@ public:
     Remembered& remembered() const { return remembered_; }
 
     // The token's own text (empty for numbers).
-    const std::u32string& text() const { return text_; }
+    const std::u32string& text() const { return spelling_ ? spelling_->text : empty_text(); }
     // The text upper-cased with the full Unicode mapping, computed once (empty for numbers).
-    const std::u32string& upper() const { return upper_; }
+    const std::u32string& upper() const {
+        return spelling_ ? (spelling_->has_own_upper ? spelling_->upper : spelling_->text) : empty_text();
+    }
+    // The code of the tokenised format for the upper-cased text (0x80..0xEB), 0 when the
+    // text is no keyword, operator or function of the format (and for numbers).
+    int keyword_code() const { return keyword_code_; }
     const BigInt& integer_value() const { return integer_; }
     double double_value() const { return real_; }
     // A number token as a double: the double itself, or the integer's nearest double
@@ -82,14 +88,25 @@ public:
     // Texts compare by text, integers by value, doubles by value; kinds never compare equal.
     bool operator==(const Token& other) const;
 
+    // A text and its upper-case form, shared by every copy of a token (a program's tokens
+    // are copied for each run and each edit) and, for the words of the language, by every
+    // token of that word. Immutable once made.
+    struct Spelling {
+        std::u32string text;
+        std::u32string upper;        // only when it differs from text
+        bool has_own_upper = false;
+    };
+
 private:
+    static const std::u32string& empty_text();
+
     Kind kind_ = Kind::Text;
     Word word_ = Word::Other;
     bool padded_ = false;
     bool has_number_ = false;
+    unsigned char keyword_code_ = 0;
     mutable Remembered remembered_;
-    std::u32string text_;
-    std::u32string upper_;
+    std::shared_ptr<const Spelling> spelling_;  // null for numbers and for the empty text
     BigInt integer_;
     double real_ = 0.0;
 };
