@@ -670,7 +670,7 @@ void RunController::load_and_start(const std::string& program_text,
     }
     try {
         interpreter.reset();
-        interpreter.load_program(lines);
+        interpreter.load_program(std::move(lines));
     } catch (const BasicError& error) {
         // A program too large for the emulated memory.
         give_up(error.message());

@@ -55,13 +55,22 @@ char32_t kamenicky_char(unsigned char byte) {
 std::u32string kamenicky_to_utf8(const Bytes& bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) out += kamenicky_char(b);
+    append_kamenicky_text(out, bytes.data(), bytes.data() + bytes.size());
     return out;
+}
+
+void append_kamenicky_text(std::u32string& out, const unsigned char* begin, const unsigned char* end) {
+    for (const unsigned char* b = begin; b != end; ++b) out += kamenicky_char(*b);
 }
 
 Bytes utf8_to_kamenicky(std::u32string_view text) {
     Bytes out;
     out.reserve(text.size());
+    append_kamenicky_bytes(out, text);
+    return out;
+}
+
+void append_kamenicky_bytes(Bytes& out, std::u32string_view text) {
     for (char32_t c : text) {
         if (c < 0x80) {
             out.push_back(static_cast<unsigned char>(c));
@@ -71,7 +80,6 @@ Bytes utf8_to_kamenicky(std::u32string_view text) {
             out.push_back(0x3F);  // a character the machine cannot hold becomes '?'
         }
     }
-    return out;
 }
 
 }  // namespace vornix

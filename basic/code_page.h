@@ -23,7 +23,11 @@ char32_t kamenicky_char(unsigned char byte);
 
 // Bytes to text: every byte gives exactly one character; nothing is rejected.
 std::u32string kamenicky_to_utf8(const Bytes& bytes);
+// The same for the bytes [begin, end), appended to `out`.
+void append_kamenicky_text(std::u32string& out, const unsigned char* begin, const unsigned char* end);
 // Text to bytes: every character gives one byte; characters the page lacks become 0x3F.
 Bytes utf8_to_kamenicky(std::u32string_view text);
+// The same bytes appended to `out`.
+void append_kamenicky_bytes(Bytes& out, std::u32string_view text);
 
 }  // namespace vornix

@@ -3,7 +3,9 @@
 // conversions of a value or token into a line number.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,14 +131,27 @@ struct PreparedCommand {
 };
 
 // The program as the run loop executes it: the ascending line numbers and, at the same
-// positions, a copy of each line with its commands already split. Built under state_mutex
-// from program_lines, so the thread running BASIC never reads program_lines while another
-// thread edits it; replaced as a whole when the program changes.
+// positions, a copy of each line and its commands split and prepared. Built under
+// state_mutex from program_lines, so the thread running BASIC never reads program_lines
+// while another thread edits it; replaced as a whole when the program changes.
 struct PreparedProgram {
+    PreparedProgram(uint64_t generation, const std::map<int64_t, VornixBasicLine>& program_lines);
+    ~PreparedProgram();
+    PreparedProgram(const PreparedProgram&) = delete;
+    PreparedProgram& operator=(const PreparedProgram&) = delete;
+
+    // The commands of the line at `position`, prepared the first time they are asked for:
+    // a run executes few of a long program's lines, a typed command none. Any thread may
+    // ask; the commands of a line are prepared from its tokens alone, so the same whoever
+    // asks first.
+    const std::vector<PreparedCommand>& commands(size_t position) const;
+
     uint64_t generation = 0;
     std::vector<int64_t> sorted_line_numbers;
     std::vector<VornixBasicLine> lines;
-    std::vector<std::vector<PreparedCommand>> commands;
+
+private:
+    mutable std::vector<std::atomic<const std::vector<PreparedCommand>*>> commands_;  // owned
 };
 
 // The commands of a token line (as _split_line_into_commands cuts them), prepared.

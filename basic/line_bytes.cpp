@@ -1,5 +1,6 @@
 #include "basic/line_bytes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,7 @@ namespace vornix {
 namespace {
 
 constexpr unsigned char REM_CODE = 0x8F;
+constexpr unsigned char DATA_CODE = 0x84;
 constexpr unsigned char QUOTE = 0x22;
 constexpr unsigned char COLON = 0x3A;
 constexpr unsigned char COMMA = 0x2C;
@@ -52,33 +54,28 @@ std::u32string positional_small_double(double value) {
 
 // What the encoders write for a token: a text as itself, an integer in decimal, a double
 // of whole-number value as the digits of that whole number (10.0 gives 10, -0.0 gives 0).
-std::u32string encoding_text(const Token& tk) {
+// A number's text is made in `buffer`.
+std::u32string_view encoding_text(const Token& tk, std::u32string& buffer) {
     if (tk.is_text()) return tk.text();
-    if (tk.is_integer()) return tk.to_text();
+    if (tk.is_integer()) {
+        buffer = tk.to_text();
+        return buffer;
+    }
     double v = tk.double_value();
-    if (std::isfinite(v) && std::trunc(v) == v) return ascii_u32(BigInt::from_double(v).to_string());
-    if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) return positional_small_double(v);
-    return tk.to_text();
-}
-
-bool is_bracket_taker(const char* type) {
-    return std::strcmp(type, "FUNCTION") == 0 || std::strcmp(type, "USER_FUNCTION") == 0 ||
-           std::strcmp(type, "STRING_VAR") == 0 || std::strcmp(type, "NUMERIC_VAR") == 0;
+    if (std::isfinite(v) && std::trunc(v) == v) buffer = ascii_u32(BigInt::from_double(v).to_string());
+    else if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) buffer = positional_small_double(v);
+    else buffer = tk.to_text();
+    return buffer;
 }
 
 // The listing's blank rule between two written items, without its rules for empty and
-// white-space items and for the blank after REM.
-bool blank_between(const Token& prev, const std::u32string& s) {
-    std::u32string prev_s = prev.to_text();
-    if (prev_s == U":" || prev_s == U"(") return false;
+// white-space items and for the blank after REM. (A number's listing text is never ":"
+// or "(".)
+bool blank_between(const Token& prev, std::u32string_view s) {
+    if (prev.is_text() && (prev.text() == U":" || prev.text() == U"(")) return false;
     if (s == U";" || s == U"," || s == U":" || s == U")") return false;
-    if (s == U"(" && is_bracket_taker(get_token_type(prev))) return false;
+    if (s == U"(" && is_written_before_bracket(prev)) return false;
     return true;
-}
-
-void append_text(Bytes& out, std::u32string_view text) {
-    Bytes b = utf8_to_kamenicky(text);
-    out.insert(out.end(), b.begin(), b.end());
 }
 
 bool is_colon(const Token& t) { return t.is_text() && t.text() == U":"; }
@@ -91,15 +88,17 @@ bool is_word_char(char32_t c) {
 
 Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
     Bytes out;
+    out.reserve(tokens.size() * 3);
     bool rem_mode = false;
-    Token prev;
-    bool have_prev = false;
+    const Token* prev = nullptr;
+    Token data_item;  // the DATA item written last, as the blank rule sees it
+    std::u32string number_text;
     // Whether the last bytes written are the text of a name or number: another one written
     // right after it would read back as one run ("A" "B" as "AB"), so even the encoder
     // without formatting blanks keeps one blank between them.
     bool after_word_text = false;
-    auto blank_before = [&](const std::u32string& s) {
-        if (with_blanks && have_prev && !rem_mode && blank_between(prev, s)) {
+    auto blank_before = [&](std::u32string_view s) {
+        if (with_blanks && prev && !rem_mode && blank_between(*prev, s)) {
             out.push_back(0x20);
         } else if (!with_blanks && after_word_text && !rem_mode && !s.empty() && is_word_char(s.front()) &&
                    s.front() != U'$') {
@@ -111,56 +110,56 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
     size_t i = 0;
     while (i < tokens.size()) {
         const Token& tk = tokens[i++];
-        std::u32string s = encoding_text(tk);
+        const std::u32string_view s = encoding_text(tk, number_text);
         blank_before(s);
-        prev = tk;
-        have_prev = true;
+        prev = &tk;
         if (rem_mode) {
-            append_text(out, s);
+            append_kamenicky_bytes(out, s);
             continue;
         }
-        std::u32string upper = tk.is_text() ? tk.upper() : s;
-        if (upper == U"REM") {
+        // A number is never a keyword, whatever its digits.
+        const int code = tk.is_text() ? tk.keyword_code() : 0;
+        if (code == REM_CODE) {
             out.push_back(REM_CODE);
             rem_mode = true;
             continue;
         }
         if (s.size() >= 2 && s.front() == U'"' && s.back() == U'"') {
             out.push_back(QUOTE);
-            append_text(out, std::u32string_view(s).substr(1, s.size() - 2));
+            append_kamenicky_bytes(out, s.substr(1, s.size() - 2));
             out.push_back(QUOTE);
             continue;
         }
-        auto code = REVERSE_TOKENS.find(upper);
-        if (code == REVERSE_TOKENS.end()) {
-            append_text(out, s);
+        if (code == 0) {
+            append_kamenicky_bytes(out, s);
             after_word_text = !s.empty() && is_word_char(s.back());
             continue;
         }
-        out.push_back(static_cast<unsigned char>(code->second));
-        if (upper != U"DATA") continue;
+        out.push_back(static_cast<unsigned char>(code));
+        if (code != DATA_CODE) continue;
 
         // The machine reads the bytes after DATA, up to the next ":", as code-page text (a
         // keyword code there is a letter), so the items are written as text: each item's
         // tokens joined the way the DATA reader joins them ("-5", "1.5E-7", "\"A,B\"").
         // A ":" inside a string literal is part of that literal's token.
         std::u32string item;
-        auto write_piece = [&](const std::u32string& piece) {
+        auto write_piece = [&](std::u32string piece) {
             blank_before(piece);
-            append_text(out, piece);
-            prev = Token(piece);
+            append_kamenicky_bytes(out, piece);
+            data_item = Token(std::move(piece));
+            prev = &data_item;
         };
         while (i < tokens.size() && !is_colon(tokens[i])) {
             const Token& t = tokens[i++];
             if (is_comma(t)) {
-                if (!item.empty()) write_piece(item);
+                if (!item.empty()) write_piece(std::move(item));
                 item.clear();
                 write_piece(U",");
             } else {
                 item += t.to_text();
             }
         }
-        if (!item.empty()) write_piece(item);
+        if (!item.empty()) write_piece(std::move(item));
     }
     return out;
 }
@@ -182,12 +181,13 @@ bool is_line_space(char32_t c) {
     return (c >= 9 && c <= 13) || (c >= 28 && c <= 32) || c == 0xA0;
 }
 
-std::u32string strip_line_space(const std::u32string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && is_line_space(text[begin])) ++begin;
-    while (end > begin && is_line_space(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+// The code-page text of the bytes [begin, end) without the line spaces at either end.
+std::u32string stripped_text(const Bytes& bytes, size_t begin, size_t end) {
+    while (begin < end && is_line_space(kamenicky_char(bytes[begin]))) ++begin;
+    while (end > begin && is_line_space(kamenicky_char(bytes[end - 1]))) --end;
+    std::u32string text;
+    append_kamenicky_text(text, bytes.data() + begin, bytes.data() + end);
+    return text;
 }
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -267,29 +267,17 @@ std::optional<Token> number_token(const std::u32string& text) {
 // name, as the listing tokenizer cuts "A B" or "1 2". A run without inner blanks (nearly
 // every run) is one token, as it always was.
 void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out) {
-    Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-              bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    const std::u32string text = strip_line_space(kamenicky_to_utf8(run));
-    size_t at = 0;
-    while (at < text.size()) {
+    size_t at = begin;
+    while (at < end) {
+        while (at < end && is_line_space(kamenicky_char(bytes[at]))) ++at;
         size_t stop = at;
-        while (stop < text.size() && !is_line_space(text[stop])) ++stop;
-        std::u32string piece = text.substr(at, stop - at);
+        while (stop < end && !is_line_space(kamenicky_char(bytes[stop]))) ++stop;
+        if (stop == at) break;
+        std::u32string piece = stripped_text(bytes, at, stop);
         if (auto number = number_token(piece)) out.push_back(std::move(*number));
         else out.emplace_back(std::move(piece));
         at = stop;
-        while (at < text.size() && is_line_space(text[at])) ++at;
     }
-}
-
-Token run_token_or_nothing(const Bytes& bytes, size_t begin, size_t end, bool& made) {
-    Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-              bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    std::u32string text = strip_line_space(kamenicky_to_utf8(run));
-    made = !text.empty();
-    if (!made) return Token();
-    if (auto number = number_token(text)) return *number;
-    return Token(std::move(text));
 }
 
 class LineDecoder {
@@ -328,15 +316,18 @@ private:
     }
 
     void rest_as_text() {
-        Bytes rest(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), bytes_.end());
-        out_.emplace_back(kamenicky_to_utf8(rest));
+        std::u32string text;
+        append_kamenicky_text(text, bytes_.data() + pos_, bytes_.data() + bytes_.size());
+        out_.emplace_back(std::move(text));
         pos_ = bytes_.size();
     }
 
     void push_run(size_t end) {
-        bool made = false;
-        Token t = run_token_or_nothing(bytes_, pos_, end, made);
-        if (made) out_.push_back(std::move(t));
+        std::u32string text = stripped_text(bytes_, pos_, end);
+        if (!text.empty()) {
+            if (auto number = number_token(text)) out_.push_back(std::move(*number));
+            else out_.emplace_back(std::move(text));
+        }
         pos_ = end;
     }
 
@@ -344,9 +335,8 @@ private:
         size_t begin = pos_ + 1;
         size_t close = begin;
         while (close < bytes_.size() && bytes_[close] != QUOTE) ++close;
-        Bytes inner(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                    bytes_.begin() + static_cast<std::ptrdiff_t>(close));
-        std::u32string text = U"\"" + kamenicky_to_utf8(inner);
+        std::u32string text = U"\"";
+        append_kamenicky_text(text, bytes_.data() + begin, bytes_.data() + close);
         if (close < bytes_.size()) {
             text += U'"';
             pos_ = close + 1;
@@ -472,18 +462,23 @@ private:
             const Token& t = out_[i];
             bool comparison = is_text(t, U"<") || is_text(t, U"=") || is_text(t, U">");
             if (comparison && i + 1 < out_.size() && out_[i + 1].is_text()) {
-                std::u32string pair = t.text() + out_[i + 1].text();
+                const std::u32string& first = t.text();
+                const std::u32string& second = out_[i + 1].text();
                 const char32_t* as = nullptr;
-                if (pair == U"<=" || pair == U"=<") as = U"<=";
-                else if (pair == U">=" || pair == U"=>") as = U">=";
-                else if (pair == U"<>" || pair == U"><") as = U"<>";
+                if (second.size() == 1) {
+                    const char32_t a = first[0];
+                    const char32_t b = second[0];
+                    if ((a == U'<' && b == U'=') || (a == U'=' && b == U'<')) as = U"<=";
+                    else if ((a == U'>' && b == U'=') || (a == U'=' && b == U'>')) as = U">=";
+                    else if ((a == U'<' && b == U'>') || (a == U'>' && b == U'<')) as = U"<>";
+                }
                 if (as) {
                     joined.emplace_back(as);
                     ++i;
                     continue;
                 }
             }
-            joined.push_back(t);
+            joined.push_back(std::move(out_[i]));
         }
         out_ = std::move(joined);
     }
@@ -521,6 +516,8 @@ private:
     }
 
     void join_hexadecimal() {
+        const bool any_percent = std::any_of(out_.begin(), out_.end(), [](const Token& t) { return is_text(t, U"%"); });
+        if (!any_percent) return;
         TokenLine joined;
         joined.reserve(out_.size());
         for (size_t i = 0; i < out_.size(); ++i) {
@@ -544,7 +541,7 @@ private:
                     continue;
                 }
             }
-            joined.push_back(out_[i]);
+            joined.push_back(std::move(out_[i]));
         }
         out_ = std::move(joined);
     }

@@ -2,6 +2,7 @@
 // 257, a chain of records (link, line number, line bytes, 0x00) in ascending line order,
 // ended by a link of 0. The image is rewritten from the program lines when the program is
 // loaded or edited, and the program lines are rebuilt from it after a POKE wrote into it.
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -26,12 +27,6 @@ constexpr size_t MOST_BYTES_IN_LINE = 65536;
 // it; left alone, such a chain could collect gigabytes before the line count stopped it.
 constexpr int64_t MOST_RECORD_BYTES_READ = LAST_ADDRESS + 1 - PROGRAM_RAM_BASE;
 
-// The record's bytes as the image holds them: the line's own bytes when it was read from a
-// file or from the image, else the machine editor's encoding of its tokens.
-Bytes image_line_bytes(const VornixBasicLine& line) {
-    return line.raw_line ? *line.raw_line : _tokenize_line_tokens_to_bytes(line.tokens);
-}
-
 // The state of no image: what reset leaves.
 void forget_program_image(VornixInterpreter& interpreter) {
     interpreter._program_ram_valid = false;
@@ -55,24 +50,45 @@ void VornixInterpreter::_sync_program_to_memory_map() {
     if (memory_map == nullptr) return;
     std::lock_guard lock(state_mutex);
 
-    TokenizedProgramLines records;
-    for (const auto& [line_number, line] : program_lines)
-        records.emplace_back(line_number, image_line_bytes(line));
-
     // Nothing is written for a program without lines, but the old image no longer stands for
     // the program: saving must not write it back, and POKE into it must not revive it.
-    if (records.empty()) {
+    if (program_lines.empty()) {
         forget_program_image(*this);
         return;
     }
 
+    // The records laid out in one buffer, their links and line numbers filled in below. A
+    // record holds the line's own bytes when it was read from a file or from the image, else
+    // the machine editor's encoding of its tokens.
     Bytes image;
+    std::vector<std::pair<int64_t, size_t>> records;  // line number, where its record starts
+    records.reserve(program_lines.size());
+    for (const auto& [line_number, line] : program_lines) {
+        records.emplace_back(line_number, image.size());
+        image.resize(image.size() + 4);
+        if (line.raw_line) {
+            image.insert(image.end(), line.raw_line->begin(), line.raw_line->end());
+        } else {
+            const Bytes encoded = _tokenize_line_tokens_to_bytes(line.tokens);
+            image.insert(image.end(), encoded.begin(), encoded.end());
+        }
+        image.push_back(0x00);
+    }
+    const size_t end_marker = image.size();
+    image.push_back(0x00);
+    image.push_back(0x00);
+
     try {
-        int64_t records_size = 0;
-        for (const auto& record : records) records_size += static_cast<int64_t>(record.second.size()) + 5;
-        if (PROGRAM_RAM_BASE + records_size + 2 > LAST_ADDRESS + 1)
+        if (PROGRAM_RAM_BASE + static_cast<int64_t>(image.size()) > LAST_ADDRESS + 1)
             throw ValueError(_("Program is too large to fit into memory map at address 257."));
-        image = program_image_bytes(records);  // OverflowError for a line number past 16 bits
+        for (size_t k = 0; k < records.size(); ++k) {
+            const auto [line_number, start] = records[k];
+            const Bytes number = _le16(line_number);  // OverflowError for a number past 16 bits
+            const size_t next = k + 1 < records.size() ? records[k + 1].second : end_marker;
+            const Bytes link = _le16(PROGRAM_RAM_BASE + static_cast<int64_t>(next));
+            std::copy(link.begin(), link.end(), image.begin() + static_cast<std::ptrdiff_t>(start));
+            std::copy(number.begin(), number.end(), image.begin() + static_cast<std::ptrdiff_t>(start) + 2);
+        }
     } catch (const BasicError&) {
         // Memory keeps the earlier image, which no longer matches the changed program lines.
         forget_program_image(*this);

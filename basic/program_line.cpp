@@ -37,6 +37,20 @@ std::optional<std::string> ascii_digits(std::u32string_view digits) {
 }
 
 std::optional<BigInt> read_decimal_integer(std::u32string_view digits) {
+    // Nearly every integer of a program is a few ASCII digits; names are no integer at all.
+    if (digits.empty() || decimal_value(digits[0]) < 0) return std::nullopt;
+    if (digits.size() <= 18) {
+        int64_t value = 0;
+        bool ascii = true;
+        for (char32_t c : digits) {
+            if (c < U'0' || c > U'9') {
+                ascii = false;
+                break;
+            }
+            value = value * 10 + static_cast<int64_t>(c - U'0');
+        }
+        if (ascii) return BigInt(value);
+    }
     auto ascii = ascii_digits(digits);
     if (!ascii) return std::nullopt;
     return BigInt::from_digits(*ascii, 10);
@@ -105,15 +119,20 @@ std::u32string join_hex_prefix(std::u32string_view s) {
 
 // Comparisons typed with blanks or in the reverse order become the one spelling the
 // machine knows. No pattern contains a double quote, so each run of text between string
-// literals can be normalised on its own.
-std::u32string normalise_outside_literal(std::u32string_view s) {
+// literals can be normalised on its own. The result is appended to `out`.
+void append_normalised_outside_literal(std::u32string& out, std::u32string_view s) {
+    // Every pattern holds "<" or ">", or a "%" before white space.
+    if (s.find_first_of(U"<>%") == std::u32string_view::npos) {
+        out += s;
+        return;
+    }
     std::u32string t = join_pair(s, '<', '=', U"<=");
     t = join_pair(t, '=', '<', U"<=");
     t = join_pair(t, '>', '=', U">=");
     t = join_pair(t, '=', '>', U">=");
     t = join_pair(t, '<', '>', U"<>");
     t = join_pair(t, '>', '<', U"<>");
-    return join_hex_prefix(t);
+    out += join_hex_prefix(t);
 }
 
 // The end of the string literal that opens at `quote`: one past its closing double quote,
@@ -131,7 +150,7 @@ std::u32string normalise(std::u32string_view s) {
     while (i < s.size()) {
         size_t quote = s.find(U'"', i);
         if (quote == std::u32string_view::npos) quote = s.size();
-        out += normalise_outside_literal(s.substr(i, quote - i));
+        append_normalised_outside_literal(out, s.substr(i, quote - i));
         if (quote == s.size()) break;
         size_t end = literal_end(s, quote);
         out += s.substr(quote, end - quote);
@@ -247,23 +266,31 @@ std::optional<double> read_exponent_number(std::u32string_view text) {
     return value;
 }
 
-Token convert_token(std::u32string raw) {
-    std::u32string text = strip(raw);
+std::u32string_view strip_view(std::u32string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && is_space(text[begin])) ++begin;
+    while (end > begin && is_space(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+Token convert_token(std::u32string_view raw) {
+    const std::u32string_view text = strip_view(raw);
     if (!text.empty() && text[0] == '%') {
         std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
-        return Token(std::move(text));
+        return Token(std::u32string(text));
     }
     if (!text.empty() && is_decimal(text[0]) && text.find_first_of(U"Ee") != std::u32string::npos) {
         if (auto value = read_exponent_number(text)) return Token::real(*value);
-        return Token(std::move(text));
+        return Token(std::u32string(text));
     }
     if (text.find(U'.') != std::u32string::npos) {
         if (auto value = read_decimal_fraction(text)) return Token::real(*value);
-        return Token(std::move(text));
+        return Token(std::u32string(text));
     }
     if (auto value = read_decimal_integer(text)) return Token::integer(std::move(*value));
-    return Token(std::move(text));
+    return Token(std::u32string(text));
 }
 
 TokenLine tokenize(std::u32string_view s) {
@@ -276,7 +303,7 @@ TokenLine tokenize(std::u32string_view s) {
             ++i;  // white space and characters no token can hold are dropped
             continue;
         }
-        tokens.push_back(convert_token(std::u32string(s.substr(i, n))));
+        tokens.push_back(convert_token(s.substr(i, n)));
         const Token& token = tokens.back();
         if (token.is_text() && token.upper() == U"DATA") in_data = true;
         else if (token.is_text() && token.text() == U":") in_data = false;
@@ -335,12 +362,14 @@ std::u32string VornixBasicLine::to_text() const {
 const char* get_token_type(const Token& token) {
     if (token.is_number()) return "NUMBER";  // no category holds a word made of digits
     const std::u32string& s = token.upper();
-    if (_TOKEN_TYPES.OPERATOR.count(s)) return "OPERATOR";
-    if (_TOKEN_TYPES.COMMAND.count(s)) return "COMMAND";
-    if (_TOKEN_TYPES.FUNCTION.count(s)) return "FUNCTION";
-    if (s == U"TAB" || s == U"SPC") return "FUNCTION";
-    if (_TOKEN_TYPES.CONSTANTS.count(s)) return "CONSTANTS";
-    if (_TOKEN_TYPES.KEYWORD_FUNCTION.count(s)) return "KEYWORD_FUNCTION";
+    if (token.is_known_word()) {  // no other text stands in a category
+        if (_TOKEN_TYPES.OPERATOR.count(s)) return "OPERATOR";
+        if (_TOKEN_TYPES.COMMAND.count(s)) return "COMMAND";
+        if (_TOKEN_TYPES.FUNCTION.count(s)) return "FUNCTION";
+        if (s == U"TAB" || s == U"SPC") return "FUNCTION";
+        if (_TOKEN_TYPES.CONSTANTS.count(s)) return "CONSTANTS";
+        if (_TOKEN_TYPES.KEYWORD_FUNCTION.count(s)) return "KEYWORD_FUNCTION";
+    }
 
     const std::u32string& t = token.text();
     if (!t.empty() && t.front() == '"' && t.back() == '"') return "STRING";
@@ -355,27 +384,37 @@ const char* get_token_type(const Token& token) {
     return "UNKNOWN";
 }
 
+bool is_written_before_bracket(const Token& token) {
+    const std::string_view type = get_token_type(token);
+    return type == "FUNCTION" || type == "USER_FUNCTION" || type == "STRING_VAR" || type == "NUMERIC_VAR";
+}
+
 std::u32string detokenize_line(const TokenLine& tokens) {
     if (tokens.empty()) return {};
-    std::u32string out = tokens[0].to_text();
-    std::u32string prev_text = out;
+    // A text token is listed as its own text; a number's text is made in one of two
+    // buffers, so that the previous item's stays readable beside the current one.
+    std::u32string number_texts[2];
+    auto listing_text = [&number_texts](const Token& token, size_t i) -> std::u32string_view {
+        if (token.is_text()) return token.text();
+        number_texts[i % 2] = token.to_text();
+        return number_texts[i % 2];
+    };
+    std::u32string_view prev_text = listing_text(tokens[0], 0);
+    std::u32string out(prev_text);
     for (size_t i = 1; i < tokens.size(); ++i) {
         const Token& prev = tokens[i - 1];
-        std::u32string cur_text = tokens[i].to_text();
-        std::string_view prev_type = get_token_type(prev);
+        const std::u32string_view cur_text = listing_text(tokens[i], i);
 
         bool blank = !(prev_text == U":" || prev_text == U"(" ||
                        is_one_of(cur_text, {U";", U",", U":", U")"}) ||
-                       (cur_text == U"(" &&
-                        (prev_type == "FUNCTION" || prev_type == "USER_FUNCTION" ||
-                         prev_type == "STRING_VAR" || prev_type == "NUMERIC_VAR")));
+                       (cur_text == U"(" && is_written_before_bracket(prev)));
         if (is_blank_text(prev_text) || is_blank_text(cur_text)) blank = false;
         // The text after REM is one token; the blank keeps it apart from the word.
         if (prev.is_text() && prev.upper() == U"REM") blank = true;
 
         if (blank) out.push_back(U' ');
         out += cur_text;
-        prev_text = std::move(cur_text);
+        prev_text = cur_text;
     }
     return out;
 }

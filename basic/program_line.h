@@ -37,6 +37,10 @@ public:
 // "STRING", "USER_FUNCTION", "STRING_VAR", "NUMERIC_VAR", "UNKNOWN".
 const char* get_token_type(const Token& token);
 
+// A function, user function or variable name: the listing writes a "(" right after it,
+// without a blank.
+bool is_written_before_bracket(const Token& token);
+
 // The token line as listing text, without line number.
 std::u32string detokenize_line(const TokenLine& tokens);
 

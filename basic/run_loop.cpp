@@ -45,21 +45,36 @@ void ExecutionScope::release() {
 
 void VornixInterpreter::_invalidate_prepared_program() { _program_generation.fetch_add(1); }
 
+PreparedProgram::PreparedProgram(uint64_t generation, const std::map<int64_t, VornixBasicLine>& program_lines)
+    : generation(generation), commands_(program_lines.size()) {
+    sorted_line_numbers.reserve(program_lines.size());
+    lines.reserve(program_lines.size());
+    for (const auto& [number, line] : program_lines) {
+        sorted_line_numbers.push_back(number);
+        lines.push_back(line);
+    }
+}
+
+PreparedProgram::~PreparedProgram() {
+    for (auto& slot : commands_) delete slot.load(std::memory_order_acquire);
+}
+
+const std::vector<PreparedCommand>& PreparedProgram::commands(size_t position) const {
+    auto& slot = commands_[position];
+    if (const auto* ready = slot.load(std::memory_order_acquire)) return *ready;
+    auto made = std::make_unique<const std::vector<PreparedCommand>>(
+        prepare_commands(split_line_into_commands(lines[position].tokens)));
+    const std::vector<PreparedCommand>* first = nullptr;
+    if (slot.compare_exchange_strong(first, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *first;  // another thread prepared the same commands meanwhile
+}
+
 std::shared_ptr<const PreparedProgram> VornixInterpreter::_prepared_program(bool rebuild) {
     std::lock_guard lock(state_mutex);
     const uint64_t generation = _program_generation.load();
     if (!rebuild && _prepared && _prepared->generation == generation) return _prepared;
-    auto program = std::make_shared<PreparedProgram>();
-    program->generation = generation;
-    program->sorted_line_numbers.reserve(program_lines.size());
-    program->lines.reserve(program_lines.size());
-    program->commands.reserve(program_lines.size());
-    for (const auto& [number, line] : program_lines) {
-        program->sorted_line_numbers.push_back(number);
-        program->lines.push_back(line);
-        program->commands.push_back(prepare_commands(split_line_into_commands(line.tokens)));
-    }
-    _prepared = std::move(program);
+    _prepared = std::make_shared<PreparedProgram>(generation, program_lines);
     return _prepared;
 }
 
@@ -161,7 +176,7 @@ void VornixInterpreter::_run_execution_loop() {
                     if (!then_context && !jumped) advance();
                 } else {
                     const auto position = static_cast<size_t>(index);
-                    bool jumped = _execute_prepared_commands(program->lines[position], program->commands[position],
+                    bool jumped = _execute_prepared_commands(program->lines[position], program->commands(position),
                                                              program->sorted_line_numbers);
                     if (!jumped && !then_context && _is_running) advance();
                 }

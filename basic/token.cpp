@@ -60,8 +60,8 @@ const KnownWords& known_words() {
         for (const auto& [ascii, word] : words) entry(ascii).word = word;
         for (int code = FIRST_TOKEN_CODE; code <= LAST_TOKEN_CODE; ++code)
             entry(STANDARD_TOKENS[code - FIRST_TOKEN_CODE]).code = static_cast<unsigned char>(code);
-        // Separators that every line has many of.
-        for (const char* separator : {":", ";", "?", "$"}) entry(separator);
+        // Separators that every line has many of, and the one statement word without a code.
+        for (const char* other : {":", ";", "?", "$", "RANDOMIZE"}) entry(other);
         return known;
     }();
     return *table;
@@ -110,6 +110,7 @@ Token::Token(std::u32string text) {
     }
     const KnownWord* known = find_known_word(own_upper ? upper : text);
     if (known) {
+        known_ = true;
         word_ = known->word;
         keyword_code_ = known->code;
     }

@@ -75,6 +75,9 @@ public:
     // The code of the tokenised format for the upper-cased text (0x80..0xEB), 0 when the
     // text is no keyword, operator or function of the format (and for numbers).
     int keyword_code() const { return keyword_code_; }
+    // The upper-cased text is a word of the language: a keyword, operator, separator or
+    // built-in name (every word of the token tables' categories is one).
+    bool is_known_word() const { return known_; }
     const BigInt& integer_value() const { return integer_; }
     double double_value() const { return real_; }
     // A number token as a double: the double itself, or the integer's nearest double
@@ -105,6 +108,7 @@ private:
     bool padded_ = false;
     bool has_number_ = false;
     unsigned char keyword_code_ = 0;
+    bool known_ = false;
     mutable Remembered remembered_;
     std::shared_ptr<const Spelling> spelling_;  // null for numbers and for the empty text
     BigInt integer_;

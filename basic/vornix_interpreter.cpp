@@ -111,14 +111,15 @@ void VornixInterpreter::_soft_reset() {
     on_error_goto_line.reset();
 }
 
-void VornixInterpreter::load_program(const std::vector<VornixBasicLine>& list_of_basic_lines) {
+void VornixInterpreter::load_program(std::vector<VornixBasicLine> list_of_basic_lines) {
     std::lock_guard lock(state_mutex);
     std::map<int64_t, VornixBasicLine> lines;
-    for (const auto& line : list_of_basic_lines) {
+    for (auto& line : list_of_basic_lines) {
         // Only numbered lines make a program; an unnumbered line is a direct command and has
         // no key to be kept under.
         if (!line.line_number) continue;
-        lines.insert_or_assign(*line.line_number, line);
+        const int64_t number = *line.line_number;
+        lines.insert_or_assign(number, std::move(line));
     }
     program_lines = std::move(lines);
     data_values.clear();

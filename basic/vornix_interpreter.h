@@ -207,8 +207,9 @@ public:
     // Makes the lines the program (of two lines with one number the later wins), collects
     // its DATA and writes the program image. Variables, stacks and flags stay. A program too
     // large for memory raises the image step's ValueError after program_lines and the DATA
-    // list already hold the new program.
-    void load_program(const std::vector<VornixBasicLine>& list_of_basic_lines);
+    // list already hold the new program. The lines are moved into the program when the
+    // caller hands them over (std::move), copied otherwise.
+    void load_program(std::vector<VornixBasicLine> list_of_basic_lines);
 
     // --- Emulated ports and clock (ports.cpp) ---
     // The port is truncated toward zero and reduced to its low 16 bits, the value to its low

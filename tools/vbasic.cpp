@@ -378,7 +378,7 @@ public:
             for (auto& [number, line] : program) lines.push_back(std::move(line));
             try {
                 in_.reset();
-                in_.load_program(lines);
+                in_.load_program(std::move(lines));
             } catch (const vornix::BasicError& e) {
                 in_.output_callback(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
             }
@@ -410,7 +410,7 @@ int run_program_command(const std::vector<std::string>& args) {
     for (auto& [number, line] : program) lines.push_back(std::move(line));
     try {
         in.reset();
-        in.load_program(lines);
+        in.load_program(std::move(lines));
     } catch (const vornix::BasicError& e) {
         print_error(vornix::format_message(_("ERROR: %s"), {e.message()}));
         return 1;
@@ -450,7 +450,7 @@ int exec_command(const std::vector<std::string>& args) {
             return;
         }
         in.reset();
-        in.load_program(lines);
+        in.load_program(std::move(lines));
         int64_t index = 0;
         if (start_line) {
             auto found = in.program_lines.find(*start_line);

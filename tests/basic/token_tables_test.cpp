@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "basic/token.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -58,6 +59,36 @@ TEST(TokenTypes, CategoriesHaveTheirSizesAndDoNotOverlap) {
     EXPECT_TRUE(_TOKEN_TYPES.FUNCTION.count(W("LDE")));
     EXPECT_TRUE(_TOKEN_TYPES.COMMAND.count(W("?")));
     EXPECT_TRUE(_TOKEN_TYPES.OPERATOR.count(W("<>")));
+}
+
+// A token knows the code and the category of its word from the tokens' own table of words,
+// which must hold every word of these tables, in capitals and typed in small letters.
+TEST(TokenWords, EveryWordOfTheTablesIsAKnownWordWithItsCode) {
+    const WordSet* sets[] = {&_TOKEN_TYPES.COMMAND, &_TOKEN_TYPES.FUNCTION, &_TOKEN_TYPES.OPERATOR,
+                             &_TOKEN_TYPES.CONSTANTS, &_TOKEN_TYPES.KEYWORD_FUNCTION,
+                             &COMMAND_KEYWORDS, &UNSUPPORTED_COMMANDS, &UNSUPPORTED_FUNCTIONS};
+    for (const WordSet* set : sets) {
+        for (const std::u32string& word : *set) {
+            EXPECT_TRUE(Token(word).is_known_word()) << u32_to_utf8(word);
+            EXPECT_TRUE(Token(to_lower(word)).is_known_word()) << u32_to_utf8(word);
+        }
+    }
+    for (const auto& [word, code] : REVERSE_TOKENS) {
+        EXPECT_EQ(Token(word).keyword_code(), code) << u32_to_utf8(word);
+        EXPECT_EQ(Token(to_lower(word)).keyword_code(), code) << u32_to_utf8(word);
+    }
+    for (const char* other : {"A", "PRINTX", "FNA", "B$", "\"PRINT\"", " PRINT", "<=", "?"})
+        EXPECT_EQ(Token(W(other)).keyword_code(), 0) << other;
+    for (const char* other : {"A", "PRINTX", "FNA", "B$", "\"PRINT\"", " PRINT", "ž"})
+        EXPECT_FALSE(Token(utf8_to_u32(other)).is_known_word()) << other;
+    EXPECT_EQ(Token::integer(BigInt(150)).keyword_code(), 0);
+    EXPECT_FALSE(Token::real(1.5).is_known_word());
+    // A word typed in small letters keeps its own text beside the shared capitals.
+    const Token typed(W("print"));
+    EXPECT_EQ(typed.text(), W("print"));
+    EXPECT_EQ(typed.upper(), W("PRINT"));
+    EXPECT_EQ(typed, Token(W("print")));
+    EXPECT_FALSE(typed == Token(W("PRINT")));
 }
 
 TEST(StatementWordSets, HoldTheirWords) {
