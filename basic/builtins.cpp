@@ -235,14 +235,19 @@ constexpr size_t COUNT = static_cast<size_t>(Word::Dvm) - FIRST;
 
 // --- The arguments ---
 
+BuiltinArguments::~BuiltinArguments() {
+    for (size_t i = 0; i < count_ && i < INLINE_SLOTS; ++i) inline_slots()[i].~Slot();
+}
+
 BuiltinArguments::Slot& BuiltinArguments::next_slot() {
-    if (count_ < INLINE_SLOTS) return inline_slots_[count_++];
+    if (count_ < INLINE_SLOTS) return *new (&inline_slots()[count_++]) Slot();
+    Slot& slot = more_slots_.emplace_back();
     ++count_;
-    return more_slots_.emplace_back();
+    return slot;
 }
 
 const BuiltinArguments::Slot& BuiltinArguments::slot(size_t index) const {
-    return index < INLINE_SLOTS ? inline_slots_[index] : more_slots_[index - INLINE_SLOTS];
+    return index < INLINE_SLOTS ? inline_slots()[index] : more_slots_[index - INLINE_SLOTS];
 }
 
 BuiltinArguments::Slot& BuiltinArguments::slot(size_t index) {

@@ -2,7 +2,7 @@
 // argument list, and the functions without one.
 #pragma once
 
-#include <array>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -21,8 +21,9 @@ public:
     BuiltinArguments() = default;
     BuiltinArguments(const BuiltinArguments&) = delete;
     BuiltinArguments& operator=(const BuiltinArguments&) = delete;
+    ~BuiltinArguments();
 
-    void push(Value value) { next_slot() = {nullptr, std::move(value)}; }
+    void push(Value value) { next_slot().owned = std::move(value); }
     // `held` must outlive the call.
     void push_held(const Value& held) { next_slot().held = &held; }
 
@@ -48,8 +49,12 @@ private:
     const Slot& slot(size_t index) const;
     Slot& slot(size_t index);
 
+    Slot* inline_slots() { return std::launder(reinterpret_cast<Slot*>(inline_storage_)); }
+    const Slot* inline_slots() const { return std::launder(reinterpret_cast<const Slot*>(inline_storage_)); }
+
     size_t count_ = 0;
-    std::array<Slot, INLINE_SLOTS> inline_slots_;
+    // The first slots, made only as they are used: a call builds its arguments often.
+    alignas(Slot) unsigned char inline_storage_[INLINE_SLOTS * sizeof(Slot)];
     std::vector<Slot> more_slots_;
 };
 

@@ -106,7 +106,9 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
             then_context.reset();
             while (for_loop_stack.size() > line_record.for_depth) for_loop_stack.pop_back();
             _jump_to(line_record.line_idx);
-            resume_from_cmd_index = static_cast<int32_t>(line_record.cmd_index);
+            // Only the thread executing BASIC sets it (stop only clears it), so no locked
+            // exchange is needed.
+            resume_from_cmd_index.store(static_cast<int32_t>(line_record.cmd_index), std::memory_order_release);
             return true;
         }
 

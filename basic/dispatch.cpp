@@ -210,7 +210,7 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
                 const PreparedAssignment& assignment = *command.assignment;
                 if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
                 double number;
-                if (assignment.is_scalar && assignment.fast_expression &&
+                if (assignment.is_scalar && assignment.fast_expression && !assignment.fast_expression->has_texts() &&
                     assignment.fast_expression->compute(*this, number)) {
                     assignment.scalar.assign_number(scalar_vars, number);
                     break;

@@ -165,8 +165,15 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
 // over its tokens.
 inline Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
                                const TokenLine& tokens) {
-    double number;
-    if (prepared && prepared->compute(interpreter, number)) return number;
+    if (prepared) {
+        if (prepared->has_texts()) {
+            Value value;
+            if (prepared->compute_value(interpreter, value)) return value;
+        } else {
+            double number;
+            if (prepared->compute(interpreter, number)) return number;
+        }
+    }
     return interpreter._eval_expr_from_tokens(tokens);
 }
 

@@ -1,6 +1,9 @@
 #include "basic/prepared_expression.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <numbers>
 
 #include "basic/builtins.h"
@@ -41,6 +44,19 @@ std::optional<double> number_of(const Token& token) {
     return d;
 }
 
+// The built-in functions with texts that a prepared expression computes: they only compute
+// (no state, no device), so one that refuses its arguments can leave the refusal to the
+// general evaluator.
+bool is_prepared_text_function(Word word) {
+    switch (word) {
+        case Word::Len: case Word::LeftS: case Word::RightS: case Word::MidS: case Word::StrS: case Word::ChrS:
+        case Word::Asc: case Word::Val:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 // Follows the general evaluator's grammar step by step; any construct it does not know makes
@@ -49,7 +65,11 @@ class PreparedExpression::Compiler {
 public:
     explicit Compiler(PreparedExpression& out) : out_(out) {}
 
-    bool ok() const { return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK); }
+    bool ok() const {
+        // Comparisons of texts are left to the condition evaluator.
+        if (out_.has_texts_ && compared_) return false;
+        return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK);
+    }
 
     // _eval_expr_from_tokens, with its tokens already stripped.
     void entry_point(std::span<const Token> tokens, int depth) {
@@ -90,6 +110,7 @@ public:
             }
             if (op == tokens.size() && is_comparison_operator(t)) op = i;
         }
+        compared_ = true;
         if (op == tokens.size()) {
             entry_point(tokens, depth);
             emit(Op::Truth, 0);
@@ -184,6 +205,16 @@ private:
             return;
         }
         const std::u32string& text = token->text();
+        if (!text.empty() && text.front() == U'"') {
+            // A literal the line splitter let run to the end of the line has no closing quote.
+            const bool closed = text.size() >= 2 && text.back() == U'"';
+            out_.texts_.emplace_back(text.substr(1, closed ? text.size() - 2 : std::u32string::npos));
+            Step step{Op::Text};
+            step.variable = static_cast<uint32_t>(out_.texts_.size() - 1);
+            push(step, +1);
+            out_.has_texts_ = true;
+            return;
+        }
         if (text == U"-") {
             note_depth(depth + 1);
             factor(depth + 1);
@@ -221,14 +252,23 @@ private:
             push(step, 0);
             return;
         }
-        // Other functions, texts and odd names are left to the general evaluator.
+        if (is_prepared_text_function(token->word()) && current_is(U"(")) {
+            text_function(token->word(), depth);
+            return;
+        }
+        // Other functions and odd names are left to the general evaluator.
         if (text.empty() || !is_alpha(text.front()) || _TOKEN_TYPES.FUNCTION.count(upper) ||
             _TOKEN_TYPES.CONSTANTS.count(upper) || token->is(Word::Fn)) {
             ok_ = false;
             return;
         }
         std::u32string key = normalize_var_name(*token);
-        if (key.empty() || key.back() == U'$') {
+        if (key.empty()) {
+            ok_ = false;
+            return;
+        }
+        const bool text_variable = key.back() == U'$';
+        if (current_is(U"(") && text_variable) {
             ok_ = false;
             return;
         }
@@ -262,6 +302,33 @@ private:
         Step step{Op::Variable};
         step.variable = static_cast<uint32_t>(out_.variables_.size() - 1);
         push(step, +1);
+        if (text_variable) out_.has_texts_ = true;
+    }
+
+    // call_builtin after the function's name: "(", the arguments one level deeper separated
+    // by ",", ")".
+    void text_function(Word function, int depth) {
+        ++position_;
+        uint32_t count = 0;
+        if (!current_is(U")")) {
+            for (;;) {
+                note_depth(depth + 1);
+                expression(depth + 1);
+                ++count;
+                if (!ok_ || !current_is(U",")) break;
+                ++position_;
+            }
+        }
+        if (!ok_ || !current_is(U")")) {
+            ok_ = false;
+            return;
+        }
+        ++position_;
+        Step step{Op::TextFunction};
+        step.function = function;
+        step.indices = count;
+        push(step, 1 - static_cast<int>(count));
+        out_.has_texts_ = true;
     }
 
     // An expression one level deeper than `depth` and the ")" after it, as after "(".
@@ -310,6 +377,7 @@ private:
     int stack_ = 0;
     int max_stack_ = 0;
     bool ok_ = true;
+    bool compared_ = false;  // a comparison or a truth value was made
 };
 
 std::optional<PreparedExpression> PreparedExpression::for_entry_point(std::span<const Token> tokens) {
@@ -335,6 +403,58 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
     return prepared;
 }
 
+bool PreparedExpression::apply_binary(Op op, double& a, double b) {
+    switch (op) {
+        case Op::Add: a = a + b; return true;
+        case Op::Subtract: a = a - b; return true;
+        case Op::Multiply: a = a * b; return true;
+        case Op::Divide:
+            if (b == 0.0) return false;
+            a = a / b;
+            return true;
+        case Op::Power: {
+            if (a == 0.0 && b < 0) return false;
+            if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return false;
+            const double r = std::pow(a, b);
+            if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return false;
+            a = r;
+            return true;
+        }
+        case Op::Equal: a = a == b ? 1.0 : 0.0; return true;
+        case Op::NotEqual: a = !(a == b) ? 1.0 : 0.0; return true;
+        case Op::Less: a = a < b ? 1.0 : 0.0; return true;
+        case Op::Greater: a = a > b ? 1.0 : 0.0; return true;
+        case Op::LessEqual: a = a <= b ? 1.0 : 0.0; return true;
+        case Op::GreaterEqual: a = a >= b ? 1.0 : 0.0; return true;
+        default: return false;
+    }
+}
+
+const Value* PreparedExpression::variable_place(VornixInterpreter& interpreter, const Step& step) const {
+    const Variable& variable = variables_[step.variable];
+    if (interpreter.find_user_function(variable.upper)) return nullptr;
+    return variable.slot.find(interpreter.scalar_vars);
+}
+
+bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step& step, const double* indices,
+                                      double& value) const {
+    const Array& array = arrays_[step.variable];
+    if (interpreter.find_user_function(array.upper)) return false;
+    const BasicArray* held = array.slot.find(interpreter.array_vars);
+    if (!held || held->is_string || held->dims.size() != step.indices) return false;
+    size_t offset = 0;
+    for (uint32_t i = 0; i < step.indices; ++i) {
+        const double index = indices[i];
+        // Beyond 64 bits, or not a number at all: the general evaluator reports it.
+        if (!(std::fabs(index) < 9.2e18)) return false;
+        const int64_t whole = integer_index(index);
+        if (whole < 0 || whole >= held->dims[i]) return false;
+        offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
+    }
+    value = held->data.number(offset);
+    return true;
+}
+
 bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value) const {
     double stack[MAX_STACK];
     size_t top = 0;  // number of values on the stack
@@ -344,9 +464,7 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
                 stack[top++] = step.constant;
                 continue;
             case Op::Variable: {
-                const Variable& variable = variables_[step.variable];
-                if (interpreter.find_user_function(variable.upper)) return false;
-                const Value* variable_value = variable.slot.find(interpreter.scalar_vars);
+                const Value* variable_value = variable_place(interpreter, step);
                 if (!variable_value) return false;
                 const double* number = std::get_if<double>(variable_value);
                 if (!number) return false;
@@ -366,21 +484,9 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
                 continue;
             }
             case Op::Element: {
-                const Array& array = arrays_[step.variable];
-                if (interpreter.find_user_function(array.upper)) return false;
-                const BasicArray* held = array.slot.find(interpreter.array_vars);
-                if (!held || held->is_string || held->dims.size() != step.indices) return false;
                 top -= step.indices;
-                size_t offset = 0;
-                for (uint32_t i = 0; i < step.indices; ++i) {
-                    const double index = stack[top + i];
-                    // Beyond 64 bits, or not a number at all: the general evaluator reports it.
-                    if (!(std::fabs(index) < 9.2e18)) return false;
-                    const int64_t whole = integer_index(index);
-                    if (whole < 0 || whole >= held->dims[i]) return false;
-                    offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
-                }
-                stack[top++] = held->data.number(offset);
+                if (!read_element(interpreter, step, &stack[top], stack[top])) return false;
+                ++top;
                 continue;
             }
             default:
@@ -388,34 +494,171 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
         }
         // A binary operator; its right operand is folded into the step or on the stack.
         const double b = step.constant_right ? step.constant : stack[--top];
-        double& a = stack[top - 1];
-        switch (step.op) {
-            case Op::Add: a = a + b; break;
-            case Op::Subtract: a = a - b; break;
-            case Op::Multiply: a = a * b; break;
-            case Op::Divide:
-                if (b == 0.0) return false;
-                a = a / b;
-                break;
-            case Op::Power: {
-                if (a == 0.0 && b < 0) return false;
-                if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return false;
-                const double r = std::pow(a, b);
-                if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return false;
-                a = r;
-                break;
-            }
-            case Op::Equal: a = a == b ? 1.0 : 0.0; break;
-            case Op::NotEqual: a = !(a == b) ? 1.0 : 0.0; break;
-            case Op::Less: a = a < b ? 1.0 : 0.0; break;
-            case Op::Greater: a = a > b ? 1.0 : 0.0; break;
-            case Op::LessEqual: a = a <= b ? 1.0 : 0.0; break;
-            case Op::GreaterEqual: a = a >= b ? 1.0 : 0.0; break;
-            default: return false;
-        }
+        if (!apply_binary(step.op, stack[top - 1], b)) return false;
     }
     if (top != 1) return false;
     value = stack[0];
+    return true;
+}
+
+// The values of an expression with texts: each held where it is kept (a variable, a literal
+// of the steps) or owned here. Nothing the expression reads changes while it is computed.
+class PreparedExpression::ValueStack {
+public:
+    struct Item {
+        const Value* held;
+        Value owned;
+        const Value& get() const { return held ? *held : owned; }
+    };
+
+    ValueStack() = default;
+    ValueStack(const ValueStack&) = delete;
+    ValueStack& operator=(const ValueStack&) = delete;
+    ~ValueStack() {
+        while (top_ > 0) pop();
+    }
+
+    size_t size() const { return top_; }
+    Item& at(size_t index) { return items()[index]; }
+    Item& top() { return items()[top_ - 1]; }
+    void push_held(const Value& value) { new (&items()[top_++]) Item{&value, Value()}; }
+    void push(Value value) { new (&items()[top_++]) Item{nullptr, std::move(value)}; }
+    void pop() { items()[--top_].~Item(); }
+    // The item's value made its own, so it can be changed.
+    Value& own(Item& item) {
+        if (item.held) {
+            item.owned = *item.held;
+            item.held = nullptr;
+        }
+        return item.owned;
+    }
+    // The value of the single item left, taken out.
+    Value take_result() {
+        Item& item = top();
+        return item.held ? *item.held : std::move(item.owned);
+    }
+
+private:
+    Item* items() { return std::launder(reinterpret_cast<Item*>(storage_)); }
+
+    alignas(Item) unsigned char storage_[MAX_STACK * sizeof(Item)];
+    size_t top_ = 0;
+};
+
+bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack) const {
+    for (const Step& step : steps_) {
+        switch (step.op) {
+            case Op::Constant:
+                stack.push(step.constant);
+                continue;
+            case Op::Text:
+                stack.push_held(texts_[step.variable]);
+                continue;
+            case Op::Variable: {
+                const Value* held = variable_place(interpreter, step);
+                if (!held) return false;
+                stack.push_held(*held);
+                continue;
+            }
+            case Op::Negate: {
+                const double* number = std::get_if<double>(&stack.top().get());
+                if (!number) return false;
+                const double negated = -*number;
+                stack.own(stack.top()) = negated;
+                continue;
+            }
+            case Op::Function: {
+                const double* number = std::get_if<double>(&stack.top().get());
+                if (!number) return false;
+                const std::optional<double> result = plain_numeric_function(step.function, *number);
+                if (!result) return false;
+                stack.own(stack.top()) = *result;
+                continue;
+            }
+            case Op::Element: {
+                double indices[MAX_STACK];
+                const size_t first = stack.size() - step.indices;
+                for (uint32_t i = 0; i < step.indices; ++i) {
+                    const double* number = std::get_if<double>(&stack.at(first + i).get());
+                    if (!number) return false;
+                    indices[i] = *number;
+                }
+                double element;
+                if (!read_element(interpreter, step, indices, element)) return false;
+                for (uint32_t i = 0; i < step.indices; ++i) stack.pop();
+                stack.push(element);
+                continue;
+            }
+            case Op::TextFunction: {
+                const size_t first = stack.size() - step.indices;
+                Value result;
+                {
+                    BuiltinArguments args;
+                    for (size_t i = first; i < stack.size(); ++i) {
+                        ValueStack::Item& item = stack.at(i);
+                        if (item.held) args.push_held(*item.held);
+                        else args.push(std::move(item.owned));
+                    }
+                    try {
+                        result = builtin_function(step.function)(interpreter, args);
+                    } catch (const std::exception&) {
+                        // Refused (or out of memory): the general evaluator says so itself.
+                        return false;
+                    }
+                }
+                for (uint32_t i = 0; i < step.indices; ++i) stack.pop();
+                stack.push(std::move(result));
+                continue;
+            }
+            default:
+                break;
+        }
+        // A binary operator; its right operand is folded into the step or on the stack.
+        const Value constant_right(step.constant);
+        const Value& right = step.constant_right ? constant_right : stack.top().get();
+        ValueStack::Item& left_item = stack.at(stack.size() - (step.constant_right ? 1 : 2));
+        const Value& left = left_item.get();
+        if (const auto* left_text = std::get_if<std::u32string>(&left)) {
+            const auto* right_text = std::get_if<std::u32string>(&right);
+            if (step.op != Op::Add || !right_text) return false;
+            const size_t length = left_text->size() + right_text->size();
+            if (length > VornixInterpreter::MAX_TEXT_LENGTH) return false;
+            auto& joined = std::get<std::u32string>(stack.own(left_item));
+            // A chain of short pieces grows the text once rather than at every step.
+            if (length > joined.capacity()) joined.reserve(std::max<size_t>(length, 2 * joined.capacity() + 16));
+            joined.append(*right_text);
+        } else {
+            const double* right_number = std::get_if<double>(&right);
+            if (!right_number) return false;
+            double a = std::get<double>(left);
+            if (!apply_binary(step.op, a, *right_number)) return false;
+            stack.own(left_item) = a;
+        }
+        if (!step.constant_right) stack.pop();
+    }
+    return stack.size() == 1;
+}
+
+bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value) const {
+    if (!has_texts_) {
+        double number;
+        if (!compute(interpreter, number)) return false;
+        value = number;
+        return true;
+    }
+    if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
+    ValueStack stack;
+    if (!compute_values(interpreter, stack)) return false;
+    value = stack.take_result();
+    return true;
+}
+
+bool PreparedExpression::compute_number_of_values(VornixInterpreter& interpreter, double& value) const {
+    ValueStack stack;
+    if (!compute_values(interpreter, stack)) return false;
+    const double* number = std::get_if<double>(&stack.top().get());
+    if (!number) return false;
+    value = *number;
     return true;
 }
 

@@ -5,8 +5,12 @@
 // arrays, PI and EU, the numeric functions of one argument (SIN, COS, TAN, ATN, ABS, SGN,
 // INT, SQR, LOG, LDE, EXP, DEG, RAD), the operators + - * / ^, unary minus and parentheses,
 // and one comparison between two such expressions (its right side may hold further
-// comparisons, as the entry point allows). Everything else (texts, other functions, AND,
-// OR, NOT) is not prepared and always takes the general evaluator.
+// comparisons, as the entry point allows). An expression without a comparison may also hold
+// texts: quoted literals, text variables, and the text functions LEN, LEFT$, RIGHT$, MID$,
+// STR$, CHR$, ASC and VAL, whose values are computed on a stack of values (variables and
+// literals are read where they are held; a text is copied only when it is joined onto or
+// becomes the result). Everything else (other functions, text arrays, AND, OR, NOT) is not
+// prepared and always takes the general evaluator.
 //
 // A prepared expression computes exactly what the general evaluator computes, in the same
 // order, but it never raises and never changes anything: whenever the general evaluator
@@ -47,8 +51,10 @@ public:
     // The same as a flag and the value through `value`: an optional<double> returned from
     // the hot loop costs a store-forwarding stall at each call. A number or a variable alone
     // (the usual index, bound, target and value) is answered here, without a stack.
+    // An expression with texts answers here only when its value is a number.
     bool compute(VornixInterpreter& interpreter, double& value) const {
         if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
+        if (has_texts_) return compute_number_of_values(interpreter, value);
         if (steps_.size() != 1) return compute_steps(interpreter, value);
         const Step& only = steps_.front();
         if (only.op == Op::Constant) {
@@ -64,22 +70,30 @@ public:
         return true;
     }
 
+    // The value, a number or a text, through `value`; false when the general evaluator must
+    // decide.
+    bool compute_value(VornixInterpreter& interpreter, Value& value) const;
+    // Whether the expression holds texts (then compute_value is the one to ask).
+    bool has_texts() const { return has_texts_; }
+
 private:
     enum class Op : unsigned char {
         Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power,
         Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Truth,
         Function,  // `function` applied to the value on top
         Element,   // an element of arrays_[variable], its `indices` on top
+        Text,          // texts_[variable]
+        TextFunction,  // the built-in `function` applied to the `indices` values on top
     };
     struct Step {
         Op op;
         double constant = 0.0;   // Constant, and a binary operator's constant right operand
-        uint32_t variable = 0;   // Variable: index into variables_
+        uint32_t variable = 0;   // Variable: index into variables_; Element: into arrays_; Text: into texts_
         // A binary operator whose right operand is a number: the Constant step that would
         // push it just before is folded into this one.
         bool constant_right = false;
-        Word function = Word::Other;  // Function
-        uint32_t indices = 0;         // Element
+        Word function = Word::Other;  // Function, TextFunction
+        uint32_t indices = 0;         // Element; TextFunction: its number of arguments
     };
     struct Array {
         ArraySlot slot;        // array key in array_vars
@@ -91,13 +105,30 @@ private:
     };
     class Compiler;
 
+    class ValueStack;
+
+    // a op b for the binary operators on numbers; false where the general evaluator raises.
+    static bool apply_binary(Op op, double& a, double b);
+
     // compute() for an expression of more than one step.
     bool compute_steps(VornixInterpreter& interpreter, double& value) const;
+    // compute() for an expression with texts.
+    bool compute_number_of_values(VornixInterpreter& interpreter, double& value) const;
+    // The steps of an expression with texts on a stack of values, the result left on it.
+    bool compute_values(VornixInterpreter& interpreter, ValueStack& stack) const;
+    // Where the variable of a Variable step is held; null when it is not made yet or the
+    // name is now a DEF FN function.
+    const Value* variable_place(VornixInterpreter& interpreter, const Step& step) const;
+    // The element an Element step reads, with its indices taken from `indices`; false when
+    // the general evaluator must decide.
+    bool read_element(VornixInterpreter& interpreter, const Step& step, const double* indices, double& value) const;
 
     std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
     std::vector<Variable> variables_;
     std::vector<Array> arrays_;
+    std::vector<Value> texts_;  // the literals' texts, without their quotes
     int depth_ = 0;            // nesting levels the general evaluator would enter
+    bool has_texts_ = false;
 };
 
 }  // namespace vornix

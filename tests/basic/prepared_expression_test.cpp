@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "eval_test_support.h"
 
@@ -50,11 +51,11 @@ TEST_F(PreparedExpressionTest, AgreesWithTheGeneralEvaluator) {
     for (const char* text : cases) expect_agreement(text);
 }
 
-// Texts, functions other than the numeric ones of one argument, text arrays, connectives
-// and odd forms are never prepared.
+// Functions other than the numeric ones of one argument and the text functions, text
+// arrays, connectives and odd forms are never prepared.
 TEST_F(PreparedExpressionTest, LeavesEverythingElseToTheGeneralEvaluator) {
     const char* cases[] = {
-        "A$", "\"5\"", "LEN(\"X\")", "SIN(A$)", "SIN(1, 2)", "SIN A", "M$(1)", "M()", "PEEK(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
+        "SIN(1, 2)", "SIN A", "M$(1)", "M()", "PEEK(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
         "A = ", "= A", "(A) + 1 = 3", "1 2", "5 )", "RND(1)", "TIME$", "A +", "(A", "A = 1) OR B = 2",
     };
     for (const char* text : cases) {
@@ -110,6 +111,62 @@ TEST_F(PreparedExpressionTest, StepsAsideWhereTheGeneralEvaluatorDoesMore) {
     EXPECT_TRUE(prepared->evaluate(interp_).has_value());
     interp_.user_functions[U"FNA"] = {U"X", tokens_of("X*X")};
     EXPECT_FALSE(prepared->evaluate(interp_).has_value());
+}
+
+// Texts: literals, text variables, joins and the text functions give what the general
+// evaluator gives, read where they are held without changing them; where the general
+// evaluator raises or creates a variable, the prepared form answers nothing and changes
+// nothing; comparisons of texts are never prepared.
+TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
+    interp_.scalar_vars[U"A$"] = std::u32string(U"HELLO");
+    interp_.scalar_vars[U"E$"] = std::u32string();
+    interp_.scalar_vars[U"S"] = std::u32string(U"text");
+    const auto evaluate = [&](const PreparedExpression& prepared) -> std::optional<Value> {
+        Value value;
+        if (!prepared.compute_value(interp_, value)) return std::nullopt;
+        return value;
+    };
+    const char* agree[] = {
+        "A$", "\"5\"", "LEN(\"X\")", "A$ + E$", "A$ + \"-\" + A$", "E$ + A$ + E$", "LEFT$(A$, 2) + RIGHT$(A$, 2)",
+        "MID$(A$ + A$, 3, 4)", "MID$(A$, 2, 99)", "LEFT$(A$, -1)", "RIGHT$(A$, 0)", "STR$(K) + STR$(-B) + STR$(1E19)",
+        "LEN(A$) * 2 + K", "CHR$(65) + A$", "ASC(A$)", "VAL(\"12\") + 1", "LEN(STR$(K))", "LEFT$(12345, 3)",
+        "LEN(S)", "S + A$", "(A$ + (E$))", "LEFT$(A$, K / 2)", "SIN(LEN(A$))", "M(LEN(A$)) + 1",
+    };
+    interp_.array_vars.emplace(U"M", BasicArray({6}));
+    for (const char* text : agree) {
+        SCOPED_TRACE(text);
+        TokenLine tokens = tokens_of(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens);
+        ASSERT_TRUE(prepared.has_value());
+        auto fast = evaluate(*prepared);
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
+        EXPECT_TRUE(test::same_value(interp_.scalar_vars.at(U"A$"), Value(std::u32string(U"HELLO"))));
+    }
+    // A number computed with texts answers the numeric form too.
+    double number = 0;
+    ASSERT_TRUE(PreparedExpression::for_entry_point(tokens_of("K + LEN(A$)"))->compute(interp_, number));
+    EXPECT_EQ(number, 12.0);
+    EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of("A$ + \"X\""))->compute(interp_, number));
+
+    interp_.scalar_vars[U"L$"] = std::u32string(VornixInterpreter::MAX_TEXT_LENGTH, U'x');
+    const char* aside[] = {
+        "A$ + 1", "1 + A$", "A$ - E$", "-A$", "A$ * 2", "SIN(A$)", "MID$(A$, 0, 1)", "MID$(A$, 2)", "LEFT$(A$)",
+        "ASC(E$)", "CHR$(300)", "UNSET$ + A$", "A$ + UNSET$", "LEN(UNSET$)", "L$ + \"X\"", "A$ + L$", "LEN(A$) / 0",
+    };
+    for (const char* text : aside) {
+        SCOPED_TRACE(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
+        ASSERT_TRUE(prepared.has_value());
+        const size_t variables = interp_.scalar_vars.size();
+        EXPECT_FALSE(evaluate(*prepared).has_value());
+        EXPECT_EQ(interp_.scalar_vars.size(), variables);
+    }
+    for (const char* text : {"A$ = E$", "LEN(A$) > 2", "A$ <> \"X\"", "A$(1)", "A$ + STR$(RND(1))"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of(text)).has_value());
+        EXPECT_FALSE(PreparedExpression::for_condition(tokens_of(text)).has_value());
+    }
 }
 
 TEST_F(PreparedExpressionTest, ConditionsOfIfReadTheTokensAsTheyAre) {
