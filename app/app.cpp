@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <wx/stdpaths.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "app/lang.h"
 #include "app/my_frame.h"
 #include "app/settings.h"
+#include "app/termination_watch.h"
 #include "common/collation.h"
 #include "common/language.h"
 #include "common/paths.h"
@@ -21,6 +23,7 @@ App::App() = default;
 App::~App() = default;
 
 int App::OnExit() {
+    termination_watch_.reset();
     // The window has shut the services down when it closed; this only lets them go.
     services_.reset();
     return wxApp::OnExit();
@@ -46,6 +49,9 @@ bool App::OnInit() {
         // The services come first, the window is their first client.
         services_ = std::make_shared<AppServices>();
         frame = new MyFrame(services_, get_app_name(), post_update);
+        termination_watch_ = std::make_unique<TerminationWatch>([window = wxWeakRef<MyFrame>(frame)] {
+            if (window) window->close_without_questions();
+        });
     } catch (const std::exception& error) {
         // No configuration folder, or the window could not be built: there is nothing to
         // show, so the reason goes to the standard error and the application ends.

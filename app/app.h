@@ -11,6 +11,7 @@ namespace vornix {
 
 class AppServices;
 class MyFrame;
+class TerminationWatch;
 
 class App : public wxApp {
 public:
@@ -24,6 +25,7 @@ public:
 
 private:
     std::shared_ptr<AppServices> services_;
+    std::unique_ptr<TerminationWatch> termination_watch_;
 };
 
 }  // namespace vornix

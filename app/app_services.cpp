@@ -190,6 +190,21 @@ void AppServices::post_notify(const std::string& text) {
 // ---------------------------------------------------------------------------------------
 // Closing
 
+void AppServices::speak_while_closing(const std::string& text) {
+    if (!speech_worker_) return;
+    // What the worker has not taken yet would come first: it is dropped, its producers
+    // released, as stopping the worker would do a moment later.
+    while (auto request = tts_queue_.get_nowait()) {
+        if (request->done) request->done->set();
+        tts_queue_.task_done();
+    }
+    auto heard = std::make_shared<Event>();
+    tts_queue_.put(SpeechRequest::speak_blocking(
+        text, interpreter_ ? interpreter_->pitch_period.load() : 56, heard));
+    // Bounded, so that a voice that never ends its utterance cannot keep the application.
+    heard->wait(kClosingNoticeLimit);
+}
+
 void AppServices::shut_down(const std::function<void()>& join_clients) {
     if (shut_down_) return;
     shut_down_ = true;
@@ -213,6 +228,12 @@ void AppServices::shut_down(const std::function<void()>& join_clients) {
     };
     step("halt channels", [&] {
         if (audio_output_) audio_output_->halt_channels();
+    });
+    // Saved once while the speech worker still runs, so that a failure (a full disk, a
+    // folder made read-only) is heard; the notices of the window can no longer be shown.
+    step("save memory", [&] {
+        if (!memory_map_) return;
+        if (std::optional<std::string> failure = memory_map_->save()) speak_while_closing(*failure);
     });
     step("stop speech worker", [&] {
         if (!speech_worker_) return;
@@ -241,7 +262,9 @@ void AppServices::shut_down(const std::function<void()>& join_clients) {
         // are joined before the memory is saved and what they use goes away.
         if (join_clients) join_clients();
     });
-    step("save memory", [&] {
+    // Once more with what the joined threads may have written since; a failure now was
+    // almost certainly heard above.
+    step("save memory again", [&] {
         if (memory_map_) memory_map_->save();
     });
     step("close audio", [&] { close_audio_output(); });

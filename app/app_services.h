@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,10 +106,11 @@ public:
     Event& pause_event() { return pause_event_; }
 
     // --- Closing ---
-    // Stops, in this order: the mixer's channels, the speech worker (requests not taken are
-    // dropped, their producers released), the sound worker, then `join_clients` (the
-    // clients' threads, which may still have used the workers), the memory saved, and the
-    // audio output closed. Each step is recorded in shutdown_steps; runs once.
+    // Stops, in this order: the mixer's channels, the memory saved (a failure spoken to its
+    // end), the speech worker (requests not taken are dropped, their producers released),
+    // the sound worker, then `join_clients` (the clients' threads, which may still have used
+    // the workers), the memory saved again, and the audio output closed. Each step is
+    // recorded in shutdown_steps; runs once.
     void shut_down(const std::function<void()>& join_clients);
     bool is_shut_down() const { return shut_down_; }
     // What closing did, in order; read by the tests of the shutdown sequence.
@@ -121,6 +123,9 @@ private:
     void start_sound_worker();
     void start_sound_drain();
     void load_settings();
+    // Speaks `text` to its end (at most kClosingNoticeLimit) before the speech worker stops.
+    void speak_while_closing(const std::string& text);
+    static constexpr std::chrono::seconds kClosingNoticeLimit{15};
 
     ErrorReporter report_error_;
     OutputSink output_sink_;

@@ -64,6 +64,7 @@ void MyFrame::_build_command_table() {
     handler(CommandId::exit, [this] { on_exit_command(); });
     handler(CommandId::open_program, [this] { load_file(); });
     handler(CommandId::save_program, [this] { on_save_program(); });
+    handler(CommandId::save_program_as, [this] { on_save_program_as(); });
     handler(CommandId::show_menu, [this] { on_show_app_menu(); });
     handler(CommandId::program_catalog, [this] { on_open_program_database(); });
     handler(CommandId::open_help, [this] { on_open_help_voiced(); });

@@ -1,5 +1,6 @@
 #include "app/my_frame.h"
 
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -314,13 +315,36 @@ void MyFrame::on_close(wxCloseEvent& event) {
         // Not vetoed: the run's end closes the window again.
         return;
     }
-    // A close that cannot be refused (the system's, or a forced one) asks nothing.
-    if (event.CanVeto() && !_close_phase_offer_save()) {
+    // A close that cannot be refused (the system's, or a forced one) asks nothing, nor does
+    // the close after a termination request once the run it stopped has ended.
+    if (event.CanVeto() && !_close_without_questions && !_close_phase_offer_save()) {
         event.Veto();
         return;
     }
     _shut_down();
     Destroy();
+}
+
+void MyFrame::close_without_questions(int attempt) {
+    _close_without_questions = true;
+    // An open modal dialog's loop is still on the stack: each one is cancelled, and the
+    // close follows once their loops have returned (what they do after a cancel, such as
+    // another box, is cancelled in turn; after two seconds the close goes on regardless).
+    constexpr int kModalAttempts = 40;
+    bool modal_open = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal_open = true;
+        }
+    }
+    if (modal_open && attempt < kModalAttempts) {
+        post_to_gui_later(std::chrono::milliseconds(50), [token = std::weak_ptr<MyFrame*>(alive_), attempt] {
+            if (auto self = token.lock()) (*self)->close_without_questions(attempt + 1);
+        });
+        return;
+    }
+    Close(true);
 }
 
 void MyFrame::on_exit_command() {
@@ -341,15 +365,19 @@ bool MyFrame::_close_phase_offer_save() {
     _close_prompt_active = true;
     _ask_save_question(_("Program has been modified. Do you want to save it before exiting?"),
                        [this](int answer) {
-                           _close_prompt_active = false;
                            if (answer == wxID_YES) {
+                               // Save as for a program without a name; a close during its
+                               // name dialog still finds the question open.
                                on_save_program();
+                               _close_prompt_active = false;
                                // Not saved (cancelled, or the failure was reported): stays open.
                                if (_editor_dirty) return;
                            } else if (answer != wxID_NO) {
+                               _close_prompt_active = false;
                                post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
                                return;
                            }
+                           _close_prompt_active = false;
                            _close_after_answer = true;
                            Close();
                        });

@@ -199,7 +199,9 @@ public:
     // Calls `replace` (which puts another program in the editor's place) at once when the
     // editor holds no modified program; otherwise asks the save question first: Yes saves
     // (Save as for a program without a name) and replaces only once the program has been
-    // saved, No replaces, Escape keeps the program and announces interactive mode.
+    // saved and the confirmation heard, No replaces, Escape keeps the program and announces
+    // interactive mode; a cancelled name or a failed save keep it too (both said so) and
+    // give the prompt back. A close while the question or its save is open is refused.
     void _offer_save_before_replacing(std::function<void()> replace);
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
     // Throws the interpreter's error (a program too large for the memory). Only while no
@@ -215,12 +217,14 @@ public:
                          std::optional<std::string> file_path, std::string error_format,
                          std::function<void(bool)> done);
 
-    // Ctrl+S: saves under the current program's path, or asks for a name as Save as does.
-    // `after_saved` runs once the save's confirmation has been heard, in place of the
-    // mode's announcement; never when nothing was saved.
-    void on_save_program(std::function<void()> after_saved = {});
-    // Ctrl+Shift+S: asks for a name, then saves.
-    void on_save_program_as();
+    // Ctrl+S: saves under the current program's path, or asks for a name as Save as does;
+    // "Program saved to '%s'." is spoken 50 ms after the save, then `after_saved` once it has
+    // been heard, or the mode without it. True when saved; `after_saved` never runs otherwise.
+    bool on_save_program(std::function<void()> after_saved = {});
+    // Ctrl+Shift+S: asks for a name in the spoken save dialog, then saves as Ctrl+S does;
+    // "Cancelled" and the mode when the dialog is cancelled. The name becomes the current
+    // program's only once its file has been written.
+    bool on_save_program_as(std::function<void()> after_saved = {});
     // Writes the editor's program to `path` (".txt": the listing, else tokenised); true when
     // written and found in order. Every failure is reported here.
     bool _save_program_to_path(const std::string& path);
@@ -311,6 +315,11 @@ public:
     // When set, told of each usage event asked for (its action) and whether its report was
     // started; tests see the start's event with it.
     std::function<void(const std::string& action, bool started)> usage_event_observer;
+
+    // The close sequence without questions (SIGTERM): open modal dialogs are cancelled, a
+    // running program is stopped first, a modified program is not offered for saving, the
+    // emulated memory is saved. `attempt` counts the waits for modal dialogs to go.
+    void close_without_questions(int attempt = 0);
 
     // What closing did, in order; read by the tests of the shutdown sequence.
     const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
@@ -514,8 +523,12 @@ private:
     bool _refuse_during_run(const std::string& reason);
     // "Program saved to '<name>'.", then `after_saved`, or the current mode without it.
     void _announce_saved(const std::string& name, std::function<void()> after_saved);
+    // _announce_saved with the current program's name, 50 ms from now.
+    void _announce_saved_soon(std::function<void()> after_saved);
     // A close that waits for the answer to the save question, or was answered already.
     bool _close_after_answer = false;
+    // A termination request: no close asks the save question any more.
+    bool _close_without_questions = false;
 
     std::shared_ptr<AppServices> services_;
     std::unique_ptr<CommandTable> commands_;

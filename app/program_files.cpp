@@ -25,6 +25,7 @@
 #include "common/text.h"
 #include "dialogs/application_menu_dialog.h"
 #include "dialogs/program_open_dialog.h"
+#include "dialogs/save_program_dialog.h"
 #include "dialogs/save_question_dialog.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -238,18 +239,29 @@ void MyFrame::_offer_save_before_replacing(std::function<void()> replace) {
         return;
     }
     // Another program would replace the modified one: the user says first whether to save it.
+    // A close while the question (or the save after it) is open is refused instead of
+    // stacking a second question over it.
+    _close_prompt_active = true;
     _ask_save_question(
         _("Program has been modified. Do you want to save it before opening another program?"),
         [this, replace = std::move(replace)](int answer) {
             if (answer == wxID_YES) {
                 // Once the save has been confirmed; a program modified again meanwhile is
-                // asked about again. Nothing saved (a failure was reported): nothing opens.
-                on_save_program([this, replace] { _offer_save_before_replacing(replace); });
-            } else if (answer == wxID_NO) {
-                replace();
-            } else {
-                _reset_to_conversational_mode();
+                // asked about again. Nothing saved (a cancelled name, or a failure that was
+                // reported): nothing opens, and the prompt that LOAD "name" handed over
+                // comes back, as after Cancel.
+                const bool saved =
+                    on_save_program([this, replace] { _offer_save_before_replacing(replace); });
+                _close_prompt_active = false;
+                if (!saved && active_mode == ActiveMode::conversational)
+                    _prepare_gui_for_conversational_input();
+                return;
             }
+            _close_prompt_active = false;
+            if (answer == wxID_NO)
+                replace();
+            else
+                _reset_to_conversational_mode();
         });
 }
 
@@ -365,27 +377,48 @@ void MyFrame::_load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
 // ---------------------------------------------------------------------------------------
 // Saving
 
-void MyFrame::on_save_program(std::function<void()> after_saved) {
-    if (_refuse_during_run(_("Cannot save while a program is running."))) return;
-    if (current_program_filename && !current_program_filename->empty()) {
-        if (_save_program_to_path(*current_program_filename))
-            // The name is the saved file's, even when another program has its place by the
-            // time the confirmation is said.
-            post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs),
-                              [token = std::weak_ptr<MyFrame*>(alive_),
-                               name = base_name(*current_program_filename),
-                               after_saved = std::move(after_saved)]() mutable {
-                                  if (auto self = token.lock())
-                                      (*self)->_announce_saved(name, std::move(after_saved));
-                              });
-        return;
-    }
-    on_save_program_as();
+bool MyFrame::on_save_program(std::function<void()> after_saved) {
+    if (_refuse_during_run(_("Cannot save while a program is running."))) return false;
+    if (!current_program_filename || current_program_filename->empty())
+        return on_save_program_as(std::move(after_saved));
+    if (!_save_program_to_path(*current_program_filename)) return false;
+    _announce_saved_soon(std::move(after_saved));
+    return true;
 }
 
-void MyFrame::on_save_program_as() {
-    // The name question comes with the spoken save dialog; until then the command says so.
-    notify(_("This command is not available yet."));
+bool MyFrame::on_save_program_as(std::function<void()> after_saved) {
+    if (_refuse_during_run(_("Cannot save while a program is running."))) return false;
+    std::optional<std::string> path;
+    {
+        // The dialog completes the name with ".bas", places it in the programs folder and
+        // asks before an existing file is replaced.
+        SaveProgramDialog dialog(this, entry_field_host(), services_->programs_folder());
+        if (dialog.ShowModal() != wxID_OK) {
+            _speak_nonblocking_with_done(_("Cancelled"), [this] { _announce_current_mode(); });
+            return false;
+        }
+        path = dialog.get_path();
+    }
+    if (!path || path->empty()) return false;
+    // The name becomes current only once the file holds the program: after a failure the
+    // program keeps the file it had, or none, so that Yes to the save question asks for a
+    // name again instead of failing on the same one for ever.
+    if (!_save_program_to_path(*path)) return false;
+    current_program_filename = *path;
+    _announce_saved_soon(std::move(after_saved));
+    return true;
+}
+
+void MyFrame::_announce_saved_soon(std::function<void()> after_saved) {
+    // The name is the saved file's, even when another program has its place by the time
+    // the confirmation is said.
+    post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs),
+                      [token = std::weak_ptr<MyFrame*>(alive_),
+                       name = base_name(*current_program_filename),
+                       after_saved = std::move(after_saved)]() mutable {
+                          if (auto self = token.lock())
+                              (*self)->_announce_saved(name, std::move(after_saved));
+                      });
 }
 
 void MyFrame::_announce_saved(const std::string& name, std::function<void()> after_saved) {

@@ -286,7 +286,7 @@ MemoryMap::Cells MemoryMap::cells() const {
     return cells_;
 }
 
-void MemoryMap::save() {
+std::optional<std::string> MemoryMap::save() {
     std::vector<std::pair<int64_t, int64_t>> kept;
     try {
         {
@@ -300,8 +300,11 @@ void MemoryMap::save() {
         write_file_atomically(
             filename_, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     } catch (const std::exception& e) {
-        notice(format_message(_("Memory saving error: %s"), {e.what()}));
+        std::string message = format_message(_("Memory saving error: %s"), {e.what()});
+        notice(message);
+        return message;
     }
+    return std::nullopt;
 }
 
 void MemoryMap::load() {
@@ -326,7 +329,12 @@ void MemoryMap::load() {
         for (const auto& [address, value] : loaded)
             store(static_cast<size_t>(address), static_cast<unsigned char>(value));
     }
-    if (!failure.empty()) notice(format_message(_("Memory loading error: %s"), {failure}));
+    if (failure.empty()) return;
+    // What could not be read is kept beside, not overwritten by the next save: a passing
+    // read error or an image of a later version loses nothing.
+    std::error_code ec;
+    std::filesystem::rename(filename_, filename_ + DAMAGED_SUFFIX, ec);
+    notice(format_message(_("Memory loading error: %s"), {failure}));
 }
 
 void MemoryMap::clear() {

@@ -44,10 +44,17 @@ public:
     // (nothing written) when they do not all fit below 65536.
     void poke_bytes(int64_t address, std::span<const unsigned char> bytes);
 
+    // Suffix of the copy kept of an image that could not be read.
+    static constexpr char DAMAGED_SUFFIX[] = ".damaged";
+
     // Writes the image through a temporary file renamed over the old one, so a failed save
-    // leaves the previous image intact; never throws for a file problem (the notice reports it).
-    void save();
-    // Replaces the contents with the saved image when the file exists; never throws.
+    // leaves the previous image intact; never throws for a file problem. A failure gives the
+    // notice, which is also returned (none when saved), so that a caller whose notices can no
+    // longer be shown (the close sequence) can still tell the user.
+    std::optional<std::string> save();
+    // Replaces the contents with the saved image when the file exists; never throws. A file
+    // that cannot be read or is no image gives the notice and is renamed with DAMAGED_SUFFIX
+    // (replacing an older copy), so that the next save does not overwrite what it held.
     void load();
     // Forgets every cell (the Clear memory command).
     void clear();

@@ -357,6 +357,55 @@ TEST_F(MemoryMapFiles, NoticesAreTranslatedBeforeFilling) {
     EXPECT_EQ(notices_[1].rfind("Chyba uložení paměti: ", 0), 0u) << notices_[1];
 }
 
+// An image that cannot be read is kept beside under its own name before the session's
+// memory is saved over its place; an older kept copy gives way to the newer one.
+TEST_F(MemoryMapFiles, UnreadableImageIsKeptAsDamagedBeforeTheNextSave) {
+    const std::string damaged = path_ + MemoryMap::DAMAGED_SUFFIX;
+    const Bytes cases[] = {
+        {},                       // empty
+        {0x80, 0x03},             // another format version
+        {0x80, 0x04, 0x7D, 0x4B}, // cut short
+        {'h', 'e', 'l', 'l', 'o'},
+    };
+    {
+        std::ofstream(damaged) << "an older copy";
+    }
+    for (const Bytes& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        notices_.clear();
+        write(bytes);
+        MemoryMap memory(path_, recorder());
+        ASSERT_EQ(notices_.size(), 1u);
+        EXPECT_EQ(notices_[0].rfind("Memory loading error: ", 0), 0u) << notices_[0];
+        EXPECT_FALSE(fs::exists(path_));
+        std::string kept = read_file(damaged);
+        EXPECT_EQ(Bytes(kept.begin(), kept.end()), bytes);
+
+        memory.poke(1, 2);
+        EXPECT_EQ(memory.save(), std::nullopt);
+        kept = read_file(damaged);
+        EXPECT_EQ(Bytes(kept.begin(), kept.end()), bytes);
+        EXPECT_EQ(MemoryMap(path_, recorder()).entries(), (Entries{{1, 2}}));
+    }
+    // A readable image and a missing one leave any kept copy alone.
+    notices_.clear();
+    fs::remove(path_);
+    MemoryMap fresh(path_, recorder());
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_TRUE(fs::exists(damaged));
+}
+
+TEST_F(MemoryMapFiles, AFailedSaveReturnsItsNotice) {
+    MemoryMap memory(path_, recorder());
+    memory.poke(1, 1);
+    // A folder where the image goes: the temporary file cannot be renamed over it.
+    fs::create_directories(fs::path(path_) / "inside");
+    const std::optional<std::string> failure = memory.save();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "Memory saving error: " + path_ + ": Is a directory");
+    EXPECT_EQ(notices_, std::vector<std::string>{*failure});
+}
+
 TEST_F(MemoryMapFiles, DefaultFileIsRamDatInTheConfigFolder) {
     const char* old = std::getenv("VORNIX_CONFIG_DIR");
     const std::string saved = old ? old : "";

@@ -249,8 +249,9 @@ TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
     pump_for(100ms);
 
     std::vector<std::string> steps = close();
-    EXPECT_EQ(steps, (std::vector<std::string>{"halt channels", "stop speech worker",
-                                               "stop sound worker", "save memory", "close audio"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"halt channels", "save memory", "stop speech worker",
+                                               "stop sound worker", "save memory again",
+                                               "close audio"}));
 
     // Closing did not wait for the speech: it was cut off, not played to its end.
     ASSERT_TRUE(pump_until([&] { return sandbox_.find(long_text) >= 0; }));
@@ -263,12 +264,25 @@ TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
     EXPECT_EQ(reloaded.peek(44800), 7);
 }
 
+TEST_F(MainWindowTest, AFailedMemorySaveAtCloseIsHeardBeforeTheSpeechStops) {
+    open("en");
+    frame_->services().memory_map().poke(100, 42);
+    // A folder where the image goes: the save cannot put its file in place.
+    const std::filesystem::path ram = std::filesystem::path(sandbox_.config_dir()) / "ram.dat";
+    std::filesystem::create_directories(ram / "inside");
+    close();
+    const std::string notice = "Memory saving error: " + ram.string() + ": Is a directory";
+    ASSERT_TRUE(pump_until([&] { return sandbox_.find(notice) >= 0; })) << notice;
+    EXPECT_FALSE(sandbox_.heard()[sandbox_.find(notice)].interrupted);
+    EXPECT_TRUE(std::filesystem::is_directory(ram / "inside"));
+}
+
 TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
     open("en");
     frame_->services().memory_map().poke(5, 9);
     wxCommandEvent exit_command(wxEVT_MENU, wxID_EXIT);
     frame_->GetEventHandler()->ProcessEvent(exit_command);
-    EXPECT_EQ(frame_->shutdown_steps().size(), 5u);
+    EXPECT_EQ(frame_->shutdown_steps().size(), 6u);
     frame_ = nullptr;
     pump_for(50ms);
     MemoryMap reloaded((std::filesystem::path(sandbox_.config_dir()) / "ram.dat").string());

@@ -10,14 +10,18 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "app/my_frame.h"
+#include "app/termination_watch.h"
+#include "basic/memory_map.h"
 #include "common/collation.h"
 #include "common/language.h"
 #include "dialogs/program_open_dialog.h"
+#include "dialogs/save_program_dialog.h"
 #include "dialogs/save_question_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -39,6 +43,22 @@ std::string read_bytes(const fs::path& path) {
 constexpr char kQuestion[] =
     "Program has been modified. Do you want to save it before exiting? "
     "Press Enter for Yes, N for No, or Escape to Cancel.";
+constexpr char kOpenQuestion[] =
+    "Program has been modified. Do you want to save it before opening another program? "
+    "Press Enter for Yes, N for No, or Escape to Cancel.";
+constexpr char kSavePrompt[] = "Save program. Enter filename and press Enter.";
+
+// "10 PRINT X" typed in the editor, as the machine writes it: the header with the end of the
+// program, one record (link, line number, PRINT's token, the rest as typed, its end), the
+// end mark, padded with 0x1A to the 128-byte block.
+std::string print_x_file() {
+    std::string bytes("\xC2\x0A\x00"
+                      "\x09\x01\x0A\x00\x96 X\x00"
+                      "\x00\x00",
+                      13);
+    bytes.resize(128, '\x1A');
+    return bytes;
+}
 
 class ProgramFilesTest : public ::testing::Test {
 protected:
@@ -123,6 +143,45 @@ protected:
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* found = dynamic_cast<T*>(window); found && found->IsShown()) return found;
         return nullptr;
+    }
+
+    // A step that answers the save question's box with `key` once it has been heard `n` times.
+    Script::Step answer_question(const char* question, int n, int key) {
+        return {[this, question, n] {
+                    return open_box<SaveQuestionDialog>() && count(question) >= n;
+                },
+                [this, key] {
+                    point_at(open_box<SaveQuestionDialog>());
+                    wxUIActionSimulator().Char(key);
+                }};
+    }
+    // A step that types `name` into the save dialog once its prompt has been heard `n` times,
+    // then Enter; an empty name presses Escape instead.
+    Script::Step answer_name(const std::string& name, int n) {
+        return {[this, n] { return open_box<SaveProgramDialog>() && count(kSavePrompt) >= n; },
+                [this, name] {
+                    auto* dialog = open_box<SaveProgramDialog>();
+                    point_at(dialog->entry());
+                    if (name.empty()) {
+                        wxUIActionSimulator().Char(WXK_ESCAPE);
+                        return;
+                    }
+                    wxUIActionSimulator().Text(name.c_str());
+                    pump_until([&] { return utf8(dialog->entry()->GetValue()) == name; });
+                    wxUIActionSimulator().Char(WXK_RETURN);
+                }};
+    }
+    // The editor's text, as typed: modified, without a file.
+    void type_program(const std::string& text) {
+        frame_->editor->SetValue(wxString::FromUTF8(text));
+        ASSERT_TRUE(frame_->_editor_dirty);
+    }
+    std::vector<std::string> program_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(sandbox_.programs_dir()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     Sandbox sandbox_;
@@ -296,6 +355,169 @@ TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
     frame_ = nullptr;
 }
 
+TEST_F(ProgramFilesTest, SaveAsWritesTheTypedNameInItsFormatAndSaysWhereThenTheMode) {
+    struct Case {
+        std::string typed, file, editor, bytes;
+    };
+    const std::vector<Case> cases = {
+        // No extension: ".bas" is added and the machine's tokenised file written.
+        {"game", "game.bas", "10 PRINT X", print_x_file()},
+        // ".TXT" in capitals is a listing: the editor's text, line breaks as CR LF, no mark.
+        {"LIST.TXT", "LIST.TXT", "10 PRINT X\nhello\n", "10 PRINT X\r\nhello\r\n"},
+        // Any other extension is tokenised too.
+        {"memo.dat", "memo.dat", "10 PRINT X", print_x_file()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type_program(c.editor);
+        const int prompts = count(kSavePrompt);
+        const int modes = count("Interactive mode");
+        Script script({answer_name(c.typed, prompts + 1)});
+        click_into_field();
+        wxUIActionSimulator().Char('S', wxMOD_CONTROL | wxMOD_SHIFT);
+        const std::string confirmation = "Program saved to '" + c.file + "'.";
+        ASSERT_TRUE(wait_count(confirmation, 1)) << transcript();
+        ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
+        EXPECT_LT(sandbox_.find(confirmation), sandbox_.find("Interactive mode", sandbox_.find(confirmation)))
+            << transcript();
+        EXPECT_EQ(read_bytes(program(c.file)), c.bytes);
+        EXPECT_EQ(frame_->current_program_filename, program(c.file).string());
+        EXPECT_FALSE(frame_->_editor_dirty);
+        // Nothing of the save is shown in the output area.
+        EXPECT_EQ(output().find(confirmation), std::string::npos);
+    }
+    EXPECT_EQ(program_files(), (std::vector<std::string>{"LIST.TXT", "game.bas", "memo.dat"}));
+}
+
+TEST_F(ProgramFilesTest, SaveWithoutANameAsksForOneAndCancelSavesNothing) {
+    type_program("10 PRINT X");
+    Script script({answer_name("", 1)});
+    click_into_field();
+    wxUIActionSimulator().Char('S', wxMOD_CONTROL);
+    ASSERT_TRUE(wait_count("Cancelled", 1)) << transcript();
+    ASSERT_TRUE(wait_count("Interactive mode", 1)) << transcript();
+    EXPECT_LT(sandbox_.find(kSavePrompt), sandbox_.find("Cancelled"));
+    EXPECT_LT(sandbox_.find("Cancelled"), sandbox_.find("Interactive mode", sandbox_.find("Cancelled")));
+    EXPECT_TRUE(program_files().empty());
+    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+    EXPECT_TRUE(frame_->_editor_dirty);
+}
+
+TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramModified) {
+    // A file stands where the name's folder would have to be made.
+    put("sub", "not a folder");
+    type_program("10 PRINT X");
+    Script script({answer_name("sub/game", 1)});
+    frame_->on_save_program_as();
+    ASSERT_TRUE(pump_until([&] { return !boxes_.empty(); })) << transcript();
+    EXPECT_TRUE(boxes_[0].starts_with("ERROR saving file: ")) << boxes_[0];
+    EXPECT_TRUE(wait_count("Error. " + boxes_[0] + ". Press Enter.", 1)) << transcript();
+    pump_for(300ms);
+    for (const Heard& h : sandbox_.heard()) EXPECT_FALSE(h.spoken.starts_with("Program saved")) << h.spoken;
+    EXPECT_TRUE(frame_->_editor_dirty);
+    // The name did not become current: Ctrl+S asks for one again.
+    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+    EXPECT_EQ(read_bytes(program("sub")), "not a folder");
+
+    // Only unnumbered lines: the notice, no file, then one "Ready"; the name stays.
+    type_program("hello");
+    frame_->current_program_filename = program("hello.bas").string();
+    const int ready = count("Ready");
+    frame_->on_save_program();
+    ASSERT_TRUE(wait_count("Nothing to save to .bas: No numbered lines found in the editor.", 1))
+        << transcript();
+    ASSERT_TRUE(wait_count("Ready", ready + 1)) << transcript();
+    EXPECT_EQ(program_files(), (std::vector<std::string>{"sub"}));
+    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_EQ(frame_->current_program_filename, program("hello.bas").string());
+}
+
+TEST_F(ProgramFilesTest, CloseWithAnUnnamedProgramAsksItsNameAndClosesOnlyOnceSaved) {
+    type_program("10 PRINT X");
+    put("sub", "not a folder");
+    Script script({
+        // Yes, then Escape in the name dialog: the window stays, the program modified.
+        answer_question(kQuestion, 1, WXK_RETURN),
+        answer_name("", 1),
+        // Yes, then a name that cannot be saved: reported, the window stays.
+        {[&] { return count("Cancelled") >= 1 && count("Interactive mode") >= 1; },
+         [&] { frame_->Close(); }},
+        answer_question(kQuestion, 2, WXK_RETURN),
+        answer_name("sub/game", 2),
+        // Yes, then a good name: saved, then closed.
+        {[&] { return !boxes_.empty(); }, [&] { frame_->Close(); }},
+        answer_question(kQuestion, 3, WXK_RETURN),
+        answer_name("kept", 3),
+    });
+    frame_->Close();
+    ASSERT_TRUE(pump_until([&] { return script.next() >= 6; })) << transcript();
+    EXPECT_TRUE(frame_->IsShown());
+    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(services_->shutdown_steps().empty());
+    EXPECT_EQ(count("Cancelled"), 1) << transcript();
+    EXPECT_TRUE(boxes_[0].starts_with("ERROR saving file: ")) << boxes_[0];
+    ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; })) << transcript();
+    EXPECT_EQ(read_bytes(program("kept.bas")), print_x_file());
+    frame_ = nullptr;
+}
+
+TEST_F(ProgramFilesTest, OpeningOverAnUnnamedProgramSavesItFirstOrKeepsIt) {
+    put("other.txt", "10 PRINT 2\r\n");
+    type_program("10 PRINT X");
+    Script script({
+        // Yes, then Escape in the name dialog: nothing is replaced.
+        answer_question(kOpenQuestion, 1, WXK_RETURN),
+        answer_name("", 1),
+        {[&] { return count("Cancelled") >= 1 && count("Interactive mode") >= 1; },
+         [&] { frame_->open_program_file(program("other.txt").string()); }},
+        // Yes, then a name: saved, heard, and only then the other program comes.
+        answer_question(kOpenQuestion, 2, WXK_RETURN),
+        answer_name("first", 2),
+    });
+    frame_->open_program_file(program("other.txt").string());
+    ASSERT_TRUE(wait_count("Cancelled", 1)) << transcript();
+    pump_for(300ms);
+    EXPECT_EQ(editor(), "10 PRINT X");
+    EXPECT_TRUE(frame_->_editor_dirty);
+    ASSERT_TRUE(wait_count("Text file 'other.txt' loaded into the editor.", 1)) << transcript();
+    EXPECT_EQ(read_bytes(program("first.bas")), print_x_file());
+    EXPECT_LT(sandbox_.find("Program saved to 'first.bas'."),
+              sandbox_.find("Text file 'other.txt' loaded into the editor."))
+        << transcript();
+    EXPECT_EQ(editor(), "10 PRINT 2\n");
+    EXPECT_EQ(frame_->current_program_filename, program("other.txt").string());
+}
+
+// SIGTERM (a logout): the close sequence runs without questions, the open question's box
+// is cancelled, the modified program is not saved and the emulated memory is.
+TEST_F(ProgramFilesTest, TerminationClosesWithoutQuestionsAndSavesTheMemory) {
+    TerminationWatch watch([this] { frame_->close_without_questions(); });
+    type_program("10 PRINT X");
+    frame_->services().memory_map().poke(7, 7);
+    Script script({{[&] { return open_box<SaveQuestionDialog>() && count(kQuestion) >= 1; },
+                    [&] { std::raise(SIGTERM); }}});
+    frame_->Close();
+    ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; })) << transcript();
+    frame_ = nullptr;
+    EXPECT_TRUE(program_files().empty());
+    MemoryMap saved((fs::path(sandbox_.config_dir()) / "ram.dat").string());
+    EXPECT_EQ(saved.peek(7), 7);
+}
+
+TEST_F(ProgramFilesTest, TerminationDuringARunStopsItThenClosesWithoutAsking) {
+    TerminationWatch watch([this] { frame_->close_without_questions(); });
+    line("10 GOTO 10");
+    ASSERT_TRUE(wait_count("Ready", 1));
+    ASSERT_TRUE(pump_until([&] { return frame_->_editor_dirty; }));
+    line("RUN");
+    ASSERT_TRUE(pump_until([&] { return frame_->run().program_running(); }));
+    std::raise(SIGTERM);
+    ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; })) << transcript();
+    frame_ = nullptr;
+    EXPECT_EQ(count(kQuestion), 0) << transcript();
+    EXPECT_TRUE(program_files().empty());
+}
+
 TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
     line("10 GOTO 10");
     ASSERT_TRUE(wait_count("Ready", 1));
@@ -306,6 +528,9 @@ TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
     ASSERT_TRUE(wait_count("Cannot open a program while a program is running.", 1)) << transcript();
     frame_->commands().run(CommandId::save_program);
     ASSERT_TRUE(wait_count("Cannot save while a program is running.", 1)) << transcript();
+    frame_->commands().run(CommandId::save_program_as);
+    ASSERT_TRUE(wait_count("Cannot save while a program is running.", 2)) << transcript();
+    EXPECT_EQ(find_top_level<SaveProgramDialog>(), nullptr);
     EXPECT_TRUE(frame_->run().program_running());
     EXPECT_EQ(find_top_level<ProgramOpenDialog>(), nullptr);
     wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);

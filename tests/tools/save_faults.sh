@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Saves made to fail or killed at each of their steps, by fault injection under strace: a
+# save always leaves the old file or the new one in place, never neither and never a mix,
+# a failure is reported with its reason (never taken for success), and the temporary file
+# of a killed save is gone after the next save into that folder.
+#   save_faults.sh VBASIC PROGRAM.bas
+# Exits 77 (skipped) where the process may not trace others (ptrace refused).
+set -u
+vbasic="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+program="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+if ! command -v strace >/dev/null; then
+    echo "SKIP: strace is not installed"
+    exit 77
+fi
+if ! strace -qq -f -o /dev/null true 2>/dev/null; then
+    echo "SKIP: this process may not trace others (ptrace refused)"
+    exit 77
+fi
+
+old="the old file"
+contents() { od -An -tx1 <"$1" | tr -d ' \n'; }
+new="$(contents "$program")"
+old_bytes="$(printf '%s' "$old" | od -An -tx1 | tr -d ' \n')"
+failed_cases=0
+case_failed=0
+fail() {
+    echo "FAIL [$1]: $2"
+    case_failed=1
+}
+temporaries() { find . -maxdepth 1 -name '.vornix-partial-*' | wc -l; }
+
+# name | system calls | injected fault (strace's inject syntax, the first matching call is
+# the first one of the save: the driver writes and syncs nothing before) | what the target
+# must hold afterwards ("old", "new", "either") | the reported reason (empty: killed)
+renames=rename,renameat,renameat2
+cases=(
+    "the write fails|write|error=ENOSPC:when=1|old|No space left on device"
+    "the file's sync fails|fsync|error=EIO:when=1|old|Input/output error"
+    "the rename fails|$renames|error=EXDEV|old|Invalid cross-device link"
+    "the folder's sync fails|fsync|error=EIO:when=2|new|Input/output error"
+    "killed at the write|write|signal=SIGKILL:when=1|either|"
+    "killed at the file's sync|fsync|signal=SIGKILL:when=1|either|"
+    "killed at the rename|$renames|signal=SIGKILL|either|"
+    "killed at the folder's sync|fsync|signal=SIGKILL:when=2|either|"
+)
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name syscalls fault holds reason <<<"$entry"
+    failed_cases=$((failed_cases + case_failed))
+    case_failed=0
+    rm -f out.bas .vornix-partial-*
+    printf '%s' "$old" >out.bas
+    # In a subshell of its own, so that the shell does not report the kill.
+    (strace -qq -f -o /dev/null -e trace="$syscalls" -e inject="$syscalls:$fault" \
+        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
+    status=$?
+    if [ ! -f out.bas ]; then
+        fail "$name" "neither the old file nor the new one is there"
+        continue
+    fi
+    got="$(contents out.bas)"
+    if [ "$got" = "$old_bytes" ]; then
+        held=old
+    elif [ "$got" = "$new" ]; then
+        held=new
+    else
+        fail "$name" "the file holds neither the old bytes nor the new ones"
+        continue
+    fi
+    [ "$holds" = either ] || [ "$holds" = "$held" ] || fail "$name" "the $held file is there, expected the $holds one"
+    [ -s stdout ] && fail "$name" "said something on standard output: $(cat stdout)"
+    if [ -n "$reason" ]; then
+        [ "$status" -eq 1 ] || fail "$name" "exit status $status, expected 1"
+        expected="Cannot save file: out.bas: $reason"
+        [ "$(cat stderr)" = "$expected" ] || fail "$name" "reported \"$(cat stderr)\", expected \"$expected\""
+        [ "$(temporaries)" -eq 0 ] || fail "$name" "a temporary file was left behind"
+    else
+        [ "$status" -eq 137 ] || fail "$name" "exit status $status, expected 137 (killed)"
+        # The next save into the folder puts the new file in place and removes what the
+        # killed one left.
+        if ! "$vbasic" save "$program" out.bas 2>stderr; then
+            fail "$name" "the save after the killed one failed: $(cat stderr)"
+        fi
+        [ "$(contents out.bas)" = "$new" ] || fail "$name" "the save after the killed one did not write the new file"
+        [ "$(temporaries)" -eq 0 ] || fail "$name" "the killed save's temporary file is still there"
+    fi
+done
+
+failed_cases=$((failed_cases + case_failed))
+echo "$((${#cases[@]} - failed_cases)) passed, $failed_cases failed"
+[ "$failed_cases" -eq 0 ]
