@@ -326,6 +326,7 @@ void MyFrame::on_close(wxCloseEvent& event) {
 }
 
 void MyFrame::close_without_questions(int attempt) {
+    if (shut_down_) return;
     _close_without_questions = true;
     // An open modal dialog's loop is still on the stack: each one is cancelled, and the
     // close follows once their loops have returned (what they do after a cancel, such as

@@ -10,7 +10,15 @@ namespace {
 std::atomic<int> requests{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_termination_signal(int) { requests.fetch_add(1, std::memory_order_relaxed); }
+// A second signal before the GUI thread has taken the first means that thread is not
+// getting round to it (hung, or busy for good): the default action ends the process then.
+// signal and raise are safe in a handler.
+extern "C" void on_termination_signal(int number) {
+    if (requests.fetch_add(1, std::memory_order_relaxed) > 0) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+    }
+}
 
 // Often enough that the close follows the signal well within the time a session manager
 // gives before it kills, rarely enough to cost nothing.

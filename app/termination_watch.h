@@ -1,7 +1,8 @@
 // SIGTERM, as a logout or a service manager sends it, ends the application through its
 // close sequence (the emulated memory saved), without the questions a user would answer.
 // The signal handler only sets a flag; a GUI timer looks at it and calls the owner back on
-// the GUI thread, where closing may happen.
+// the GUI thread, where closing may happen. A second SIGTERM that arrives before the GUI
+// thread has seen the first ends the process at once, as without the watch.
 //
 //     TerminationWatch watch([frame] { frame->close_without_questions(); });
 //

@@ -23,6 +23,7 @@
 #include "dialogs/program_open_dialog.h"
 #include "dialogs/save_program_dialog.h"
 #include "dialogs/save_question_dialog.h"
+#include "dialogs/yes_no_dialog.h"
 #include "gui_test_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -387,6 +388,39 @@ TEST_F(ProgramFilesTest, SaveAsWritesTheTypedNameInItsFormatAndSaysWhereThenTheM
         EXPECT_EQ(output().find(confirmation), std::string::npos);
     }
     EXPECT_EQ(program_files(), (std::vector<std::string>{"LIST.TXT", "game.bas", "memo.dat"}));
+}
+
+TEST_F(ProgramFilesTest, SaveAsOverAnExistingFileAsksFirstAndNoKeepsIt) {
+    put("game.bas", "the old file");
+    type_program("10 PRINT X");
+    const std::string question = overwrite_question_spoken_text(program("game.bas").string());
+    Script script({
+        answer_name("game", 1),
+        // Enter answers No: the file stays, the name can be typed again.
+        {[&] { return open_box<YesNoDialog>() && count(question) >= 1; },
+         [&] {
+             point_at(open_box<YesNoDialog>());
+             wxUIActionSimulator().Char(WXK_RETURN);
+         }},
+        {[&] { return !open_box<YesNoDialog>() && count("Cancelled") >= 1; },
+         [&] {
+             EXPECT_EQ(read_bytes(program("game.bas")), "the old file");
+             auto* dialog = open_box<SaveProgramDialog>();
+             ASSERT_NE(dialog, nullptr);
+             point_at(dialog->entry());
+             wxUIActionSimulator().Char(WXK_RETURN);
+         }},
+        // Y answers Yes: the file is replaced.
+        {[&] { return open_box<YesNoDialog>() && count(question) >= 2; },
+         [&] {
+             point_at(open_box<YesNoDialog>());
+             wxUIActionSimulator().Char('y');
+         }},
+    });
+    frame_->on_save_program_as();
+    ASSERT_TRUE(wait_count("Program saved to 'game.bas'.", 1)) << transcript();
+    EXPECT_EQ(read_bytes(program("game.bas")), print_x_file());
+    EXPECT_EQ(program_files(), (std::vector<std::string>{"game.bas"}));
 }
 
 TEST_F(ProgramFilesTest, SaveWithoutANameAsksForOneAndCancelSavesNothing) {

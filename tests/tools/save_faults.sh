@@ -2,7 +2,8 @@
 # Saves made to fail or killed at each of their steps, by fault injection under strace: a
 # save always leaves the old file or the new one in place, never neither and never a mix,
 # a failure is reported with its reason (never taken for success), and the temporary file
-# of a killed save is gone after the next save into that folder.
+# of a killed save is gone after the next save into that folder. SAVE from BASIC also on a
+# file system without hard links.
 #   save_faults.sh VBASIC PROGRAM.bas
 # Exits 77 (skipped) where the process may not trace others (ptrace refused).
 set -u
@@ -90,6 +91,54 @@ for entry in "${cases[@]}"; do
     fi
 done
 
+# SAVE "name" from BASIC never replaces a file: it places its file by a hard link, by an
+# exclusive rename where the file system has no hard links (FAT, exFAT), or over an empty
+# file made exclusively where even that is missing.
+save_statement='10 PRINT 1
+SAVE "game"
+'
+saved="File 'game.bas' saved."
+rm -rf p && mkdir p
+printf '%s' "$save_statement" | "$vbasic" exec --programs p >/dev/null
+statement_bytes="$(contents p/game.bas)"
+links=link,linkat
+
+# name | strace arguments | expected output ("" for a killed run) | the file afterwards
+# ("new", "none", "either": none or new)
+statement_cases=(
+    "SAVE without hard links|-e trace=$links -e inject=$links:error=EPERM|$saved|new"
+    "SAVE without hard links or an exclusive rename|-e trace=$links,renameat2 -e inject=$links:error=EPERM -e inject=renameat2:error=EINVAL|$saved|new"
+    "SAVE whose name is taken at the last moment|-e trace=$links -e inject=$links:error=EEXIST|ERROR: Cannot save file: p/game.bas: File exists|none"
+    "SAVE whose link fails|-e trace=$links -e inject=$links:error=EIO|ERROR: Cannot save file: p/game.bas: Input/output error|none"
+    "SAVE killed at the link|-e trace=$links -e inject=$links:signal=SIGKILL||either"
+)
+for entry in "${statement_cases[@]}"; do
+    IFS='|' read -r name arguments output holds <<<"$entry"
+    failed_cases=$((failed_cases + case_failed))
+    case_failed=0
+    rm -rf p && mkdir p
+    # shellcheck disable=SC2086  # the arguments are words on purpose
+    (printf '%s' "$save_statement" | strace -qq -f -o /dev/null $arguments \
+        "$vbasic" exec --programs p >stdout 2>stderr; exit $?) 2>/dev/null
+    if [ -f p/game.bas ]; then
+        [ "$(contents p/game.bas)" = "$statement_bytes" ] || fail "$name" "the file holds other bytes than the program"
+        [ "$holds" = new ] || [ "$holds" = either ] || fail "$name" "a file is there, expected none"
+    else
+        [ "$holds" = none ] || [ "$holds" = either ] || fail "$name" "no file is there"
+    fi
+    if [ -n "$output" ]; then
+        [ "$(cat stdout)" = "$output" ] || fail "$name" "said \"$(cat stdout)\", expected \"$output\""
+        [ "$(cd p && temporaries)" -eq 0 ] || fail "$name" "a temporary file was left behind"
+    else
+        grep -qxF "$saved" stdout && fail "$name" "the killed SAVE said it had saved"
+        rm -f p/game.bas
+        printf '%s' "$save_statement" | "$vbasic" exec --programs p >stdout 2>&1
+        [ "$(cat stdout)" = "$saved" ] || fail "$name" "the SAVE after the killed one said \"$(cat stdout)\""
+        [ "$(cd p && temporaries)" -eq 0 ] || fail "$name" "the killed SAVE's temporary file is still there"
+    fi
+done
+
 failed_cases=$((failed_cases + case_failed))
-echo "$((${#cases[@]} - failed_cases)) passed, $failed_cases failed"
+total=$((${#cases[@]} + ${#statement_cases[@]}))
+echo "$((total - failed_cases)) passed, $failed_cases failed"
 [ "$failed_cases" -eq 0 ]
