@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -56,7 +57,22 @@ bool has_scheme(std::string_view text) {
     return false;
 }
 
-// One relative segment, escaped; none for "." or "..", also when written with escapes.
+// Whether a decoded segment holds ".." between the separators a server may also read in
+// it: an escaped "/", or "\\", which servers on some systems take for "/".
+bool climbs_inside(std::string_view decoded) {
+    std::size_t start = 0;
+    while (start <= decoded.size()) {
+        const std::size_t end = std::min(decoded.find('/', start), decoded.find('\\', start));
+        const std::size_t stop = end == std::string_view::npos ? decoded.size() : end;
+        if (decoded.substr(start, stop - start) == "..") return true;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// One relative segment, escaped; none for "." or "..", also when written with escapes or
+// hidden between an escaped "/" or a "\\".
 std::optional<std::string> escape_segment(std::string_view segment) {
     std::string out;
     std::string decoded;
@@ -76,7 +92,7 @@ std::optional<std::string> escape_segment(std::string_view segment) {
             decoded += c;
         }
     }
-    if (decoded == "." || decoded == "..") return std::nullopt;
+    if (decoded == "." || climbs_inside(decoded)) return std::nullopt;
     return out;
 }
 

@@ -27,6 +27,7 @@ TEST(OutsideAddress, RelativeAddressesStayInsideTheFolderPercentEncoded) {
         {"a?b#c", "a%3Fb%23c"},
         {"a\\b.txt", "a%5Cb.txt"},
         {"a..b/..c", "a..b/..c"},
+        {"a..\\b\\..c%2Fd", "a..%5Cb%5C..c%2Fd"},
         {"//other.example/x.txt", "other.example/x.txt"},
         {"", ""},
         {"dir/", "dir/"},
@@ -42,7 +43,9 @@ TEST(OutsideAddress, NothingClimbsOutOfTheFolderOrLeavesHttps) {
          {"../x.txt", "a/../../x.txt", "..", "a/..", "./x", "%2e%2E/x.txt", "a/%2E/b",
           "http://h.example/a.txt", "HTTP://h.example/a.txt", "file:///etc/passwd",
           "javascript:alert(1)", "ftp://h.example/x", "mailto:a@b", "C:x.txt", "https://",
-          "https:///path"}) {
+          "https:///path",
+          // Servers that read "\\" or an escaped "/" as a separator would climb with these.
+          "..\\x.txt", "a\\..\\..\\x.txt", "%2e%2e%5Cx.txt", "..%2Fx.txt", "a%2f..%2f..%2fx.txt"}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(resolve_outside_address(address, BASE), std::nullopt);
     }
