@@ -101,6 +101,20 @@ TEST_F(UsageEventsTest, AStartReportsItselfOnlyWhenTheSettingsAllowIt) {
     }
 }
 
+TEST_F(UsageEventsTest, AReportThatFailsIsNeitherHeardNorShown) {
+    open({{"collect_analytics", true}});
+    // No server answers there: the report fails at once.
+    setenv("VORNIX_SERVER", "https://127.0.0.1:9", 1);
+    ASSERT_TRUE(pump_until([&] { return started("app_start").has_value(); }));
+    EXPECT_EQ(*started("app_start"), true);
+    ASSERT_TRUE(sandbox_->wait_heard(get_app_name() + "\nReady"));
+    pump_for(1500ms);
+    // The start's announcement is all that is heard.
+    EXPECT_EQ(transcript(), "[" + get_app_name() + "\nReady]");
+    EXPECT_EQ(open_modal<wxDialog>(), nullptr);
+    EXPECT_TRUE(frame_->IsEnabled());
+}
+
 TEST_F(UsageEventsTest, ADownloadFromTheCatalogueReportsItsAddressFormEncoded) {
     server_.put_file("vornix/interpreter/catalog.json",
                      R"([{"name": "Žába", "author": "Eva", "year": 1990, "url": "hry/Žába a.bas"}])");
