@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -275,6 +276,23 @@ TEST_F(MainWindowTest, AFailedMemorySaveAtCloseIsHeardBeforeTheSpeechStops) {
     ASSERT_TRUE(pump_until([&] { return sandbox_.find(notice) >= 0; })) << notice;
     EXPECT_FALSE(sandbox_.heard()[sandbox_.find(notice)].interrupted);
     EXPECT_TRUE(std::filesystem::is_directory(ram / "inside"));
+}
+
+TEST_F(MainWindowTest, AnUnreadableMemoryImageIsReportedAndKeptBesideTheNewOne) {
+    const std::filesystem::path ram = std::filesystem::path(sandbox_.config_dir()) / "ram.dat";
+    std::ofstream(ram, std::ios::binary) << "not an image";
+    open("en");
+    ASSERT_TRUE(pump_until([&] {
+        for (const Heard& h : sandbox_.heard())
+            if (h.spoken.starts_with("Memory loading error: ")) return true;
+        return false;
+    }));
+    frame_->services().memory_map().poke(3, 4);
+    close();
+    std::ifstream kept(ram.string() + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not an image");
+    MemoryMap reloaded(ram.string());
+    EXPECT_EQ(reloaded.entries(), (std::vector<std::pair<int64_t, int64_t>>{{3, 4}}));
 }
 
 TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
