@@ -286,6 +286,8 @@ public:
         : bytes_(bytes), reports_(reports) {}
 
     TokenLine decode() {
+        // Every token but an inserted "(" takes at least one byte.
+        out_.reserve(bytes_.size() + 1);
         while (pos_ < bytes_.size()) {
             bool go_on = true;
             switch (state_) {
@@ -413,10 +415,11 @@ private:
     bool normal_step() {
         unsigned char b = bytes_[pos_];
         if (b >= 0x80) {
-            if (auto word = standard_token(b)) {
-                if (*word == U"REM") state_ = State::Rem;
-                else if (*word == U"DATA") state_ = State::Data;
-                out_.emplace_back(std::move(*word));
+            if (b <= LAST_TOKEN_CODE) {
+                const Token& keyword = Token::of_keyword_code(b);
+                if (b == REM_CODE) state_ = State::Rem;
+                else if (b == DATA_CODE) state_ = State::Data;
+                out_.push_back(keyword);
             } else if (reports_) {
                 report(LineBytesProblem::UnknownTokenCode, b);
             } else {

@@ -244,7 +244,8 @@ MemoryMap::MemoryMap(std::optional<std::string> filename, NoticeCallback notice)
     load();
 }
 
-void MemoryMap::store(size_t address, unsigned char value) {
+// Inline: the program image is poked a byte at a time, tens of thousands of them.
+inline void MemoryMap::store(size_t address, unsigned char value) {
     if (!written_[address]) {
         written_[address] = true;
         order_.push_back(static_cast<uint16_t>(address));

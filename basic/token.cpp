@@ -125,12 +125,24 @@ Token::Token(std::u32string text) {
     }
     const std::u32string& own = spelling_->text;
     padded_ = is_space(own.front()) || is_space(own.back());
-    if (word_ == Word::Other && may_be_number(own)) {
+    // No word of the language reads as a number.
+    if (!known_ && may_be_number(own)) {
         if (auto number = try_read_number(own)) {
             has_number_ = true;
             real_ = *number;
         }
     }
+}
+
+const Token& Token::of_keyword_code(int code) {
+    // Never destroyed, as tokens copied from them may outlive main.
+    static const auto* const tokens = [] {
+        auto* made = new std::vector<Token>;
+        for (int c = FIRST_TOKEN_CODE; c <= LAST_TOKEN_CODE; ++c)
+            made->emplace_back(ascii_u32(STANDARD_TOKENS[c - FIRST_TOKEN_CODE]));
+        return made;
+    }();
+    return (*tokens)[static_cast<size_t>(code - FIRST_TOKEN_CODE)];
 }
 
 const std::u32string& Token::empty_text() {
@@ -143,9 +155,15 @@ Token::Token(const char32_t* text) : Token(std::u32string(text)) {}
 Token Token::integer(BigInt value) {
     Token t;
     t.kind_ = Kind::Integer;
-    t.integer_ = std::move(value);
     bool overflow = false;
-    t.real_ = t.integer_.to_double(&overflow);
+    t.real_ = value.to_double(&overflow);
+    if (value.fits_int64()) {
+        t.small_integer_ = value.as_int64();
+    } else {
+        auto contents = std::make_shared<Spelling>();
+        contents->integer = std::move(value);
+        t.spelling_ = std::move(contents);
+    }
     t.has_number_ = !overflow;
     return t;
 }
@@ -161,7 +179,7 @@ Token Token::real(double value) {
 double Token::numeric_value() const {
     switch (kind_) {
         case Kind::Integer:
-            return has_number_ ? real_ : integer_.to_double();
+            return has_number_ ? real_ : integer_value().to_double();
         case Kind::Double:
             return real_;
         default:
@@ -172,7 +190,7 @@ double Token::numeric_value() const {
 std::u32string Token::to_text() const {
     switch (kind_) {
         case Kind::Integer:
-            return ascii_u32(integer_.to_string());
+            return ascii_u32(integer_value().to_string());
         case Kind::Double:
             return number_text_u32(real_);
         default:
@@ -184,7 +202,7 @@ bool Token::operator==(const Token& other) const {
     if (kind_ != other.kind_) return false;
     switch (kind_) {
         case Kind::Integer:
-            return integer_ == other.integer_;
+            return integer_value() == other.integer_value();
         case Kind::Double:
             return real_ == other.real_;
         default:

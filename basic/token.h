@@ -43,6 +43,9 @@ public:
     Token(const char32_t* text);      // NOLINT(google-explicit-constructor)
     static Token integer(BigInt value);
     static Token real(double value);
+    // The token of the keyword, function or operator with code `code` of the tokenised
+    // format (FIRST_TOKEN_CODE..LAST_TOKEN_CODE), the same as made from its text.
+    static const Token& of_keyword_code(int code);
 
     Kind kind() const { return kind_; }
     bool is_text() const { return kind_ == Kind::Text; }
@@ -78,7 +81,10 @@ public:
     // The upper-cased text is a word of the language: a keyword, operator, separator or
     // built-in name (every word of the token tables' categories is one).
     bool is_known_word() const { return known_; }
-    const BigInt& integer_value() const { return integer_; }
+    // An integer token's value (0 for every other token).
+    BigInt integer_value() const {
+        return kind_ == Kind::Integer && spelling_ ? spelling_->integer : BigInt(small_integer_);
+    }
     double double_value() const { return real_; }
     // A number token as a double: the double itself, or the integer's nearest double
     // (infinity for an integer beyond the largest double).
@@ -91,13 +97,14 @@ public:
     // Texts compare by text, integers by value, doubles by value; kinds never compare equal.
     bool operator==(const Token& other) const;
 
-    // A text and its upper-case form, shared by every copy of a token (a program's tokens
-    // are copied for each run and each edit) and, for the words of the language, by every
-    // token of that word. Immutable once made.
+    // What every copy of a token shares (a program's tokens are copied for each run and each
+    // edit): a text and its upper-case form, shared also by every token of a word of the
+    // language, or the value of an integer beyond 64 bits. Immutable once made.
     struct Spelling {
         std::u32string text;
         std::u32string upper;        // only when it differs from text
         bool has_own_upper = false;
+        BigInt integer;              // an integer token's value; its text is empty
     };
 
 private:
@@ -110,9 +117,9 @@ private:
     unsigned char keyword_code_ = 0;
     bool known_ = false;
     mutable Remembered remembered_;
-    std::shared_ptr<const Spelling> spelling_;  // null for numbers and for the empty text
-    BigInt integer_;
+    std::shared_ptr<const Spelling> spelling_;  // null for the empty text and most numbers
     double real_ = 0.0;
+    int64_t small_integer_ = 0;  // an integer token's value when it fits 64 bits
 };
 
 using TokenLine = std::vector<Token>;

@@ -87,7 +87,10 @@ static void append_utf8(std::string& out, char32_t c) {
 std::string u32_to_utf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : text) append_utf8(out, c);
+    for (char32_t c : text) {
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else append_utf8(out, c);
+    }
     return out;
 }
 
@@ -149,8 +152,7 @@ std::string number_text(double value) {
 
 std::u32string number_text_u32(double value) { return ascii_u32(number_text(value)); }
 
-bool is_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+bool is_space_beyond_ascii(char32_t c) {
     if (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) return true;
     UCharDirection d = u_charDirection(static_cast<UChar32>(c));
     return d == U_WHITE_SPACE_NEUTRAL || d == U_BLOCK_SEPARATOR || d == U_SEGMENT_SEPARATOR;
@@ -170,8 +172,7 @@ bool is_alpha(char32_t c) {
     }
 }
 
-bool is_decimal(char32_t c) {
-    if (c < 0x80) return c >= '0' && c <= '9';
+bool is_decimal_beyond_ascii(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
@@ -199,6 +200,15 @@ int decimal_value(char32_t c) {
     return u_charDigitValue(static_cast<UChar32>(c));
 }
 
+// Below U+0180 the full upper-case mapping of every character is its simple one (a single
+// character), except for U+00DF and U+0149, which become two: Czech, Slovak and Spanish text
+// needs no ICU string.
+static bool simple_upper_case(std::u32string_view text) {
+    for (char32_t c : text)
+        if (c >= 0x180 || c == 0xDF || c == 0x149) return false;
+    return true;
+}
+
 static std::u32string icu_case(std::u32string_view text, bool upper) {
     bool ascii = true;
     for (char32_t c : text)
@@ -207,6 +217,10 @@ static std::u32string icu_case(std::u32string_view text, bool upper) {
             break;
         }
     std::u32string out(text);
+    if (!ascii && upper && simple_upper_case(text)) {
+        for (auto& c : out) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+        return out;
+    }
     if (ascii) {
         for (auto& c : out) {
             if (upper && c >= 'a' && c <= 'z') c -= 32;
@@ -247,9 +261,5 @@ std::u32string strip(std::u32string_view text) {
 
 bool is_blank(std::string_view utf8_text) { return strip(utf8_to_u32(utf8_text)).empty(); }
 
-bool is_line_boundary(char32_t c) {
-    return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x1C || c == 0x1D ||
-           c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
 
 }  // namespace vornix

@@ -25,9 +25,17 @@ std::string number_text(double value);
 std::u32string number_text_u32(double value);
 
 // Unicode character classes.
-bool is_space(char32_t c);     // white space: category Zs or bidi class WS, B, S
+// White space: category Zs or bidi class WS, B, S. The ASCII answers are given inline, as
+// the tokenizers ask for every character of a program.
+bool is_space_beyond_ascii(char32_t c);
+inline bool is_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    return is_space_beyond_ascii(c);
+}
 bool is_alpha(char32_t c);     // letters: Lu, Ll, Lt, Lm, Lo
-bool is_decimal(char32_t c);   // decimal digits of any script (category Nd)
+// Decimal digits of any script (category Nd).
+bool is_decimal_beyond_ascii(char32_t c);
+inline bool is_decimal(char32_t c) { return c < 0x80 ? c >= '0' && c <= '9' : is_decimal_beyond_ascii(c); }
 bool is_digit(char32_t c);     // decimal digits and digit forms such as superscripts
 bool is_numeric(char32_t c);   // any character with a numeric value
 bool is_word_char(char32_t c); // what a regular expression's \w matches: alnum or '_'
@@ -45,6 +53,9 @@ std::u32string strip(std::u32string_view text);
 bool is_blank(std::string_view utf8_text);
 
 // True when `c` ends a line: LF, CR, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029.
-bool is_line_boundary(char32_t c);
+inline bool is_line_boundary(char32_t c) {
+    return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == 0x1C || c == 0x1D ||
+           c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 }  // namespace vornix

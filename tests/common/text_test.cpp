@@ -69,6 +69,16 @@ TEST(CharacterClasses, FollowUnicode) {
     EXPECT_TRUE(is_word_char(U'\u017E'));
     EXPECT_FALSE(is_word_char(U'$'));
     EXPECT_EQ(to_upper(U"stra\u00DFe \u010Daj"), U"STRASSE \u010CAJ");
+    // The full mapping, whichever characters stand beside each other.
+    const std::pair<std::u32string, std::u32string> upper_cases[] = {
+        {U"\u0159\u00E1dek \u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148", U"\u0158\u00C1DEK \u017DLU\u0164OU\u010CK\u00DD K\u016E\u0147"},
+        {U"a\u00FF\u00B5\u0131\u017F\u00E6", U"A\u0178\u039CIS\u00C6"},
+        {U"\u0149a", U"\u02BCNA"},
+        {U"\u00F1\u00DF", U"\u00D1SS"},
+        {U"\u010D\u03C9", U"\u010C\u03A9"},
+        {U"\u00E9\u1E9E\u01F0", U"\u00C9\u1E9EJ\u030C"},
+    };
+    for (const auto& [text, upper] : upper_cases) EXPECT_EQ(to_upper(text), upper) << u32_to_utf8(text);
     EXPECT_EQ(strip(U"\u00A0 x y\t\n"), U"x y");
 }
 
