@@ -101,10 +101,9 @@ void MyFrame::on_show_app_menu() {
     // change nothing).
     if (run_) run_->release_startup();
     if (_startup_dialog_closed_for_update) {
-        // The update check closed the menu to ask its question; that question comes with
-        // the updates subsystem, and nothing is said here meanwhile.
-        _startup_dialog_closed_for_update = false;
-        _pending_update_args.reset();
+        // The update check closed the menu to offer a newer version: the offer is all
+        // that follows.
+        _post_pending_update_offer();
         return;
     }
     _announce_mode_and_focus();

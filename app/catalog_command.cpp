@@ -88,10 +88,9 @@ void MyFrame::on_open_program_database() {
     const bool was_startup_screen = run_ && !run_->startup_released();
     if (run_) run_->release_startup();
     if (_startup_dialog_closed_for_update) {
-        // The update check closed the catalogue to ask its question; that question comes
-        // with the updates subsystem, and nothing is said here meanwhile.
-        _startup_dialog_closed_for_update = false;
-        _pending_update_args.reset();
+        // The update check closed the catalogue to offer a newer version: the offer is all
+        // that follows, whatever the catalogue's result.
+        _post_pending_update_offer();
         return;
     }
     if (result == wxID_ABORT) {

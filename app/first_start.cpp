@@ -1,9 +1,7 @@
 // The first-start question over the main window: spoken before its box appears without
 // holding the GUI thread, cut short by a fresh press of Ctrl, and its answer applied; and
-// the speaking before a box that the start-up's dialogs share.
-#include <wx/timer.h>
-#include <wx/utils.h>
-
+// the speaking before a box and Ctrl's stop of that speech, which the spoken questions share.
+#include "app/ctrl_monitor.h"
 #include "app/my_frame.h"
 #include "audio/speech_front_ends.h"
 #include "common/gui_post.h"
@@ -18,8 +16,6 @@ namespace {
 // The box appears once its question has been spoken, or after this long while the speech
 // goes on.
 constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
-// How often the Ctrl monitor looks at the key.
-constexpr int kCtrlPollMs = 10;
 
 }  // namespace
 
@@ -33,20 +29,8 @@ void MyFrame::_show_first_run_dialog() {
     }
 
     // The Ctrl monitor: a fresh press stops the question's speech, before and while the box
-    // is up; Ctrl held down counts as one press.
-    _ctrl_monitor = std::make_unique<wxTimer>();
-    _ctrl_monitor->Bind(wxEVT_TIMER, [this, was_pressed = false](wxTimerEvent&) mutable {
-        const bool pressed = wxGetKeyState(WXK_CONTROL);
-        if (pressed && !was_pressed) {
-            try {
-                if (Event* interrupt = services_->tts_interrupt_event()) interrupt->set();
-                services_->tts_queue().put(SpeechRequest::interrupt());
-            } catch (...) {
-            }
-        }
-        was_pressed = pressed;
-    });
-    _ctrl_monitor->Start(kCtrlPollMs);
+    // is up.
+    _ctrl_monitor = std::make_unique<CtrlMonitor>([this] { _stop_speech_for_ctrl(); });
 
     _speak_then(first_start_spoken_text(), kQuestionSpeechLimit,
                 [this, guard_before] { _ask_first_run_question(guard_before); });
@@ -70,6 +54,14 @@ void MyFrame::_speak_then(const std::string& text, std::chrono::milliseconds lim
     });
 }
 
+void MyFrame::_stop_speech_for_ctrl() {
+    try {
+        if (Event* interrupt = services_->tts_interrupt_event()) interrupt->set();
+        services_->tts_queue().put(SpeechRequest::interrupt());
+    } catch (...) {
+    }
+}
+
 void MyFrame::_ask_first_run_question(bool guard_before) {
     SpeechFrontEnds* front_ends = services_->front_ends();
     if (front_ends) front_ends->_tts_begin_critical();
@@ -78,7 +70,6 @@ void MyFrame::_ask_first_run_question(bool guard_before) {
         FirstStartDialog box(this);
         answer = box.ShowModal();
     }
-    if (_ctrl_monitor) _ctrl_monitor->Stop();
     _ctrl_monitor.reset();
     if (front_ends) front_ends->_tts_end_critical();
     Enable();

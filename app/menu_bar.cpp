@@ -70,6 +70,7 @@ void MyFrame::_build_command_table() {
     handler(CommandId::open_help, [this] { on_open_help_voiced(); });
     handler(CommandId::open_web_help, [this] { on_open_help(); });
     handler(CommandId::about, [this] { on_about(); });
+    handler(CommandId::check_updates, [this] { on_check_update(); });
     handler(CommandId::settings, [this] { on_show_settings(); });
     handler(CommandId::run_program, [this] { run_program(); });
     handler(CommandId::interrupt_program, [this] { run_->on_interrupt_program(); });

@@ -48,6 +48,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
                  bool is_post_update_restart_arg)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(800, 600)),
       services_(std::move(services)),
+      update_tasks_(std::make_unique<UpdateTasks>()),
       alive_(std::make_shared<MyFrame*>(this)) {
     // Relative paths used later (help pages) are taken from the program's folder.
     {
@@ -98,10 +99,15 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     Centre();
     Show();
 
-    if (read_setting(settings, setting::check_updates_on_start)) {
-        post_to_gui_later(std::chrono::milliseconds(800), [token] {
-            if (auto self = token.lock()) (*self)->_silent_update_check();
-        });
+    // The silent update check, once per start; a failure to read the setting or to arrange
+    // the timer leaves it out.
+    try {
+        if (read_setting(settings, setting::check_updates_on_start)) {
+            post_to_gui_later(std::chrono::milliseconds(800), [token] {
+                if (auto self = token.lock()) (*self)->_delayed_update_check();
+            });
+        }
+    } catch (...) {
     }
     post_to_gui_later(std::chrono::milliseconds(2000), [token] {
         if (auto self = token.lock()) (*self)->send_analytics("app_start", APP_VERSION);
@@ -229,11 +235,8 @@ void MyFrame::post_to_frame(std::function<void(MyFrame&)> call) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Start-up tasks of subsystems that are not built yet. Each is scheduled exactly as it will
-// be, and does nothing until its subsystem arrives.
+// Usage events
 
-// The silent update check (updates subsystem): nothing yet.
-void MyFrame::_silent_update_check() {}
 // The anonymous usage event: sent on a thread of its own with the settings of this moment.
 void MyFrame::send_analytics(const std::string& action, const std::string& data) {
     const bool started = send_usage_event(services_->settings(), action, data);
@@ -398,6 +401,9 @@ void MyFrame::_shut_down() {
     alive_.reset();
     services_->set_error_reporter({});
     services_->set_output_sink({});
+    // The update searches and an installer's download are cut short; nothing is started
+    // once the window has gone.
+    if (update_tasks_) update_tasks_->stop();
     // Freed while the mixer is still open.
     _menu_cue.reset();
     // Release the conversational loop and a run: a direct command or program stops at its

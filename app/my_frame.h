@@ -26,6 +26,7 @@
 #include "app/app_services.h"
 #include "app/catalog_opening.h"
 #include "app/command_table.h"
+#include "app/ctrl_monitor.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
@@ -35,6 +36,7 @@
 #include "app/virtual_screen.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
+#include "common/update_version.h"
 #include "common/event.h"
 #include "common/modes.h"
 #include "common/requests.h"
@@ -49,6 +51,7 @@
 #include "input/key_combo.h"
 #include "input/key_echo.h"
 #include "input/keyboard_modes.h"
+#include "updates/update_tasks.h"
 
 class wxActivateEvent;
 class wxCloseEvent;
@@ -141,6 +144,23 @@ public:
     void on_open_help();
     // The About box, shown once its speech has been heard (1.5 s at most).
     void on_about();
+    // Check for updates (Ctrl+U): the server asked on a worker; the answer is the error box
+    // titled "Update", the spoken and shown "You are using the latest version", or the
+    // offer of the newer version. While an installer is being fetched it says so instead.
+    void on_check_update();
+
+    // --- Updates (GUI thread) ---
+    // The offer of a newer version: the question spoken (Ctrl cuts it short), then its box
+    // once heard (two seconds at most). Yes fetches the installer and its signature on a
+    // worker, checks and starts it, then closes the application; a failure is told in the
+    // error box titled "Update" and nothing is started. Any other answer goes back to
+    // interactive mode. Nothing while another offer is being answered or installed.
+    void _show_new_version_dialog(const std::string& candidate_version,
+                                  const std::string& installer_url);
+    // The silent check's candidate: offered at once, or after the start-up modal dialog
+    // (the application menu, the catalogue), which it ends, has returned.
+    void _on_startup_update_found(const std::string& candidate_version,
+                                  const std::string& installer_url);
     // Speaks the mode in force ("Editor mode", "Input mode", "Program is running", "Line
     // editing mode", "Interactive mode") and gives its control the focus.
     void _announce_mode_and_focus();
@@ -424,8 +444,26 @@ private:
     // Runs `announce` 10 ms from now, once the control has moved the caret.
     void _after_caret_moves(std::function<void(MyFrame&)> announce);
 
-    // Scheduled start-up tasks of subsystems not built yet
-    void _silent_update_check();
+    // The silent update check, 0.8 s after the window was built: a search on a worker with
+    // the settings of this moment; only a newer version is ever heard of.
+    void _delayed_update_check();
+    // A search with the settings of this moment; `on_outcome` gets its outcome and the
+    // server address it asked, on the GUI thread while the window lives.
+    void _start_update_search(
+        std::function<void(MyFrame&, UpdateSearchOutcome, const std::string& server_base)> on_outcome);
+    void _on_manual_check_outcome(UpdateSearchOutcome outcome, const std::string& server_base);
+    // The opening command of a start-up modal dialog that the silent check ended: the
+    // waiting offer is posted.
+    void _post_pending_update_offer();
+    void _ask_update_question(const std::string& question, const std::string& installer_url);
+    void _install_update(const std::string& installer_url);
+    void _on_installer_result(const InstallerResult& result);
+    // "You are using the latest version", spoken (Ctrl cuts it short), then shown.
+    void _announce_latest_version();
+    // Ctrl's stop of the speech: the interrupt event and "INTERRUPT".
+    void _stop_speech_for_ctrl();
+
+    // Scheduled start-up tasks
     void send_analytics(const std::string& action, const std::string& data);
     void _show_post_update_dialog();
     // The first-start question: spoken with the window disabled, then its box once the
@@ -535,7 +573,16 @@ private:
     class EntryHost;
     std::unique_ptr<EntryFieldHost> entry_host_;
     // The first-start question's Ctrl monitor, while the question is asked.
-    std::unique_ptr<wxTimer> _ctrl_monitor;
+    std::unique_ptr<CtrlMonitor> _ctrl_monitor;
+    // The update offer's and the latest-version notice's, while they are spoken.
+    std::unique_ptr<CtrlMonitor> _update_ctrl_monitor;
+    // The searches and the installer's download; stopped at shutdown.
+    std::unique_ptr<UpdateTasks> update_tasks_;
+    // From the offer's question until its answer has been carried out; installing from Yes
+    // until the installer's result; a manual search until its outcome.
+    bool update_offer_active_ = false;
+    bool update_installing_ = false;
+    bool manual_check_running_ = false;
     // The application menu's last opening cue, kept so that it plays to its end.
     std::unique_ptr<MixSound> _menu_cue;
     std::map<CommandId, int> command_ids_;

@@ -1,5 +1,6 @@
 // The question whether to save a modified program (before the window closes, or before
-// another program replaces it): a box of our own, so that its keys can be hooked. Enter
+// another program replaces it), and the offer of a newer version: a box of our own, so that
+// its keys can be hooked. Enter
 // answers Yes (the default button, focused whenever the box is shown or activated), N
 // answers No, Escape and the close box answer Cancel.
 //

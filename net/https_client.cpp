@@ -277,7 +277,7 @@ std::size_t https_size_cap(ResponseKind kind) {
 
 HttpsResponse https_fetch(const HttpsRequest& request) {
     try {
-        return fetch(request, nullptr);
+        return fetch(request, request.cancelled);
     } catch (...) {
         HttpsResponse response;
         response.error = format_message(_("The network transfer failed (error %s)."),

@@ -10,6 +10,7 @@
 // `https_fetch_async` returns at once and runs the transfer on a thread of its own.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -45,6 +46,9 @@ struct HttpsRequest {
     std::chrono::milliseconds connect_timeout{10000};
     // Overrides the kind's cap when set.
     std::optional<std::size_t> max_bytes;
+    // Set: the transfer stops with an error soon after this turns true (an owner that is
+    // closing). It must outlive the transfer.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 struct HttpsResponse {

@@ -17,15 +17,11 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-}  // namespace
-
-InstallerCheck check_installer_signature(std::string_view installer, std::string_view signature,
-                                         std::string_view public_key_hex) {
-    // libsodium's verification needs its initialisation once; repeating it is harmless.
-    if (sodium_init() < 0) std::abort();
+// The key's 32 bytes from its hexadecimal digits (white space around them ignored).
+InstallerCheck parse_public_key(std::string_view public_key_hex,
+                                std::array<unsigned char, crypto_sign_PUBLICKEYBYTES>& key) {
     const std::string_view key_text = trimmed(public_key_hex);
     if (key_text.empty()) return InstallerCheck::no_public_key;
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
     std::size_t key_length = 0;
     const char* key_end = nullptr;
     if (key_text.size() != 2 * key.size() ||
@@ -34,6 +30,24 @@ InstallerCheck check_installer_signature(std::string_view installer, std::string
         key_length != key.size() || key_end != key_text.data() + key_text.size()) {
         return InstallerCheck::bad_public_key;
     }
+    return InstallerCheck::verified;
+}
+
+}  // namespace
+
+InstallerCheck check_public_key(std::string_view public_key_hex) {
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
+    return parse_public_key(public_key_hex, key);
+}
+
+InstallerCheck check_installer_signature(std::string_view installer, std::string_view signature,
+                                         std::string_view public_key_hex) {
+    // libsodium's verification needs its initialisation once; repeating it is harmless.
+    if (sodium_init() < 0) std::abort();
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
+    if (const InstallerCheck parsed = parse_public_key(public_key_hex, key);
+        parsed != InstallerCheck::verified)
+        return parsed;
     if (signature.size() != crypto_sign_BYTES) return InstallerCheck::bad_signature_file;
     const int result = crypto_sign_verify_detached(
         reinterpret_cast<const unsigned char*>(signature.data()),

@@ -19,6 +19,10 @@ enum class InstallerCheck {
     signature_mismatch,  // the installer is not the one the key's owner signed
 };
 
+// Whether `public_key_hex` can check installers at all: `verified` when it is a key,
+// `no_public_key` or `bad_public_key` otherwise.
+InstallerCheck check_public_key(std::string_view public_key_hex);
+
 // Whether `signature` is the Ed25519 signature of `installer` by `public_key_hex` (white
 // space around the key ignored).
 InstallerCheck check_installer_signature(std::string_view installer, std::string_view signature,

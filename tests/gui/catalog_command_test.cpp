@@ -78,12 +78,7 @@ protected:
     }
     // An utterance that begins with `prefix`, heard after the mark.
     std::function<bool()> heard_start(const std::string& prefix) {
-        return [this, prefix] {
-            const auto all = sandbox_.heard();
-            for (size_t i = mark_; i < all.size(); ++i)
-                if (all[i].spoken.rfind(prefix, 0) == 0) return true;
-            return false;
-        };
+        return [this, prefix] { return sandbox_.find_start(prefix, mark_) >= 0; };
     }
     std::function<void()> press(int code, int modifiers = wxMOD_NONE) {
         return [this, code, modifiers] {

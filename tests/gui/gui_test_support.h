@@ -120,6 +120,13 @@ public:
             if (all[i].spoken == text) return static_cast<int>(i);
         return -1;
     }
+    // Index of the first utterance, from `from` on, that begins with `prefix`; -1 when none.
+    int find_start(const std::string& prefix, size_t from = 0) const {
+        auto all = heard();
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].spoken.rfind(prefix, 0) == 0) return static_cast<int>(i);
+        return -1;
+    }
     // Pumps the GUI thread until `text` has been heard.
     bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = kHangGuard) const {
         return pump_until([&] { return find(text) >= 0; }, timeout);

@@ -180,14 +180,21 @@ TEST_F(MainWindowTest, NoticeFromAWorkerIsShownAndSpokenThenReady) {
     EXPECT_LT(sandbox_.find("Memory loading error: disk gone"), sandbox_.find("Ready"));
 }
 
-TEST_F(MainWindowTest, CommandOfALaterSubsystemSaysItIsNotAvailable) {
+// The Help menu's item reaches its command in the interface language: the sandbox's server
+// is a closed port of the loopback, so the check's failure is heard, in Czech.
+TEST_F(MainWindowTest, CheckForUpdatesItemReachesItsCommandInCzech) {
     open("cs");
     wxCommandEvent command(wxEVT_MENU, frame_->command_id(CommandId::check_updates));
     frame_->GetEventHandler()->ProcessEvent(command);
-    const std::string message = "Tento příkaz zatím není k dispozici.";
+    const std::string prefix = "Aktualizace. Nelze zkontrolovat aktualizace: ";
+    // The box is answered from a timer, which runs inside its modal loop.
+    Script answer({{[&] {
+                         return sandbox_.find_start(prefix) >= 0 &&
+                                open_modal<wxGenericMessageDialog>() != nullptr;
+                     },
+                     [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }}});
     ASSERT_TRUE(pump_until(
-        [&] { return utf8(frame_->output_text->GetValue()).find(message) != std::string::npos; }));
-    ASSERT_TRUE(sandbox_.wait_heard(message));
+        [&] { return answer.done() && open_modal<wxGenericMessageDialog>() == nullptr; }));
 }
 
 // The Input menu's echo items set the mode and say it; the item in force says nothing.

@@ -3,6 +3,7 @@
 // shortcuts typed into the input field. During a run the text areas are disabled and the
 // keys reach the window's key sink. Keys are typed with wxUIActionSimulator; what is heard
 // is read from the transcript voice.
+#include <wx/dialog.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -210,12 +211,20 @@ TEST_F(RunControlTest, F6SwitchesModesAndIsRefusedDuringARun) {
     ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
 }
 
-// Ctrl+U and Ctrl+F1 typed into the input field reach their commands (not built yet) and
-// leave the typed line as it was; F2 while a direct INPUT waits is refused.
+// Ctrl+U and Ctrl+F1 typed into the input field reach their commands and leave the typed
+// line as it was; F2 while a direct INPUT waits is refused.
 TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     type("PRINT 1");
     key('U', wxMOD_CONTROL);
-    ASSERT_TRUE(wait_count(kNotAvailable, 1)) << transcript();
+    // The update check asks the sandbox's server, a closed port: its failure is heard, and
+    // its box is answered from a timer, which runs inside the box's modal loop.
+    Script answer({{[&] {
+                         return sandbox_.find_start("Update. Unable to check for updates: ") >= 0 &&
+                                open_modal<wxDialog>() != nullptr;
+                     },
+                     [] { open_modal<wxDialog>()->EndModal(wxID_OK); }}});
+    ASSERT_TRUE(pump_until([&] { return answer.done() && open_modal<wxDialog>() == nullptr; }))
+        << transcript();
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
     focus_field();
     frame_->input_field->SetInsertionPointEnd();
@@ -234,7 +243,7 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     EXPECT_TRUE(close_help.done());
     EXPECT_EQ(value_while_open, "PRINT 1");
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
-    EXPECT_EQ(count(kNotAvailable), 1) << transcript();
+    EXPECT_EQ(count(kNotAvailable), 0) << transcript();
     EXPECT_FALSE(frame_->run().program_running());
 }
 
