@@ -16,6 +16,7 @@
 #include "common/gui_post.h"
 #include "common/language.h"
 #include "dialogs/program_database_dialog.h"
+#include "dialogs/program_open_dialog.h"
 #include "dialogs/save_question_dialog.h"
 #include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
@@ -512,6 +513,8 @@ TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideThe
         {"10 SAVE \"sub/../../new.txt\"", refused_save, {}},
         {"10 LOAD \"../keep.bas\"", refused_load, {}},
         {"10 LOAD \"inside\"", refused_load, {}},
+        {"10 LOAD ?", refused_load, {}},
+        {"10 DIR", refused_load, {}},
         // Inside the folder the program may save.
         {"10 SAVE \"made.txt\":PRINT \"SAVED\"", "SAVED", programs / "made.txt"},
     };
@@ -529,6 +532,10 @@ TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideThe
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
         if (!c.made.empty()) EXPECT_TRUE(std::filesystem::exists(c.made));
+        // The program goes on running the program it was; no chooser came up for it.
+        pump_for(200ms);
+        EXPECT_EQ(editor_text().rfind(c.line + "\n", 0), 0u) << editor_text();
+        EXPECT_EQ(open_modal<ProgramOpenDialog>(), nullptr);
         frame_->Close(true);
         frame_ = nullptr;
         pump_for(50ms);
