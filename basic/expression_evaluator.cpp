@@ -13,6 +13,7 @@
 #include "basic/builtins.h"
 #include "basic/errors.h"
 #include "basic/memory_map.h"
+#include "basic/prepared_expression.h"
 #include "basic/random.h"
 #include "basic/token_tables.h"
 #include "common/format.h"
@@ -352,6 +353,10 @@ Value ExpressionEvaluator::call_user_function(const NamedFunction& function) {
             format_message(_("Expected ')' after argument for function '%s'."), {utf8(name)}));
     }
     next_token();
+    if (const auto& body = function.second.prepared_body) {
+        Value value;
+        if (body->compute_value(interpreter_, value, PreparedExpression::Context{&argument, 0})) return value;
+    }
     const FunctionParameter parameter{function.second.param_name, argument};
     return interpreter_._eval_expr_from_tokens(function.second.expression_tokens, &parameter);
 }

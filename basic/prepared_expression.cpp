@@ -63,11 +63,12 @@ bool is_prepared_text_function(Word word) {
 // the whole expression "not plain" (the `ok_` flag), never a different reading.
 class PreparedExpression::Compiler {
 public:
-    explicit Compiler(PreparedExpression& out) : out_(out) {}
+    explicit Compiler(PreparedExpression& out, const std::u32string* parameter_key = nullptr)
+        : out_(out), parameter_key_(parameter_key) {}
 
     bool ok() const {
-        // Comparisons of texts are left to the condition evaluator.
-        if (out_.has_texts_ && compared_) return false;
+        // Comparisons of texts, and in a function's body, are left to the condition evaluator.
+        if ((out_.has_texts_ || parameter_key_) && compared_) return false;
         return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK);
     }
 
@@ -298,8 +299,10 @@ private:
             push(step, 1 - static_cast<int>(count));
             return;
         }
+        // The function's parameter is found before the variable of its key.
+        const bool parameter = parameter_key_ && key == *parameter_key_;
         out_.variables_.push_back({ScalarSlot(std::move(key)), upper});
-        Step step{Op::Variable};
+        Step step{parameter ? Op::Parameter : Op::Variable};
         step.variable = static_cast<uint32_t>(out_.variables_.size() - 1);
         push(step, +1);
         if (text_variable) out_.has_texts_ = true;
@@ -372,6 +375,7 @@ private:
     }
 
     PreparedExpression& out_;
+    const std::u32string* parameter_key_;  // the key of the function's parameter, or null
     std::span<const Token> tokens_;
     size_t position_ = 0;
     int stack_ = 0;
@@ -380,15 +384,26 @@ private:
     bool compared_ = false;  // a comparison or a truth value was made
 };
 
-std::optional<PreparedExpression> PreparedExpression::for_entry_point(std::span<const Token> tokens) {
+std::optional<PreparedExpression> PreparedExpression::prepare_entry_point(std::span<const Token> tokens,
+                                                                          const std::u32string* parameter_key) {
     TokenLine stripped;
     stripped.reserve(tokens.size());
     for (const Token& t : tokens) stripped.push_back(needs_strip(t) ? Token(strip(t.text())) : t);
     PreparedExpression prepared;
-    Compiler compiler(prepared);
+    Compiler compiler(prepared, parameter_key);
     compiler.entry_point(stripped, 0);
     if (!compiler.ok()) return std::nullopt;
+    prepared.note_shape();
     return prepared;
+}
+
+std::optional<PreparedExpression> PreparedExpression::for_entry_point(std::span<const Token> tokens) {
+    return prepare_entry_point(tokens, nullptr);
+}
+
+std::optional<PreparedExpression> PreparedExpression::for_function_body(std::span<const Token> tokens,
+                                                                        const std::u32string& parameter_key) {
+    return prepare_entry_point(tokens, &parameter_key);
 }
 
 std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<const Token> tokens) {
@@ -400,10 +415,12 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
     Compiler compiler(prepared);
     compiler.condition(tokens, 0);
     if (!compiler.ok()) return std::nullopt;
+    prepared.note_shape();
     return prepared;
 }
 
-bool PreparedExpression::apply_binary(Op op, double& a, double b) {
+// Inlined: it is the inner step of every prepared computation.
+[[gnu::always_inline]] inline bool PreparedExpression::apply_binary(Op op, double& a, double b) {
     switch (op) {
         case Op::Add: a = a + b; return true;
         case Op::Subtract: a = a - b; return true;
@@ -430,17 +447,46 @@ bool PreparedExpression::apply_binary(Op op, double& a, double b) {
     }
 }
 
-const Value* PreparedExpression::variable_place(VornixInterpreter& interpreter, const Step& step) const {
+void PreparedExpression::note_shape() {
+    single_number_ = !has_texts_ && steps_.size() == 1 &&
+                     (steps_.front().op == Op::Constant || steps_.front().op == Op::Variable);
+}
+
+bool PreparedExpression::compute_other(VornixInterpreter& interpreter, double& value) const {
+    if (has_texts_) return compute_number_of_values(interpreter, value, Context());
+    return compute_steps(interpreter, value, Context());
+}
+
+// Inlined: every variable of a prepared computation is read through it.
+[[gnu::always_inline]] inline const Value* PreparedExpression::variable_place(VornixInterpreter& interpreter, const Step& step) const {
     const Variable& variable = variables_[step.variable];
     if (interpreter.find_user_function(variable.upper)) return nullptr;
     return variable.slot.find(interpreter.scalar_vars);
 }
 
+const Value* PreparedExpression::parameter_place(VornixInterpreter& interpreter, const Step& step,
+                                                Context context) const {
+    if (interpreter.find_user_function(variables_[step.variable].upper)) return nullptr;
+    return context.parameter;
+}
+
+const UserFunction* PreparedExpression::called_function(VornixInterpreter& interpreter, const Step& step) const {
+    const auto* function = interpreter.find_user_function(arrays_[step.variable].upper);
+    return function ? &function->second : nullptr;
+}
+
+bool PreparedExpression::call_function(VornixInterpreter& interpreter, const UserFunction& function,
+                                       const Step& step, double argument, Context context, Value& result) const {
+    // One argument between the parentheses, as the call takes it; the body is computed at
+    // most as deep as this whole expression goes, and one more level for the call.
+    if (step.indices != 1 || !function.prepared_body) return false;
+    const Value parameter(argument);
+    return function.prepared_body->compute_value(interpreter, result, {&parameter, context.depth + depth_ + 1});
+}
+
 bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step& step, const double* indices,
                                       double& value) const {
-    const Array& array = arrays_[step.variable];
-    if (interpreter.find_user_function(array.upper)) return false;
-    const BasicArray* held = array.slot.find(interpreter.array_vars);
+    const BasicArray* held = arrays_[step.variable].slot.find(interpreter.array_vars);
     if (!held || held->is_string || held->dims.size() != step.indices) return false;
     size_t offset = 0;
     for (uint32_t i = 0; i < step.indices; ++i) {
@@ -455,7 +501,7 @@ bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step
     return true;
 }
 
-bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value) const {
+bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value, Context context) const {
     double stack[MAX_STACK];
     size_t top = 0;  // number of values on the stack
     for (const Step& step : steps_) {
@@ -483,8 +529,23 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
                 stack[top - 1] = *result;
                 continue;
             }
+            case Op::Parameter: {
+                const Value* parameter = parameter_place(interpreter, step, context);
+                const double* number = parameter ? std::get_if<double>(parameter) : nullptr;
+                if (!number) return false;
+                stack[top++] = *number;
+                continue;
+            }
             case Op::Element: {
                 top -= step.indices;
+                if (const UserFunction* function = called_function(interpreter, step)) {
+                    Value result;
+                    if (!call_function(interpreter, *function, step, stack[top], context, result)) return false;
+                    const double* number = std::get_if<double>(&result);
+                    if (!number) return false;
+                    stack[top++] = *number;
+                    continue;
+                }
                 if (!read_element(interpreter, step, &stack[top], stack[top])) return false;
                 ++top;
                 continue;
@@ -545,7 +606,7 @@ private:
     size_t top_ = 0;
 };
 
-bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack) const {
+bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const {
     for (const Step& step : steps_) {
         switch (step.op) {
             case Op::Constant:
@@ -583,10 +644,22 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
                     if (!number) return false;
                     indices[i] = *number;
                 }
-                double element;
-                if (!read_element(interpreter, step, indices, element)) return false;
+                Value element;
+                if (const UserFunction* function = called_function(interpreter, step)) {
+                    if (!call_function(interpreter, *function, step, indices[0], context, element)) return false;
+                } else {
+                    double number;
+                    if (!read_element(interpreter, step, indices, number)) return false;
+                    element = number;
+                }
                 for (uint32_t i = 0; i < step.indices; ++i) stack.pop();
-                stack.push(element);
+                stack.push(std::move(element));
+                continue;
+            }
+            case Op::Parameter: {
+                const Value* parameter = parameter_place(interpreter, step, context);
+                if (!parameter) return false;
+                stack.push_held(*parameter);
                 continue;
             }
             case Op::TextFunction: {
@@ -639,23 +712,28 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
     return stack.size() == 1;
 }
 
-bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value) const {
+bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value, Context context) const {
+    if (interpreter.expression_depth() + context.depth + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
     if (!has_texts_) {
         double number;
-        if (!compute(interpreter, number)) return false;
+        if (!compute_steps(interpreter, number, context)) return false;
         value = number;
         return true;
     }
-    if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
     ValueStack stack;
-    if (!compute_values(interpreter, stack)) return false;
+    if (!compute_values(interpreter, stack, context)) return false;
     value = stack.take_result();
     return true;
 }
 
-bool PreparedExpression::compute_number_of_values(VornixInterpreter& interpreter, double& value) const {
+bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value) const {
+    return compute_value(interpreter, value, Context());
+}
+
+bool PreparedExpression::compute_number_of_values(VornixInterpreter& interpreter, double& value,
+                                                  Context context) const {
     ValueStack stack;
-    if (!compute_values(interpreter, stack)) return false;
+    if (!compute_values(interpreter, stack, context)) return false;
     const double* number = std::get_if<double>(&stack.top().get());
     if (!number) return false;
     value = *number;

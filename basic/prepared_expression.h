@@ -41,6 +41,10 @@ public:
     static std::optional<PreparedExpression> for_entry_point(std::span<const Token> tokens);
     // What eval_bool would make of a condition; nothing when it is not plain.
     static std::optional<PreparedExpression> for_condition(std::span<const Token> tokens);
+    // What the body of a DEF FN function with the parameter of key `parameter_key` gives;
+    // nothing when it is not plain (or a condition).
+    static std::optional<PreparedExpression> for_function_body(std::span<const Token> tokens,
+                                                               const std::u32string& parameter_key);
 
     // The value (for a condition 1.0 or 0.0), or nothing when the general evaluator must decide.
     std::optional<double> evaluate(VornixInterpreter& interpreter) const {
@@ -54,8 +58,7 @@ public:
     // An expression with texts answers here only when its value is a number.
     bool compute(VornixInterpreter& interpreter, double& value) const {
         if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
-        if (has_texts_) return compute_number_of_values(interpreter, value);
-        if (steps_.size() != 1) return compute_steps(interpreter, value);
+        if (!single_number_) return compute_other(interpreter, value);
         const Step& only = steps_.front();
         if (only.op == Op::Constant) {
             value = only.constant;
@@ -70,8 +73,16 @@ public:
         return true;
     }
 
+    // Where a computation stands: the parameter of the DEF FN function whose body is
+    // computed (null outside one), and the nesting levels of the calls around it.
+    struct Context {
+        const Value* parameter = nullptr;
+        int depth = 0;
+    };
     // The value, a number or a text, through `value`; false when the general evaluator must
-    // decide.
+    // decide. A DEF FN function called from the expression is computed through its prepared
+    // body, when it has one.
+    bool compute_value(VornixInterpreter& interpreter, Value& value, Context context) const;
     bool compute_value(VornixInterpreter& interpreter, Value& value) const;
     // Whether the expression holds texts (then compute_value is the one to ask).
     bool has_texts() const { return has_texts_; }
@@ -83,6 +94,7 @@ private:
         Function,  // `function` applied to the value on top
         Element,   // an element of arrays_[variable], its `indices` on top
         Text,          // texts_[variable]
+        Parameter,     // the function's parameter, named as variables_[variable]
         TextFunction,  // the built-in `function` applied to the `indices` values on top
     };
     struct Step {
@@ -107,20 +119,38 @@ private:
 
     class ValueStack;
 
+    // Notes what compute() can answer at once, once the steps are made.
+    void note_shape();
+
+    // for_entry_point, with the parameter of a function's body when `parameter_key` is given.
+    static std::optional<PreparedExpression> prepare_entry_point(std::span<const Token> tokens,
+                                                                 const std::u32string* parameter_key);
+
     // a op b for the binary operators on numbers; false where the general evaluator raises.
     static bool apply_binary(Op op, double& a, double b);
 
-    // compute() for an expression of more than one step.
-    bool compute_steps(VornixInterpreter& interpreter, double& value) const;
+    // compute() for anything but a number or a variable alone.
+    bool compute_other(VornixInterpreter& interpreter, double& value) const;
+    // compute() for an expression of numbers.
+    bool compute_steps(VornixInterpreter& interpreter, double& value, Context context) const;
     // compute() for an expression with texts.
-    bool compute_number_of_values(VornixInterpreter& interpreter, double& value) const;
+    bool compute_number_of_values(VornixInterpreter& interpreter, double& value, Context context) const;
     // The steps of an expression with texts on a stack of values, the result left on it.
-    bool compute_values(VornixInterpreter& interpreter, ValueStack& stack) const;
+    bool compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const;
+    // The parameter a Parameter step reads; null when there is none or the name is now a
+    // DEF FN function.
+    const Value* parameter_place(VornixInterpreter& interpreter, const Step& step, Context context) const;
+    // The DEF FN function an Element step names, or null when it names an array.
+    const UserFunction* called_function(VornixInterpreter& interpreter, const Step& step) const;
+    // The value of `function` called with `argument` from this expression; false when the
+    // general evaluator must decide.
+    bool call_function(VornixInterpreter& interpreter, const UserFunction& function, const Step& step,
+                       double argument, Context context, Value& result) const;
     // Where the variable of a Variable step is held; null when it is not made yet or the
     // name is now a DEF FN function.
     const Value* variable_place(VornixInterpreter& interpreter, const Step& step) const;
-    // The element an Element step reads, with its indices taken from `indices`; false when
-    // the general evaluator must decide.
+    // The element of an array an Element step reads, with its indices taken from `indices`;
+    // false when the general evaluator must decide.
     bool read_element(VornixInterpreter& interpreter, const Step& step, const double* indices, double& value) const;
 
     std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
@@ -129,6 +159,7 @@ private:
     std::vector<Value> texts_;  // the literals' texts, without their quotes
     int depth_ = 0;            // nesting levels the general evaluator would enter
     bool has_texts_ = false;
+    bool single_number_ = false;  // one Constant or Variable step, without texts
 };
 
 }  // namespace vornix

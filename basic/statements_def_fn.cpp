@@ -1,8 +1,10 @@
 // DEF FNname(parameter) = expression: checks the shape of the definition and stores its
 // body as tokens; the expression evaluator evaluates the body at each call.
 #include <algorithm>
+#include <memory>
 
 #include "basic/errors.h"
+#include "basic/prepared_expression.h"
 #include "basic/statements_internal.h"
 #include "common/format.h"
 #include "common/i18n.h"
@@ -46,7 +48,12 @@ void VornixInterpreter::_handle_def_fn(const TokenLine& tokens) {
     TokenLine expression_tokens(t.begin() + 5, t.end());
     if (expression_tokens.empty()) throw ValueError(_("Missing expression in function definition."));
 
-    user_functions.insert_or_assign(fn_name, UserFunction{normalize_var_name(param_name), std::move(expression_tokens)});
+    std::u32string key = normalize_var_name(param_name);
+    std::shared_ptr<const PreparedExpression> prepared_body;
+    if (auto prepared = PreparedExpression::for_function_body(expression_tokens, key))
+        prepared_body = std::make_shared<const PreparedExpression>(std::move(*prepared));
+    user_functions.insert_or_assign(fn_name,
+                                    UserFunction{std::move(key), std::move(expression_tokens), std::move(prepared_body)});
 }
 
 }  // namespace vornix

@@ -38,6 +38,7 @@
 namespace vornix {
 
 class MemoryMap;
+class PreparedExpression;
 struct PreparedProgram;
 struct PreparedCommand;
 struct PreparedIf;
@@ -50,8 +51,18 @@ enum class CommandWord : unsigned char;
 
 // A function defined by DEF FN: its one parameter (a variable key) and its body's tokens.
 struct UserFunction {
+    UserFunction() = default;
+    UserFunction(std::u32string param_name, TokenLine expression_tokens,
+                 std::shared_ptr<const PreparedExpression> prepared_body = nullptr)
+        : param_name(std::move(param_name)),
+          expression_tokens(std::move(expression_tokens)),
+          prepared_body(std::move(prepared_body)) {}
+
     std::u32string param_name;
     TokenLine expression_tokens;
+    // The body taken apart once, when it is plain; null otherwise (then the general
+    // evaluator computes each call).
+    std::shared_ptr<const PreparedExpression> prepared_body;
 };
 
 // The IF branch being executed command by command. It refers to its commands (shared with

@@ -36,6 +36,24 @@ protected:
         ASSERT_TRUE(fast.has_value());
         EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
     }
+
+    // The value the prepared form answers, a number or a text.
+    std::optional<Value> value_of(const PreparedExpression& prepared) {
+        Value value;
+        if (!prepared.compute_value(interp_, value)) return std::nullopt;
+        return value;
+    }
+
+    // The same as expect_agreement for an expression that may hold texts.
+    void expect_value_agreement(const char* text) {
+        SCOPED_TRACE(text);
+        TokenLine tokens = tokens_of(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens);
+        ASSERT_TRUE(prepared.has_value());
+        auto fast = value_of(*prepared);
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
+    }
 };
 
 // Each expression is prepared and must answer the value the general entry point gives.
@@ -121,11 +139,6 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
     interp_.scalar_vars[U"A$"] = std::u32string(U"HELLO");
     interp_.scalar_vars[U"E$"] = std::u32string();
     interp_.scalar_vars[U"S"] = std::u32string(U"text");
-    const auto evaluate = [&](const PreparedExpression& prepared) -> std::optional<Value> {
-        Value value;
-        if (!prepared.compute_value(interp_, value)) return std::nullopt;
-        return value;
-    };
     const char* agree[] = {
         "A$", "\"5\"", "LEN(\"X\")", "A$ + E$", "A$ + \"-\" + A$", "E$ + A$ + E$", "LEFT$(A$, 2) + RIGHT$(A$, 2)",
         "MID$(A$ + A$, 3, 4)", "MID$(A$, 2, 99)", "LEFT$(A$, -1)", "RIGHT$(A$, 0)", "STR$(K) + STR$(-B) + STR$(1E19)",
@@ -134,13 +147,7 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
     };
     interp_.array_vars.emplace(U"M", BasicArray({6}));
     for (const char* text : agree) {
-        SCOPED_TRACE(text);
-        TokenLine tokens = tokens_of(text);
-        auto prepared = PreparedExpression::for_entry_point(tokens);
-        ASSERT_TRUE(prepared.has_value());
-        auto fast = evaluate(*prepared);
-        ASSERT_TRUE(fast.has_value());
-        EXPECT_TRUE(test::same_value(*fast, interp_._eval_expr_from_tokens(tokens)));
+        expect_value_agreement(text);
         EXPECT_TRUE(test::same_value(interp_.scalar_vars.at(U"A$"), Value(std::u32string(U"HELLO"))));
     }
     // A number computed with texts answers the numeric form too.
@@ -159,7 +166,7 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
         auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
         ASSERT_TRUE(prepared.has_value());
         const size_t variables = interp_.scalar_vars.size();
-        EXPECT_FALSE(evaluate(*prepared).has_value());
+        EXPECT_FALSE(value_of(*prepared).has_value());
         EXPECT_EQ(interp_.scalar_vars.size(), variables);
     }
     for (const char* text : {"A$ = E$", "LEN(A$) > 2", "A$ <> \"X\"", "A$(1)", "A$ + STR$(RND(1))"}) {
@@ -167,6 +174,32 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
         EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of(text)).has_value());
         EXPECT_FALSE(PreparedExpression::for_condition(tokens_of(text)).has_value());
     }
+}
+
+// DEF FN functions whose bodies are plain are computed through their prepared bodies, from
+// the general evaluator and from prepared expressions alike, with the parameter found before
+// the variable of its key; anything else is left to the general evaluator.
+TEST_F(PreparedExpressionTest, FunctionBodiesAgreeOrStepAside) {
+    interp_.scalar_vars[U"X"] = 100.0;
+    const char* definitions[] = {
+        "FNA(X)=X*2+1", "FNB(X)=FNA(X)-X", "FNS(Q)=LEN(STR$(Q))+Q+X", "FNT(Q)=STR$(Q)+\"!\"", "FNR(X)=RND(1)+X",
+        "FNQ(X)=FNQ(X)+1", "FNC(X)=X>5", "FND(xy)=XYZ*xy",
+    };
+    for (const char* definition : definitions) interp_._handle_def_fn(tokens_of(definition));
+    EXPECT_NE(interp_.user_functions.at(U"FNA").prepared_body, nullptr);
+    EXPECT_EQ(interp_.user_functions.at(U"FNR").prepared_body, nullptr);
+    EXPECT_EQ(interp_.user_functions.at(U"FNC").prepared_body, nullptr);
+    const char* agree[] = {"FNA(3)", "FNA(3) + X", "FNB(1) * 2", "FNB(FNA(K))", "FNS(12)", "FNT(7) + \"?\"", "FND(3)"};
+    for (const char* text : agree) expect_value_agreement(text);
+    const char* aside[] = {"FNR(1)", "FNQ(1)", "FNC(9)", "FNA(1, 2)", "FNA(1 / Z)", "FNT(1) * 2", "FNB(A$)"};
+    for (const char* text : aside) {
+        SCOPED_TRACE(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
+        ASSERT_TRUE(prepared.has_value());
+        EXPECT_FALSE(value_of(*prepared).has_value());
+    }
+    EXPECT_TRUE(test::same_value(interp_._eval_expr_from_tokens(tokens_of("FNC(9) + FNC(1)")), Value(1.0)));
+    EXPECT_TRUE(test::same_value(interp_.scalar_vars.at(U"X"), Value(100.0)));
 }
 
 TEST_F(PreparedExpressionTest, ConditionsOfIfReadTheTokensAsTheyAre) {
