@@ -57,11 +57,21 @@ std::u32string positional_small_double(double value) {
 // A number's text is made in `buffer`.
 std::u32string_view encoding_text(const Token& tk, std::u32string& buffer) {
     if (tk.is_text()) return tk.text();
+    // A whole number within 64 bits: its decimal digits, "-" before a negative one.
+    const auto digits_of = [&buffer](int64_t value) -> std::u32string_view {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        buffer.assign(digits, end);
+        return buffer;
+    };
     if (tk.is_integer()) {
+        const BigInt value = tk.integer_value();
+        if (value.fits_int64()) return digits_of(value.as_int64());
         buffer = tk.to_text();
         return buffer;
     }
     double v = tk.double_value();
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.2e18) return digits_of(static_cast<int64_t>(v));
     if (std::isfinite(v) && std::trunc(v) == v) buffer = ascii_u32(BigInt::from_double(v).to_string());
     else if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) buffer = positional_small_double(v);
     else buffer = tk.to_text();
@@ -69,17 +79,20 @@ std::u32string_view encoding_text(const Token& tk, std::u32string& buffer) {
 }
 
 // The listing's blank rule between two written items, without its rules for empty and
-// white-space items and for the blank after REM. (A number's listing text is never ":"
-// or "(".)
-bool blank_between(const Token& prev, std::u32string_view s) {
-    if (prev.is_text() && (prev.text() == U":" || prev.text() == U"(")) return false;
-    if (s == U";" || s == U"," || s == U":" || s == U")") return false;
-    if (s == U"(" && is_written_before_bracket(prev)) return false;
+// white-space items and for the blank after REM. `prev_text` is the previous item's text
+// (empty for a number, whose listing text is never ":" or "("); `prev_token` gives the
+// previous item as a token, asked for only before a "(".
+template <typename PrevToken>
+bool blank_rule(std::u32string_view prev_text, std::u32string_view s, PrevToken prev_token) {
+    if (is_one_char(prev_text, U':') || is_one_char(prev_text, U'(')) return false;
+    if (s.size() != 1) return true;
+    if (s[0] == U';' || s[0] == U',' || s[0] == U':' || s[0] == U')') return false;
+    if (s[0] == U'(' && is_written_before_bracket(prev_token())) return false;
     return true;
 }
 
-bool is_colon(const Token& t) { return t.is_text() && t.text() == U":"; }
-bool is_comma(const Token& t) { return t.is_text() && t.text() == U","; }
+bool is_colon(const Token& t) { return t.is_text() && is_one_char(t.text(), U':'); }
+bool is_comma(const Token& t) { return t.is_text() && is_one_char(t.text(), U','); }
 
 bool is_word_char(char32_t c) {
     return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'.' ||
@@ -91,14 +104,22 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
     out.reserve(tokens.size() * 3);
     bool rem_mode = false;
     const Token* prev = nullptr;
-    Token data_item;  // the DATA item written last, as the blank rule sees it
+    // The DATA item written last, when it is the previous item; the blank rule reads it as
+    // the token of its text.
+    std::u32string data_item;
+    bool after_data_item = false;
     std::u32string number_text;
     // Whether the last bytes written are the text of a name or number: another one written
     // right after it would read back as one run ("A" "B" as "AB"), so even the encoder
     // without formatting blanks keeps one blank between them.
     bool after_word_text = false;
     auto blank_before = [&](std::u32string_view s) {
-        if (with_blanks && prev && !rem_mode && blank_between(*prev, s)) {
+        const auto blank_after_previous = [&] {
+            if (after_data_item) return blank_rule(data_item, s, [&] { return Token(data_item); });
+            const std::u32string_view prev_text = prev->is_text() ? std::u32string_view(prev->text()) : std::u32string_view();
+            return blank_rule(prev_text, s, [&]() -> const Token& { return *prev; });
+        };
+        if (with_blanks && (prev || after_data_item) && !rem_mode && blank_after_previous()) {
             out.push_back(0x20);
         } else if (!with_blanks && after_word_text && !rem_mode && !s.empty() && is_word_char(s.front()) &&
                    s.front() != U'$') {
@@ -113,6 +134,7 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
         const std::u32string_view s = encoding_text(tk, number_text);
         blank_before(s);
         prev = &tk;
+        after_data_item = false;
         if (rem_mode) {
             append_kamenicky_bytes(out, s);
             continue;
@@ -146,8 +168,8 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
         auto write_piece = [&](std::u32string piece) {
             blank_before(piece);
             append_kamenicky_bytes(out, piece);
-            data_item = Token(std::move(piece));
-            prev = &data_item;
+            data_item = std::move(piece);
+            after_data_item = true;
         };
         while (i < tokens.size() && !is_colon(tokens[i])) {
             const Token& t = tokens[i++];
@@ -456,14 +478,14 @@ private:
         return true;
     }
 
-    static bool is_text(const Token& t, std::u32string_view s) { return t.is_text() && t.text() == s; }
+    static bool is_char(const Token& t, char32_t c) { return t.is_text() && is_one_char(t.text(), c); }
 
     void join_operator_pairs() {
         TokenLine joined;
         joined.reserve(out_.size());
         for (size_t i = 0; i < out_.size(); ++i) {
             const Token& t = out_[i];
-            bool comparison = is_text(t, U"<") || is_text(t, U"=") || is_text(t, U">");
+            bool comparison = is_char(t, U'<') || is_char(t, U'=') || is_char(t, U'>');
             if (comparison && i + 1 < out_.size() && out_[i + 1].is_text()) {
                 const std::u32string& first = t.text();
                 const std::u32string& second = out_[i + 1].text();
@@ -519,12 +541,12 @@ private:
     }
 
     void join_hexadecimal() {
-        const bool any_percent = std::any_of(out_.begin(), out_.end(), [](const Token& t) { return is_text(t, U"%"); });
+        const bool any_percent = std::any_of(out_.begin(), out_.end(), [](const Token& t) { return is_char(t, U'%'); });
         if (!any_percent) return;
         TokenLine joined;
         joined.reserve(out_.size());
         for (size_t i = 0; i < out_.size(); ++i) {
-            if (is_text(out_[i], U"%") && i + 1 < out_.size()) {
+            if (is_char(out_[i], U'%') && i + 1 < out_.size()) {
                 const Token& next = out_[i + 1];
                 std::optional<BigInt> value;
                 if (next.is_integer()) {

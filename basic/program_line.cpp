@@ -10,6 +10,8 @@
 namespace vornix {
 namespace {
 
+constexpr int REM_KEYWORD_CODE = 0x8F;
+
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char32_t c) {
@@ -306,7 +308,7 @@ TokenLine tokenize(std::u32string_view s) {
         tokens.push_back(convert_token(s.substr(i, n)));
         const Token& token = tokens.back();
         if (token.is_text() && token.upper() == U"DATA") in_data = true;
-        else if (token.is_text() && token.text() == U":") in_data = false;
+        else if (token.is_text() && is_one_char(token.text(), U':')) in_data = false;
         i += n;
     }
     return tokens;
@@ -345,11 +347,6 @@ VornixBasicLine line_from_text(std::u32string_view line) {
     return VornixBasicLine(number, std::move(tokens));
 }
 
-bool is_one_of(std::u32string_view text, std::initializer_list<std::u32string_view> words) {
-    for (auto w : words)
-        if (text == w) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -405,12 +402,14 @@ std::u32string detokenize_line(const TokenLine& tokens) {
         const Token& prev = tokens[i - 1];
         const std::u32string_view cur_text = listing_text(tokens[i], i);
 
-        bool blank = !(prev_text == U":" || prev_text == U"(" ||
-                       is_one_of(cur_text, {U";", U",", U":", U")"}) ||
-                       (cur_text == U"(" && is_written_before_bracket(prev)));
+        const bool cur_is_char = cur_text.size() == 1;
+        const char32_t cur = cur_is_char ? cur_text[0] : U'\0';
+        bool blank = !(is_one_char(prev_text, U':') || is_one_char(prev_text, U'(') ||
+                       (cur_is_char && (cur == U';' || cur == U',' || cur == U':' || cur == U')')) ||
+                       (cur_is_char && cur == U'(' && is_written_before_bracket(prev)));
         if (is_blank_text(prev_text) || is_blank_text(cur_text)) blank = false;
         // The text after REM is one token; the blank keeps it apart from the word.
-        if (prev.is_text() && prev.upper() == U"REM") blank = true;
+        if (prev.is_text() && prev.keyword_code() == REM_KEYWORD_CODE) blank = true;
 
         if (blank) out.push_back(U' ');
         out += cur_text;

@@ -124,6 +124,10 @@ private:
 
 using TokenLine = std::vector<Token>;
 
+// The text is exactly the one character `c` (the writers and readers of program lines ask
+// this of nearly every token).
+inline bool is_one_char(std::u32string_view text, char32_t c) { return text.size() == 1 && text[0] == c; }
+
 // The pieces of `tokens` between the text tokens equal to `delimiter`, empty pieces dropped.
 // With `outside_parentheses`, a delimiter cuts only at depth 0 of "(" and ")" tokens, and
 // `final_depth`, when given, receives the depth after the last token (0 when they match).

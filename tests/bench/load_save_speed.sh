@@ -3,9 +3,11 @@
 # driver: the program as a UTF-8 listing and as its tokenised ".bas" file, loaded for a run
 # (its first line is END, so the run itself is one line step) and converted by "vbasic save"
 # into either form. Each figure is the median of RUNS runs minus the median of the same
-# command on a one-line program (process start, the interpreter's set-up, one line step),
-# and the peak resident memory beside the one-line program's. Every output is compared
-# with the bytes of the first run, so a faster build that writes other bytes is caught.
+# command on a one-line program (process start, the interpreter's set-up, one line step);
+# with perf at hand also the processor time the same way (perf stat's task-clock, which a
+# busy machine disturbs less than the wall time), and the peak resident memory beside the
+# one-line program's. Every output is compared with the bytes of the first run, so a
+# faster build that writes other bytes is caught.
 #
 # usage: tests/bench/load_save_speed.sh [VBASIC]   (default build/bin/vbasic)
 # Environment: RUNS (40), SIZE (40960: bytes of the generated listing), KEEP=DIR keeps the
@@ -78,6 +80,15 @@ seconds() {
     printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 
+# cpu_ms CMD...: the mean processor time of RUNS runs in milliseconds, "-" without perf.
+cpu_ms() {
+    if ! perf stat -r "$runs" -x, -e task-clock -o perf.txt "$@" > /dev/null 2>&1; then
+        echo "-"
+        return
+    fi
+    awk -F, '/task-clock/ { print $1 }' perf.txt
+}
+
 # peak_kb CMD...: the peak resident memory of one run, in KiB.
 peak_kb() {
     /usr/bin/time -f '%M' -o peak.txt "$@" > /dev/null
@@ -91,17 +102,22 @@ measure() {
     while [ "$1" != "--" ]; do base+=("$1"); shift; done
     shift
     cmd=("$@")
-    local t_base t_cmd m_base m_cmd
+    local t_base t_cmd c_base c_cmd c_beyond="-" m_base m_cmd
     t_base="$(seconds "${base[@]}")"
     t_cmd="$(seconds "${cmd[@]}")"
+    c_base="$(cpu_ms "${base[@]}")"
+    c_cmd="$(cpu_ms "${cmd[@]}")"
+    if [ "$c_base" != "-" ] && [ "$c_cmd" != "-" ]; then
+        c_beyond="$(printf '%.2f' "$(echo "$c_cmd - $c_base" | bc -l)")"
+    fi
     m_base="$(peak_kb "${base[@]}")"
     m_cmd="$(peak_kb "${cmd[@]}")"
-    printf '%-28s %9.2f %9.2f %9.2f %9d %9d\n' "$name" \
+    printf '%-26s %9.2f %9.2f %9.2f %9s %9d %9d\n' "$name" \
         "$(echo "$t_base * 1000" | bc -l)" "$(echo "$t_cmd * 1000" | bc -l)" \
-        "$(echo "($t_cmd - $t_base) * 1000" | bc -l)" "$m_base" "$((m_cmd - m_base))"
+        "$(echo "($t_cmd - $t_base) * 1000" | bc -l)" "$c_beyond" "$m_base" "$((m_cmd - m_base))"
 }
 
-printf '%-28s %9s %9s %9s %9s %9s\n' "" "start ms" "total ms" "beyond ms" "start KiB" "more KiB"
+printf '%-26s %9s %9s %9s %9s %9s %9s\n' "" "start ms" "total ms" "beyond ms" "cpu ms" "start KiB" "more KiB"
 measure "run listing (.txt)" "$vbasic" run --unpaced tiny.txt -- "$vbasic" run --unpaced big.txt
 measure "run tokenised (.bas)" "$vbasic" run --unpaced tiny.bas -- "$vbasic" run --unpaced big.bas
 measure "save listing as .bas" "$vbasic" save tiny.txt - -- "$vbasic" save big.txt -
