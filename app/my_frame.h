@@ -460,6 +460,10 @@ private:
     void _on_installer_result(const InstallerResult& result);
     // "You are using the latest version", spoken (Ctrl cuts it short), then shown.
     void _announce_latest_version();
+    // The Ctrl monitor of an update question or notice while it is spoken; stopping it
+    // leaves a later one's alone.
+    CtrlMonitor* _start_update_ctrl_monitor();
+    void _stop_update_ctrl_monitor(CtrlMonitor* monitor);
     // Ctrl's stop of the speech: the interrupt event and "INTERRUPT".
     void _stop_speech_for_ctrl();
 
@@ -579,7 +583,7 @@ private:
     // The searches and the installer's download; stopped at shutdown.
     std::unique_ptr<UpdateTasks> update_tasks_;
     // From the offer's question until its answer has been carried out; installing from Yes
-    // until the installer's result; a manual search until its outcome.
+    // until the installer's result; a manual check until its answer has been given.
     bool update_offer_active_ = false;
     bool update_installing_ = false;
     bool manual_check_running_ = false;

@@ -15,6 +15,7 @@
 #include "audio/speech_front_ends.h"
 #include "common/format.h"
 #include "common/gui_post.h"
+#include "dialogs/error_box.h"
 #include "dialogs/program_database_dialog.h"
 #include "dialogs/save_question_dialog.h"
 #include "net/outside_address.h"
@@ -111,29 +112,33 @@ void MyFrame::on_check_update() {
     }
     // An offer on its way to its box, or a search already asked: its answer comes.
     if (update_offer_active_ || manual_check_running_) return;
+    // Until its answer has been given (its box closed, or the offer taken over), a second
+    // Ctrl+U adds nothing.
     manual_check_running_ = true;
     _start_update_search([](MyFrame& f, UpdateSearchOutcome outcome, const std::string& base) {
-        f.manual_check_running_ = false;
         f._on_manual_check_outcome(std::move(outcome), base);
     });
 }
 
 void MyFrame::_on_manual_check_outcome(UpdateSearchOutcome outcome, const std::string& server_base) {
     const std::string title = _(UPDATE_TITLE);
+    std::weak_ptr<MyFrame*> token = alive_;
+    auto show_error = [this, &title, token](const std::string& message) {
+        show_accessible_error(this, message, title, [token] {
+            if (auto self = token.lock()) (*self)->manual_check_running_ = false;
+        });
+    };
     std::visit(Overloaded{
                    [&](const UpdateFetchFailed& failed) {
-                       show_error_dialog(format_message(_("Unable to check for updates: %s"),
-                                                        {failed.error}),
-                                         title);
+                       show_error(format_message(_("Unable to check for updates: %s"), {failed.error}));
                    },
                    [&](const UpdateVersionInvalid&) {
-                       show_error_dialog(_("Invalid version number format on the server."), title);
+                       show_error(_("Invalid version number format on the server."));
                    },
-                   [&](const UpdateComparisonFailed&) {
-                       show_error_dialog(_("Error comparing versions."), title);
-                   },
+                   [&](const UpdateComparisonFailed&) { show_error(_("Error comparing versions.")); },
                    [&](const NoNewerVersion&) { _announce_latest_version(); },
                    [&](const UpdateCandidate& candidate) {
+                       manual_check_running_ = false;
                        _show_new_version_dialog(candidate.candidate_version,
                                                 server_base + candidate.installer_path);
                    },
@@ -141,16 +146,27 @@ void MyFrame::_on_manual_check_outcome(UpdateSearchOutcome outcome, const std::s
                outcome);
 }
 
+CtrlMonitor* MyFrame::_start_update_ctrl_monitor() {
+    _update_ctrl_monitor = std::make_unique<CtrlMonitor>([this] { _stop_speech_for_ctrl(); });
+    return _update_ctrl_monitor.get();
+}
+
+void MyFrame::_stop_update_ctrl_monitor(CtrlMonitor* monitor) {
+    // Only the monitor of the speech that has ended: a later question may have its own.
+    if (_update_ctrl_monitor.get() == monitor) _update_ctrl_monitor.reset();
+}
+
 void MyFrame::_announce_latest_version() {
     const std::string message = format_message(_("You are using the latest version %s."), {APP_VERSION});
-    _update_ctrl_monitor = std::make_unique<CtrlMonitor>([this] { _stop_speech_for_ctrl(); });
-    _speak_then(message + " " + _("Press Enter."), kNoticeSpeechLimit, [this, message] {
-        _update_ctrl_monitor.reset();
+    CtrlMonitor* monitor = _start_update_ctrl_monitor();
+    _speak_then(message + " " + _("Press Enter."), kNoticeSpeechLimit, [this, message, monitor] {
+        _stop_update_ctrl_monitor(monitor);
         {
             wxGenericMessageDialog box(this, wxString::FromUTF8(message),
                                        wxString::FromUTF8(_(UPDATE_TITLE)), wxOK | wxICON_INFORMATION);
             box.ShowModal();
         }
+        manual_check_running_ = false;
         post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
     });
 }
@@ -168,10 +184,10 @@ void MyFrame::_show_new_version_dialog(const std::string& candidate_version,
     }
     const std::string question = format_message(
         _("A new version %s is available. Do you want to install it?"), {candidate_version});
-    _update_ctrl_monitor = std::make_unique<CtrlMonitor>([this] { _stop_speech_for_ctrl(); });
+    CtrlMonitor* monitor = _start_update_ctrl_monitor();
     _speak_then(question + " " + _("Press Enter for Yes or Escape for No."), kQuestionSpeechLimit,
-                [this, question, installer_url] {
-                    _update_ctrl_monitor.reset();
+                [this, question, installer_url, monitor] {
+                    _stop_update_ctrl_monitor(monitor);
                     _ask_update_question(question, installer_url);
                 });
 }

@@ -259,6 +259,36 @@ TEST_F(UpdateCheckTest, TheManualCheckSaysTheRunningVersionIsTheLatestThenIntera
     EXPECT_EQ(frame_->active_mode, ActiveMode::conversational);
 }
 
+// A second Ctrl+U while the first one's answer is on its way adds nothing; once the answer
+// has been given, the next one asks again.
+TEST_F(UpdateCheckTest, ASecondCheckWhileTheFirstIsAnsweredAddsNothing) {
+    server_.put_file(kVersionFile, "1.1");
+    open();
+    const std::string notice = "You are using the latest version 1.1. Press Enter.";
+    auto count_heard = [&] {
+        int n = 0;
+        for (const Heard& h : sandbox_.heard()) n += h.spoken == notice;
+        return n;
+    };
+    auto answer_notice = [&](int heard_before) {
+        Script script({
+            {[&] { return count_heard() > heard_before && box_open<wxGenericMessageDialog>()(); },
+             [&] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+            {[&] { return open_modal<wxGenericMessageDialog>() == nullptr; }, [] {}},
+        });
+        return pump_until([&] { return script.done(); });
+    };
+    check_for_updates();
+    post_to_gui([this] { frame_->commands().run(CommandId::check_updates); });
+    ASSERT_TRUE(answer_notice(0)) << transcript();
+    pump_for(500ms);
+    EXPECT_EQ(count_heard(), 1) << transcript();
+    EXPECT_EQ(requests_for(kVersionFile), 1u);
+    post_to_gui([this] { frame_->commands().run(CommandId::check_updates); });
+    ASSERT_TRUE(answer_notice(1)) << transcript();
+    EXPECT_EQ(requests_for(kVersionFile), 2u);
+}
+
 TEST_F(UpdateCheckTest, TheManualCheckSpeaksEachFailureInTheUpdateBoxAndKeepsTheMode) {
     struct Case {
         const char* what;

@@ -2,55 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/app/temp_folder.h"
+#include "tests/support/signing_key.h"
 
 namespace vornix {
 namespace {
 
-using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
 
-void run(const std::string& command) {
-    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-}
-
-// A key pair of openssl's own, its public key as 64 hexadecimal digits, and a signature
-// made by openssl, so the check is proved against an independent signer.
+// A key pair of openssl's own and a signature made by openssl, so the check is proved
+// against an independent signer.
 class SignedInstaller : public ::testing::Test {
 protected:
     void SetUp() override {
         installer_ = "#!/bin/sh\necho installed > \"$1\"\n";
         write_bytes(dir_ / "installer", installer_);
-        for (const char* name : {"key", "other"}) {
-            const std::string pem = dir_ / (std::string(name) + ".pem");
-            run("openssl genpkey -algorithm ed25519 -out '" + pem + "'");
-            run("openssl pkey -in '" + pem + "' -pubout -outform DER -out '" + pem + ".der'");
-        }
-        run("openssl pkeyutl -sign -rawin -inkey '" + (dir_ / "key.pem") + "' -in '" +
-            (dir_ / "installer") + "' -out '" + (dir_ / "installer.sig") + "'");
-        signature_ = read_bytes(dir_ / "installer.sig");
-        public_key_ = hex_key("key");
-        other_key_ = hex_key("other");
-    }
-
-    // The raw key is the last 32 bytes of the DER form.
-    std::string hex_key(const std::string& name) const {
-        const std::string der = read_bytes(dir_ / (name + ".pem.der"));
-        std::string hex;
-        for (std::size_t i = der.size() - 32; i < der.size(); ++i) {
-            char pair[3];
-            std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(der[i]));
-            hex += pair;
-        }
-        return hex;
+        signature_ = key_.sign_file(dir_ / "installer");
+        public_key_ = key_.public_key_hex();
+        other_key_ = other_.public_key_hex();
     }
 
     TempFolder dir_;
+    testing::SigningKey key_{dir_.path(), "key"};
+    testing::SigningKey other_{dir_.path(), "other"};
     std::string installer_;
     std::string signature_;
     std::string public_key_;
