@@ -144,13 +144,19 @@ struct PreparedProgram {
     // a run executes few of a long program's lines, a typed command none. Any thread may
     // ask; the commands of a line are prepared from its tokens alone, so the same whoever
     // asks first.
-    const std::vector<PreparedCommand>& commands(size_t position) const;
+    const std::vector<PreparedCommand>& commands(size_t position) const {
+        // Asked at every line step: once prepared, the commands are answered here.
+        if (const auto* ready = commands_[position].load(std::memory_order_acquire)) return *ready;
+        return prepare_commands_at(position);
+    }
 
     uint64_t generation = 0;
     std::vector<int64_t> sorted_line_numbers;
     std::vector<VornixBasicLine> lines;
 
 private:
+    const std::vector<PreparedCommand>& prepare_commands_at(size_t position) const;
+
     mutable std::vector<std::atomic<const std::vector<PreparedCommand>*>> commands_;  // owned
 };
 

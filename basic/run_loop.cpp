@@ -59,7 +59,7 @@ PreparedProgram::~PreparedProgram() {
     for (auto& slot : commands_) delete slot.load(std::memory_order_acquire);
 }
 
-const std::vector<PreparedCommand>& PreparedProgram::commands(size_t position) const {
+const std::vector<PreparedCommand>& PreparedProgram::prepare_commands_at(size_t position) const {
     auto& slot = commands_[position];
     if (const auto* ready = slot.load(std::memory_order_acquire)) return *ready;
     auto made = std::make_unique<const std::vector<PreparedCommand>>(
