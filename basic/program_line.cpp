@@ -10,6 +10,7 @@
 namespace vornix {
 namespace {
 
+constexpr int DATA_KEYWORD_CODE = 0x84;
 constexpr int REM_KEYWORD_CODE = 0x8F;
 
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -278,6 +279,8 @@ std::u32string_view strip_view(std::u32string_view text) {
 
 Token convert_token(std::u32string_view raw) {
     const std::u32string_view text = strip_view(raw);
+    // A name or keyword (a letter or "_", then letters, digits and "_") is no number.
+    if (!text.empty() && is_word_start(text[0])) return Token(std::u32string(text));
     if (!text.empty() && text[0] == '%') {
         std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
@@ -307,7 +310,7 @@ TokenLine tokenize(std::u32string_view s) {
         }
         tokens.push_back(convert_token(s.substr(i, n)));
         const Token& token = tokens.back();
-        if (token.is_text() && token.upper() == U"DATA") in_data = true;
+        if (token.is_text() && token.keyword_code() == DATA_KEYWORD_CODE) in_data = true;
         else if (token.is_text() && is_one_char(token.text(), U':')) in_data = false;
         i += n;
     }
@@ -335,7 +338,7 @@ VornixBasicLine line_from_text(std::u32string_view line) {
     TokenLine tokens = tokenize(normalise(content.substr(0, rem.value_or(content.size()))));
     if (number) {
         for (Token& t : tokens)
-            if (t.is_text() && t.text() == U"?") t = Token(U"PRINT");
+            if (t.is_text() && is_one_char(t.text(), U'?')) t = Token(U"PRINT");
     }
     if (rem) {
         std::u32string_view after = content.substr(*rem + 3);

@@ -19,8 +19,18 @@ struct KnownWord {
     std::shared_ptr<const Token::Spelling> spelling;
 };
 
+// Words are a few characters long: a multiply-and-add over the characters spreads them
+// well enough and costs less than hashing their bytes.
+struct WordHash {
+    size_t operator()(std::u32string_view word) const {
+        size_t hash = word.size();
+        for (char32_t c : word) hash = hash * 131 + c;
+        return hash;
+    }
+};
+
 struct KnownWords {
-    std::unordered_map<std::u32string_view, KnownWord> by_upper;  // keys view the spellings
+    std::unordered_map<std::u32string_view, KnownWord, WordHash> by_upper;  // keys view the spellings
     size_t longest = 0;
 };
 
