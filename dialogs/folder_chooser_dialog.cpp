@@ -13,15 +13,6 @@
 
 namespace vornix {
 
-namespace {
-
-// The row is said again this long after the boundary tone, so the two are heard in turn.
-constexpr int kRespeakDelayMs = 150;
-// Ctrl's INTERRUPT follows the interrupt event a moment later, after the key's own handling.
-constexpr int kInterruptDelayMs = 10;
-
-}  // namespace
-
 AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& title,
                                          const std::string& initial_dir, SpeechQueue* tts_queue,
                                          Event* tts_interrupt_event, SoundQueue* sound_queue,
@@ -29,8 +20,7 @@ AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& ti
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(500, 500)),
       browser_(initial_dir, std::move(drives)),
       tts_queue_(tts_queue),
-      tts_interrupt_event_(tts_interrupt_event),
-      sound_queue_(sound_queue) {
+      tts_interrupt_event_(tts_interrupt_event) {
     auto* panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     lbl_path_ = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(_("Current path:")));
@@ -42,6 +32,7 @@ AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& ti
                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
     folder_list_->InsertColumn(0, wxString::FromUTF8(_("Folder")), wxLIST_FORMAT_LEFT, 450);
     sizer->Add(folder_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    list_keys_.emplace(*this, *folder_list_, tts_queue, tts_interrupt_event, sound_queue);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     btn_ok_ = new wxButton(panel, wxID_OK, wxString::FromUTF8(_("Select this folder")));
     btn_cancel_ = new wxButton(panel, wxID_CANCEL, wxString::FromUTF8(_("Cancel")));
@@ -57,43 +48,15 @@ AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& ti
     for (wxWindow* control : {static_cast<wxWindow*>(txt_path_), static_cast<wxWindow*>(btn_ok_),
                               static_cast<wxWindow*>(btn_cancel_), static_cast<wxWindow*>(folder_list_)})
         control->Bind(wxEVT_SET_FOCUS, &AccessibleDirDialog::_on_focus_control, this);
-    respeak_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { _speak(respeak_text_); });
-    interrupt_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        try {
-            if (tts_queue_) tts_queue_->put(SpeechRequest::interrupt());
-        } catch (...) {
-        }
-    });
 
     _populate_list(false);
     CentreOnParent();
 }
 
-void AccessibleDirDialog::_speak(const std::string& text) {
-    if (!tts_queue_ || text.empty()) return;
-    try {
-        tts_queue_->put(SpeechRequest::speak_purge(text));
-    } catch (...) {
-    }
-}
-
-void AccessibleDirDialog::_play_boundary_sound() {
-    if (!sound_queue_) return;
-    try {
-        sound_queue_->put(SoundRequest::sound(ToneParams{{800.0}, 100.0, 1}));
-    } catch (...) {
-    }
-}
+void AccessibleDirDialog::_speak(const std::string& text) { list_keys_->speak(text); }
 
 int AccessibleDirDialog::selected_row() const {
-    return static_cast<int>(folder_list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
-}
-
-void AccessibleDirDialog::select_first_row() {
-    // A selection change like any other: the selection handler speaks the row.
-    folder_list_->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    folder_list_->EnsureVisible(0);
+    return static_cast<int>(list_keys_->selected_row());
 }
 
 void AccessibleDirDialog::_populate_list(bool announce) {
@@ -120,30 +83,23 @@ void AccessibleDirDialog::_populate_list(bool announce) {
         folder_list_->InsertItem(static_cast<long>(i), wxString::FromUTF8(rows[i]));
     if (announce) _speak(browser_.showing_drives() ? _("Drives") : browser_.opened_text());
     if (!rows.empty())
-        select_first_row();
+        list_keys_->select_first_row();
     else if (announce && !browser_.showing_drives())
         _speak(_("Empty folder"));
 }
 
 void AccessibleDirDialog::_go_up() {
     if (!browser_.go_up()) {
-        _play_boundary_sound();
+        list_keys_->play_boundary_tone();
         return;
     }
     _populate_list(true);
 }
 
-void AccessibleDirDialog::_speak_current_selection() {
-    const int row = selected_row();
-    if (row < 0) return;
-    respeak_text_ = folder_list_->GetItemText(row).utf8_string();
-    respeak_timer_.StartOnce(kRespeakDelayMs);
-}
-
 void AccessibleDirDialog::announce_and_select_first_item() {
     folder_list_->SetFocus();
     if (folder_list_->GetItemCount() > 0)
-        select_first_row();
+        list_keys_->select_first_row();
     else
         _speak(_("Empty folder"));
 }
@@ -176,30 +132,11 @@ void AccessibleDirDialog::_on_activate(wxListEvent&) {
 }
 
 void AccessibleDirDialog::_on_key_down(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    const int row = selected_row();
-    const int last = folder_list_->GetItemCount() - 1;
-    if (key == WXK_BACK) {
+    if (event.GetKeyCode() == WXK_BACK) {
         _go_up();
         return;
     }
-    if ((key == WXK_UP && row == 0) || (key == WXK_DOWN && row == last)) {
-        _play_boundary_sound();
-        _speak_current_selection();
-        return;
-    }
-    if (key == WXK_CONTROL && tts_interrupt_event_) {
-        tts_interrupt_event_->set();
-        interrupt_timer_.StartOnce(kInterruptDelayMs);
-        event.Skip();
-        return;
-    }
-    if (key == WXK_ESCAPE) {
-        if (IsModal()) EndModal(wxID_CANCEL);
-        return;
-    }
-    if (tts_interrupt_event_) tts_interrupt_event_->set();
-    event.Skip();
+    list_keys_->on_key_down(event);
 }
 
 void AccessibleDirDialog::_on_path_entered(wxCommandEvent&) {
@@ -209,7 +146,7 @@ void AccessibleDirDialog::_on_path_entered(wxCommandEvent&) {
         return;
     }
     _speak(_("Path does not exist or is not a folder."));
-    _play_boundary_sound();
+    list_keys_->play_boundary_tone();
 }
 
 }  // namespace vornix

@@ -8,14 +8,15 @@
 #pragma once
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
+#include <optional>
 #include <string>
 
 #include "common/event.h"
 #include "common/requests.h"
 #include "dialogs/error_box.h"
 #include "dialogs/folder_browser.h"
+#include "dialogs/spoken_list_keys.h"
 
 class wxButton;
 class wxFocusEvent;
@@ -53,10 +54,7 @@ private:
     void _populate_list(bool announce = false);
     void _go_up();
     void _speak(const std::string& text);
-    void _play_boundary_sound();
-    void _speak_current_selection();
     int selected_row() const;
-    void select_first_row();
 
     void _on_focus_control(wxFocusEvent& event);
     void _on_select(wxListEvent& event);
@@ -67,17 +65,13 @@ private:
     FolderBrowser browser_;
     SpeechQueue* tts_queue_;
     Event* tts_interrupt_event_;
-    SoundQueue* sound_queue_;
     wxStaticText* lbl_path_ = nullptr;
     wxTextCtrl* txt_path_ = nullptr;
     wxListCtrl* folder_list_ = nullptr;
     wxButton* btn_ok_ = nullptr;
     wxButton* btn_cancel_ = nullptr;
-    // One-shot timers owned by the dialog: the selection said again after the boundary tone,
-    // and the INTERRUPT a moment after Ctrl.
-    wxTimer respeak_timer_;
-    std::string respeak_text_;
-    wxTimer interrupt_timer_;
+    // The list's boundary tone, Ctrl and Escape; made once the list exists.
+    std::optional<SpokenListKeys> list_keys_;
 };
 
 }  // namespace vornix

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "common/event.h"
 #include "common/requests.h"
+#include "dialogs/spoken_list_keys.h"
 
 class wxListCtrl;
 class wxListEvent;
@@ -55,29 +55,19 @@ private:
     void _populate_file_list();
     void _on_select(wxListEvent& event);
     void _on_activate(wxListEvent& event);
-    void _on_key_down(wxKeyEvent& event);
     void _on_dialog_char_hook(wxKeyEvent& event);
     void _open_app_menu();
-    void _play_boundary_sound();
-    void _speak_current_selection();
-    void _speak_purge(const std::string& text);
     long _selected_row() const;
 
     std::string programs_folder_;
-    SpeechQueue& tts_queue_;
-    Event* tts_interrupt_event_;
-    SoundQueue& sound_queue_;
     SpeechOwner* speech_;
     OpenAppMenu open_app_menu_;
     std::optional<std::string> selected_path_;
     std::vector<std::string> names_;
     wxListCtrl* file_list_ = nullptr;
     std::shared_ptr<ProgramOpenDialog*> alive_;
-    // One-shot timers owned by the dialog: the re-speaking after the boundary tone and the
-    // interrupt after Ctrl.
-    wxTimer respeak_timer_;
-    std::string respeak_text_;
-    wxTimer interrupt_timer_;
+    // The list's boundary tone, Ctrl and Escape; made once the list exists.
+    std::optional<SpokenListKeys> list_keys_;
 };
 
 }  // namespace vornix
