@@ -18,6 +18,7 @@
 #include "common/paths.h"
 #include "dialogs/application_menu_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -51,29 +52,16 @@ class ApplicationMenuTest : public ::testing::Test {
 protected:
     // Starts the main window from a settings file of the test's own.
     void open(const std::string& startup_action = "conversational") {
-        nlohmann::json settings = {{"startupaction", startup_action},
-                                   {"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_.programs_dir()}};
-        std::ofstream(std::filesystem::path(sandbox_.config_dir()) / "settings.json") << settings.dump();
+        sandbox_.write_settings({{"startupaction", startup_action}});
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
     }
-    // Without a window manager the keyboard follows the pointer: a click into the field
-    // puts the X input focus there.
     void click_into_field() {
-        wxUIActionSimulator sim;
-        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        pump_for(100ms);
-        sim.MouseClick();
+        gui_test::click_into_field(frame_);
         pump_until([&] { return frame_->input_field->HasFocus(); });
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     ApplicationMenuDialog* menu() const {
         return dynamic_cast<ApplicationMenuDialog*>(frame_->_startup_modal_dlg);
     }
@@ -89,11 +77,7 @@ protected:
             wxUIActionSimulator().Char(code, modifiers);
         };
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
 
     Sandbox sandbox_;
     MyFrame* frame_ = nullptr;

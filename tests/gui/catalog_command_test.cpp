@@ -48,11 +48,7 @@ protected:
     // Starts the main window from a settings file of the test's own, against the server.
     void open(nlohmann::json extra = nlohmann::json::object(), bool trusted = true) {
         server_.use_in_this_process(trusted);
-        nlohmann::json settings = {{"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_.programs_dir()}};
-        settings.update(extra);
-        std::ofstream(std::filesystem::path(sandbox_.config_dir()) / "settings.json") << settings.dump();
+        sandbox_.write_settings(extra);
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
@@ -90,11 +86,7 @@ protected:
             sim.Char(code, modifiers);
         };
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     std::string editor_text() const { return frame_->editor->GetValue().utf8_string(); }
     size_t requests_for(const std::string& path) const {
         size_t n = 0;
@@ -157,9 +149,9 @@ TEST_F(CatalogCommandTest, EmptyMissingUntrustedOrOversizedCataloguesAreSpoken) 
         Script script({
             {heard_start(c.first_heard), [] {}},
             // A failure's box is answered first; the empty list is said after it.
-            {[&] { return !c.error_box || open_modal<wxGenericMessageDialog>() != nullptr; },
+            {[&] { return !c.error_box || open_box<wxGenericMessageDialog>() != nullptr; },
              [&] {
-                 if (c.error_box) open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK);
+                 if (c.error_box) open_box<wxGenericMessageDialog>()->EndModal(wxID_OK);
              }},
             {heard("Catalog is empty"), [&] {
                  EXPECT_EQ(catalogue()->file_list()->GetItemCount(), 0);
@@ -257,8 +249,8 @@ TEST_F(CatalogCommandTest, DownloadFailuresAreReportedAndLeaveTheEditorAlone) {
         Script script({
             {heard("X, , "), press(WXK_RETURN)},
             {heard_start(c.heard_prefix), [] {}},
-            {[] { return open_modal<wxGenericMessageDialog>() != nullptr; },
-             [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+            {[] { return open_box<wxGenericMessageDialog>() != nullptr; },
+             [] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
             {heard("Interactive mode"), [] {}},
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
@@ -290,9 +282,9 @@ TEST_F(CatalogCommandTest, NewProgramsAreAnnouncedByNameForThreeAndForSix) {
         open_catalogue();
         std::string box_text;
         Script script({
-            {[] { return open_modal<wxGenericMessageDialog>() != nullptr; }, [&] {
-                 box_text = open_modal<wxGenericMessageDialog>()->GetMessage().utf8_string();
-                 open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK);
+            {[] { return open_box<wxGenericMessageDialog>() != nullptr; }, [&] {
+                 box_text = open_box<wxGenericMessageDialog>()->GetMessage().utf8_string();
+                 open_box<wxGenericMessageDialog>()->EndModal(wxID_OK);
              }},
             {heard("A1, , "), press(WXK_ESCAPE)},
             {heard("Interactive mode"), [] {}},
@@ -378,8 +370,8 @@ TEST_F(CatalogCommandTest, AProgramThatRunsIsNotReplacedByTheDownload) {
         {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_DOWN)},
         {heard("Chata, Jan, 1991"), press(WXK_RETURN)},
         {heard_start("Error. A program is running"), [] {}},
-        {[] { return open_modal<wxGenericMessageDialog>() != nullptr; },
-         [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+        {[] { return open_box<wxGenericMessageDialog>() != nullptr; },
+         [] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
     });
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_TRUE(frame_->run().program_running());
@@ -408,7 +400,7 @@ TEST_F(CatalogCommandTest, F2ReadsTheInstructionsInTheViewerThenTheCatalogueIsHe
     Script script({
         {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_F2)},
         {heard("Hadej slovo po pismenech."), [&] {
-             auto* viewer = open_modal<TextViewerDialog>();
+             auto* viewer = open_box<TextViewerDialog>();
              ASSERT_NE(viewer, nullptr);
              viewer_title = viewer->GetTitle().utf8_string();
              viewer->EndModal(wxID_CANCEL);
@@ -457,7 +449,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         open_catalogue();
         std::vector<Script::Step> steps = {
             {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_RETURN)},
-            {[&] { return sandbox_.find(question, mark_) >= 0 && open_modal<SaveQuestionDialog>(); },
+            {[&] { return sandbox_.find(question, mark_) >= 0 && open_box<SaveQuestionDialog>(); },
              press(c.key)},
         };
         if (c.replaced) steps.push_back({heard("Text program loaded from catalog into the editor."), [] {}});
@@ -535,7 +527,7 @@ TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideThe
         // The program goes on running the program it was; no chooser came up for it.
         pump_for(200ms);
         EXPECT_EQ(editor_text().rfind(c.line + "\n", 0), 0u) << editor_text();
-        EXPECT_EQ(open_modal<ProgramOpenDialog>(), nullptr);
+        EXPECT_EQ(open_box<ProgramOpenDialog>(), nullptr);
         frame_->Close(true);
         frame_ = nullptr;
         pump_for(50ms);

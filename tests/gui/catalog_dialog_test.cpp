@@ -231,7 +231,7 @@ TEST_F(CatalogDialogTest, AnEmptyCatalogueIsSaidAndTheDialogStaysOpen) {
 }
 
 // The error box of a failed load, and the box of the new-program notice.
-wxGenericMessageDialog* open_box() { return open_modal<wxGenericMessageDialog>(); }
+wxGenericMessageDialog* open_box() { return gui_test::open_box<wxGenericMessageDialog>(); }
 
 TEST_F(CatalogDialogTest, AFailedLoadIsReportedThenTheEmptyCatalogueAndNothingIsStored) {
     services_.settings_["catalog_last_seen_ids"] = {"hra.bas"};

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "dialogs/search_text_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -26,11 +27,9 @@ const char kFindPrompt[] = "Find text. Enter search text and press Enter.";
 class EditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_language("en");
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
-        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        ASSERT_TRUE(wait_started(sandbox_));
+        frame_ = start_main_window(sandbox_,
+                                   [this](const SoundRequest& r) { sound_log_.record(r); });
+        ASSERT_FALSE(HasFailure());
         frame_->on_set_active_mode(ActiveMode::editor);
         ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
         point_at(frame_->editor);
@@ -38,11 +37,7 @@ class EditorTest : public ::testing::Test {
         ASSERT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
         pump_for(300ms);
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     void set_text(const std::string& text, long caret) {
         frame_->editor->ChangeValue(wxString::FromUTF8(text));
         frame_->editor->SetInsertionPoint(caret);

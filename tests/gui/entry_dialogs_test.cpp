@@ -18,6 +18,7 @@
 #include "dialogs/search_text_dialog.h"
 #include "dialogs/yes_no_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -32,23 +33,13 @@ const char kFindPrompt[] = "Find text. Enter search text and press Enter.";
 class EntryDialogsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        set_language("en");
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
-        ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        ASSERT_TRUE(wait_started(sandbox_));
+        frame_ = start_main_window(sandbox_,
+                                   [this](const SoundRequest& r) { sound_log_.record(r); });
+        ASSERT_FALSE(HasFailure());
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     int heard_from(const std::string& text, size_t from) const { return sandbox_.find(text, from); }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     std::vector<std::string> sounds() { return sound_log_.names(); }
     void clear_sounds() { sound_log_.clear(); }
 

@@ -14,6 +14,7 @@
 #include "dialogs/first_start_dialog.h"
 #include "dialogs/program_database_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -54,11 +55,7 @@ private:
 class FirstStartTest : public ::testing::Test {
 protected:
     void SetUp() override { set_language("en"); }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     // No settings file: this start is the first one.
     void open() {
         ASSERT_FALSE(std::filesystem::exists(settings_path()));
@@ -71,11 +68,7 @@ protected:
         std::ifstream in(settings_path());
         return nlohmann::json::parse(in, nullptr, false);
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     int question_heard() const {
         auto all = sandbox_.heard();
         for (size_t i = 0; i < all.size(); ++i)

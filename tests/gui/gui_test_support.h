@@ -11,6 +11,7 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -78,12 +79,7 @@ public:
                 ("vornix-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(root_ / "config");
         std::filesystem::create_directories(programs_dir());
-        if (first_start == FirstStart::answered) {
-            nlohmann::json settings = {{"check_updates_on_start", false},
-                                       {"collect_analytics", false},
-                                       {"programs_folder", programs_dir()}};
-            std::ofstream(root_ / "config" / "settings.json") << settings.dump(2);
-        }
+        if (first_start == FirstStart::answered) write_settings();
         setenv("VORNIX_CONFIG_DIR", config_dir().c_str(), 1);
         setenv("VORNIX_VOICE", ("transcript:" + transcript_path()).c_str(), 1);
         // The maker's server is a closed port of the loopback, so that whatever the window
@@ -99,6 +95,17 @@ public:
     std::string config_dir() const { return (root_ / "config").string(); }
     std::string programs_dir() const { return (root_ / "programs").string(); }
     std::string transcript_path() const { return (root_ / "transcript.jsonl").string(); }
+    std::filesystem::path settings_path() const { return root_ / "config" / "settings.json"; }
+
+    // Writes the settings file: the test's defaults (no update check, no usage events, the
+    // programs folder in the sandbox) with `members` over them.
+    void write_settings(const nlohmann::json& members = nlohmann::json::object()) const {
+        nlohmann::json settings = {{"check_updates_on_start", false},
+                                   {"collect_analytics", false},
+                                   {"programs_folder", programs_dir()}};
+        settings.update(members);
+        std::ofstream(settings_path()) << settings.dump(2);
+    }
 
     // The utterances written so far (each is written once it has ended or been cut off).
     std::vector<Heard> heard() const {
@@ -127,9 +134,25 @@ public:
             if (all[i].spoken.rfind(prefix, 0) == 0) return static_cast<int>(i);
         return -1;
     }
+    // How many utterances were exactly `text`.
+    int count(const std::string& text) const {
+        const auto all = heard();
+        return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                               [&](const Heard& h) { return h.spoken == text; }));
+    }
+    // Every utterance so far, each in brackets: what a failing test prints.
+    std::string transcript() const {
+        std::string all;
+        for (const Heard& h : heard()) all += "[" + h.spoken + "]";
+        return all;
+    }
     // Pumps the GUI thread until `text` has been heard.
     bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = kHangGuard) const {
         return pump_until([&] { return find(text) >= 0; }, timeout);
+    }
+    // Pumps the GUI thread until `text` has been heard `n` times.
+    bool wait_count(const std::string& text, int n) const {
+        return pump_until([&] { return count(text) >= n; });
     }
 
 private:
@@ -181,7 +204,7 @@ inline void point_at(wxWindow* window, wxPoint offset = wxPoint(10, 5)) {
     pump_for(std::chrono::milliseconds(150));
 }
 
-// The modal box of type `Box` that is open now, or null.
+// The modal dialog or box of type `Box` that is open now, or null.
 template <typename Box>
 Box* open_box() {
     for (wxWindow* window : wxTopLevelWindows)
@@ -219,14 +242,6 @@ private:
     bool busy_ = false;
     wxTimer timer_;
 };
-
-// The modal dialog of type T that is open now, or null.
-template <typename T>
-T* open_modal() {
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal()) return dialog;
-    return nullptr;
-}
 
 // Builds the application object without running its start-up, so each test builds the
 // windows it needs; the data folders beside the program are those of the build tree.

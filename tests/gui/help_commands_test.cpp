@@ -53,11 +53,7 @@ protected:
         mark_ = sandbox_.heard().size();
         frame_->commands().run(id);
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
 
     Sandbox sandbox_;
     MyFrame* frame_ = nullptr;

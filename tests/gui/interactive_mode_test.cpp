@@ -17,6 +17,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -30,23 +31,14 @@ std::string utf8(const wxString& text) { return text.utf8_string(); }
 class InteractiveModeTest : public ::testing::Test {
 protected:
     void open(const std::string& lang = "en") {
-        set_language(lang);
-        frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        frame_->sound_request_observer = [this](const SoundRequest& r) { sound_log_.record(r); };
+        frame_ = make_main_window([this](const SoundRequest& r) { sound_log_.record(r); }, lang);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
         pump_for(200ms);
-        // Without a window manager the keyboard follows the pointer: a click into the field
-        // puts the X input focus there.
-        wxUIActionSimulator sim;
-        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        pump_for(100ms);
-        sim.MouseClick();
+        click_into_field(frame_);
         ASSERT_TRUE(wait_until_prompted());
     }
     void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
         set_language("en");
     }
     // The start-up announcement has been heard and the field handed to the user.
@@ -75,11 +67,7 @@ protected:
         pump_for(250ms);
         return at;
     }
-    std::string transcript() {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     // Focusing an entry that has the focus already would select its text (GTK).
     void focus_field() {
         if (frame_->input_field->HasFocus()) return;
@@ -142,9 +130,7 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
         // The prompt after the announcement says no second "Ready".
         pump_for(300ms);
         EXPECT_EQ(sandbox_.find(c.ready), -1);
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 

@@ -190,11 +190,11 @@ TEST_F(MainWindowTest, CheckForUpdatesItemReachesItsCommandInCzech) {
     // The box is answered from a timer, which runs inside its modal loop.
     Script answer({{[&] {
                          return sandbox_.find_start(prefix) >= 0 &&
-                                open_modal<wxGenericMessageDialog>() != nullptr;
+                                open_box<wxGenericMessageDialog>() != nullptr;
                      },
-                     [] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }}});
+                     [] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }}});
     ASSERT_TRUE(pump_until(
-        [&] { return answer.done() && open_modal<wxGenericMessageDialog>() == nullptr; }));
+        [&] { return answer.done() && open_box<wxGenericMessageDialog>() == nullptr; }));
 }
 
 // The Input menu's echo items set the mode and say it; the item in force says nothing.

@@ -17,6 +17,7 @@
 #include "dialogs/program_database_dialog.h"
 #include "dialogs/update_notice_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 #include "tests/support/https_test_server.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -31,23 +32,9 @@ const std::string kNotice =
 
 class PostUpdateTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
-    std::filesystem::path settings_path() const {
-        return std::filesystem::path(sandbox_->config_dir()) / "settings.json";
-    }
-    // The settings of a start: the test's defaults (no update check, no usage events, the
-    // programs folder in the sandbox) with `members` over them.
-    void write_settings(const nlohmann::json& members) const {
-        nlohmann::json settings = {{"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_->programs_dir()}};
-        settings.update(members);
-        std::ofstream(settings_path()) << settings.dump();
-    }
+    void TearDown() override { close_main_window(frame_); }
+    std::filesystem::path settings_path() const { return sandbox_->settings_path(); }
+    void write_settings(const nlohmann::json& members) const { sandbox_->write_settings(members); }
     nlohmann::json saved_settings() const {
         std::ifstream in(settings_path());
         return nlohmann::json::parse(in, nullptr, false);
@@ -56,11 +43,7 @@ protected:
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), post_update_focus);
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_->heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_->transcript(); }
     static UpdateNoticeDialog* notice_box() { return open_box<UpdateNoticeDialog>(); }
 
     // A fresh one for each start of a test (its settings, its transcript).
@@ -189,10 +172,10 @@ TEST_F(PostUpdateTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheStartGoes
              std::filesystem::create_directory(settings_path());
              notice_box()->EndModal(wxID_OK);
          }},
-        {[&] { return open_modal<wxGenericMessageDialog>() != nullptr; },
+        {[&] { return open_box<wxGenericMessageDialog>() != nullptr; },
          [&] {
              error_box_seen = true;
-             open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK);
+             open_box<wxGenericMessageDialog>()->EndModal(wxID_OK);
          }},
     });
     open(true);

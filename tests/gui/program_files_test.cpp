@@ -25,6 +25,7 @@
 #include "dialogs/save_question_dialog.h"
 #include "dialogs/yes_no_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -88,15 +89,10 @@ protected:
     }
     void TearDown() override {
         box_closer_.Stop();
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
     void click_into_field() {
-        wxUIActionSimulator sim;
-        sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-        pump_for(100ms);
-        sim.MouseClick();
+        gui_test::click_into_field(frame_);
         pump_until([&] { return frame_->input_field->HasFocus(); });
     }
     // Puts the pointer over a top-level window, where the keyboard then goes.
@@ -105,19 +101,11 @@ protected:
         sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
         pump_for(150ms);
     }
-    int count(const std::string& text) {
-        auto all = sandbox_.heard();
-        return static_cast<int>(std::count_if(all.begin(), all.end(),
-                                               [&](const Heard& h) { return h.spoken == text; }));
+    int count(const std::string& text) const { return sandbox_.count(text); }
+    bool wait_count(const std::string& text, int n) const {
+        return sandbox_.wait_count(text, n);
     }
-    bool wait_count(const std::string& text, int n) {
-        return pump_until([&] { return count(text) >= n; });
-    }
-    std::string transcript() {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     std::string output() { return utf8(frame_->output_text->GetValue()); }
     std::string editor() { return utf8(frame_->editor->GetValue()); }
     fs::path program(const std::string& name) const { return fs::path(sandbox_.programs_dir()) / name; }

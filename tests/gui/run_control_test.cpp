@@ -38,19 +38,11 @@ protected:
         ASSERT_EQ(count(get_app_name() + "\nReady"), 1);
     }
     void TearDown() override { close_main_window(frame_); }
-    int count(const std::string& text) {
-        auto all = sandbox_.heard();
-        return static_cast<int>(std::count_if(all.begin(), all.end(),
-                                               [&](const Heard& h) { return h.spoken == text; }));
+    int count(const std::string& text) const { return sandbox_.count(text); }
+    bool wait_count(const std::string& text, int n) const {
+        return sandbox_.wait_count(text, n);
     }
-    bool wait_count(const std::string& text, int n) {
-        return pump_until([&] { return count(text) >= n; });
-    }
-    std::string transcript() {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     std::string output() { return utf8(frame_->output_text->GetValue()); }
     void focus_field() {
         if (frame_->input_field->HasFocus()) return;
@@ -220,10 +212,10 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     // its box is answered from a timer, which runs inside the box's modal loop.
     Script answer({{[&] {
                          return sandbox_.find_start("Update. Unable to check for updates: ") >= 0 &&
-                                open_modal<wxDialog>() != nullptr;
+                                open_box<wxDialog>() != nullptr;
                      },
-                     [] { open_modal<wxDialog>()->EndModal(wxID_OK); }}});
-    ASSERT_TRUE(pump_until([&] { return answer.done() && open_modal<wxDialog>() == nullptr; }))
+                     [] { open_box<wxDialog>()->EndModal(wxID_OK); }}});
+    ASSERT_TRUE(pump_until([&] { return answer.done() && open_box<wxDialog>() == nullptr; }))
         << transcript();
     EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
     focus_field();

@@ -26,6 +26,7 @@
 #include "dialogs/folder_chooser_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -44,11 +45,7 @@ std::string file_bytes(const std::filesystem::path& path) {
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void open(const std::string& language = "en") {
-        nlohmann::json settings = {{"language", language},
-                                   {"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_.programs_dir()}};
-        std::ofstream(settings_path()) << settings.dump(4);
+        sandbox_.write_settings({{"language", language}});
         set_language(language);
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
@@ -56,9 +53,7 @@ protected:
             << transcript();
     }
     void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
         set_language("en");
     }
     std::filesystem::path settings_path() const {
@@ -106,11 +101,7 @@ protected:
             ok->GetEventHandler()->ProcessEvent(click);
         };
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     // Runs the steps inside the dialog's modal loop (the first one opens it) to their end.
     void run(std::vector<Script::Step> inside) {
         // A step that never comes would leave the dialog's modal loop running: the guard ends

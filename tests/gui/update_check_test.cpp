@@ -18,6 +18,7 @@
 #include "dialogs/program_database_dialog.h"
 #include "dialogs/save_question_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 #include "tests/app/temp_folder.h"
 #include "tests/support/https_test_server.h"
 #include "tests/support/signing_key.h"
@@ -42,20 +43,15 @@ protected:
         setenv("TMPDIR", temp_.path().c_str(), 1);
     }
     void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
         unsetenv("TMPDIR");
     }
     // Starts the main window from a settings file of the test's own, against the server.
     void open(nlohmann::json extra = nlohmann::json::object()) {
         server_.use_in_this_process();
-        nlohmann::json settings = {{"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_.programs_dir()},
-                                   {"update_public_key", key_.public_key_hex()}};
-        settings.update(extra);
-        std::ofstream(fs::path(sandbox_.config_dir()) / "settings.json") << settings.dump();
+        nlohmann::json members = {{"update_public_key", key_.public_key_hex()}};
+        members.update(extra);
+        sandbox_.write_settings(members);
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
@@ -94,7 +90,7 @@ protected:
     std::function<void()> press_in(int code) {
         return [this, code] {
             mark_ = sandbox_.heard().size();
-            Box* box = open_modal<Box>();
+            Box* box = open_box<Box>();
             ASSERT_NE(box, nullptr);
             wxUIActionSimulator sim;
             sim.MouseMove(box->GetScreenRect().GetPosition() + wxPoint(20, 20));
@@ -104,13 +100,9 @@ protected:
     }
     template <typename Box>
     std::function<bool()> box_open() {
-        return [] { return open_modal<Box>() != nullptr; };
+        return [] { return open_box<Box>() != nullptr; };
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_.heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_.transcript(); }
     size_t requests_for(const std::string& path) const {
         size_t n = 0;
         for (const auto& request : server_.requests())
@@ -140,7 +132,7 @@ TEST_F(UpdateCheckTest, TheSilentCheckOffersANewerVersionAndEscapeDownloadsNothi
         {heard("Interactive mode"), [] {}},
     });
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
-    EXPECT_EQ(open_modal<SaveQuestionDialog>(), nullptr);
+    EXPECT_EQ(open_box<SaveQuestionDialog>(), nullptr);
     EXPECT_EQ(requests_for(kInstaller), 0u);
     EXPECT_EQ(requests_for(kVersionFile), 1u);
     EXPECT_FALSE(fs::exists(marker()));
@@ -176,7 +168,7 @@ TEST_F(UpdateCheckTest, ATamperedInstallerIsRefusedInTheUpdateBoxAndNothingStart
                      "not match its signature, so it was not started."),
          [] {}},
         {box_open<wxGenericMessageDialog>(), [] {
-             wxGenericMessageDialog* box = open_modal<wxGenericMessageDialog>();
+             wxGenericMessageDialog* box = open_box<wxGenericMessageDialog>();
              EXPECT_EQ(box->GetTitle().utf8_string(), "Update");
              box->EndModal(wxID_OK);
          }},
@@ -231,9 +223,7 @@ TEST_F(UpdateCheckTest, TheStartUpDialogGivesWayToTheOfferWithoutAModeAnnounceme
             EXPECT_NE(sandbox_.heard()[i].spoken, "Interactive mode") << transcript();
             EXPECT_NE(sandbox_.heard()[i].spoken, "Editor mode") << transcript();
         }
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -248,7 +238,7 @@ TEST_F(UpdateCheckTest, TheManualCheckSaysTheRunningVersionIsTheLatestThenIntera
                     box_open<wxGenericMessageDialog>()();
          },
          [&] {
-             wxGenericMessageDialog* box = open_modal<wxGenericMessageDialog>();
+             wxGenericMessageDialog* box = open_box<wxGenericMessageDialog>();
              EXPECT_EQ(box->GetTitle().utf8_string(), "Update");
              EXPECT_EQ(box->GetMessage().utf8_string(), "You are using the latest version 1.1.");
              box->EndModal(wxID_OK);
@@ -273,8 +263,8 @@ TEST_F(UpdateCheckTest, ASecondCheckWhileTheFirstIsAnsweredAddsNothing) {
     auto answer_notice = [&](int heard_before) {
         Script script({
             {[&] { return count_heard() > heard_before && box_open<wxGenericMessageDialog>()(); },
-             [&] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
-            {[&] { return open_modal<wxGenericMessageDialog>() == nullptr; }, [] {}},
+             [&] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+            {[&] { return open_box<wxGenericMessageDialog>() == nullptr; }, [] {}},
         });
         return pump_until([&] { return script.done(); });
     };
@@ -311,15 +301,13 @@ TEST_F(UpdateCheckTest, TheManualCheckSpeaksEachFailureInTheUpdateBoxAndKeepsThe
         check_for_updates();
         Script script({
             {[&] { return heard_start(c.spoken)() && box_open<wxGenericMessageDialog>()(); },
-             [&] { open_modal<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
+             [&] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << transcript();
         pump_for(300ms);
         EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
         EXPECT_EQ(sandbox_.find("Interactive mode", mark_), -1) << transcript();
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 

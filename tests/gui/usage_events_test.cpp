@@ -13,6 +13,7 @@
 #include "common/language.h"
 #include "dialogs/program_database_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 #include "tests/support/https_test_server.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -26,21 +27,12 @@ const char kTrackPath[] = "/vornix/interpreter/analytics/track.php";
 
 class UsageEventsTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     // A start over the sandbox's settings with `members` over them, against the server;
     // `observed` learns of each usage event the window asks for.
     void open(const nlohmann::json& members) {
         server_.use_in_this_process();
-        nlohmann::json settings = {{"check_updates_on_start", false},
-                                   {"collect_analytics", false},
-                                   {"programs_folder", sandbox_->programs_dir()}};
-        settings.update(members);
-        std::ofstream(std::filesystem::path(sandbox_->config_dir()) / "settings.json")
-            << settings.dump();
+        sandbox_->write_settings(members);
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         // Before the window's first timer can fire.
@@ -65,11 +57,7 @@ protected:
             if (b == body) return true;
         return false;
     }
-    std::string transcript() const {
-        std::string all;
-        for (const Heard& h : sandbox_->heard()) all += "[" + h.spoken + "]";
-        return all;
-    }
+    std::string transcript() const { return sandbox_->transcript(); }
 
     testing::HttpsTestServer server_;
     // A fresh one for each start of a test (its settings, its transcript).
@@ -111,7 +99,7 @@ TEST_F(UsageEventsTest, AReportThatFailsIsNeitherHeardNorShown) {
     pump_for(1500ms);
     // The start's announcement is all that is heard.
     EXPECT_EQ(transcript(), "[" + get_app_name() + "\nReady]");
-    EXPECT_EQ(open_modal<wxDialog>(), nullptr);
+    EXPECT_EQ(open_box<wxDialog>(), nullptr);
     EXPECT_TRUE(frame_->IsEnabled());
 }
 
