@@ -102,13 +102,7 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
                 current_line_idx = *position;
                 return true;
             }
-            const auto& line_record = std::get<LineReturnRecord>(record);
-            then_context.reset();
-            while (for_loop_stack.size() > line_record.for_depth) for_loop_stack.pop_back();
-            _jump_to(line_record.line_idx);
-            // Only the thread executing BASIC sets it (stop only clears it), so no locked
-            // exchange is needed.
-            resume_from_cmd_index.store(static_cast<int32_t>(line_record.cmd_index), std::memory_order_release);
+            return_to_line(*this, std::get<LineReturnRecord>(record));
             return true;
         }
 
@@ -238,6 +232,15 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
 }
 
 bool VornixInterpreter::_execute_next(const PreparedNext& next) {
+    switch (quick_next(*this, next)) {
+        case QuickNext::Jumped: return true;
+        case QuickNext::Ended: return false;
+        case QuickNext::General: break;
+    }
+    return _execute_next_general(next);
+}
+
+bool VornixInterpreter::_execute_next_general(const PreparedNext& next) {
     for (const PreparedNext::Name& name : next.names) {
         if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
         // The loop this name closes; a bare NEXT closes the innermost one.
@@ -265,8 +268,8 @@ bool VornixInterpreter::_execute_next(const PreparedNext& next) {
         const ScalarSlot& slot = name.written.empty() ? loop.variable : name.variable;
         Value* variable = slot.find(scalar_vars);
         double current = variable ? loop_number(*variable) : 0.0;
-        const double step = loop_number(loop.step_value);
-        const double end = loop_number(loop.end_value);
+        const double step = loop.step_value;
+        const double end = loop.end_value;
         const double next_value = current + step;
         if (variable)
             *variable = next_value;

@@ -111,6 +111,63 @@ struct PreparedNext {
 };
 PreparedNext prepare_next(const TokenLine& tokens);
 
+// What the usual NEXT did: jumped back to its loop, or ended the loop (its record popped);
+// General when it did nothing and _execute_next_general must decide.
+enum class QuickNext : unsigned char { General, Ended, Jumped };
+// The usual NEXT, taken at every turn of a loop: one name, or none, that closes the
+// innermost loop, which is neither skipped nor inside an IF branch and holds a number in its
+// variable. It decides without comparing keys: the name closes the innermost loop when its
+// variable is held at the same place as the loop's.
+[[gnu::always_inline]] inline QuickNext quick_next(VornixInterpreter& in, const PreparedNext& next) {
+    if (next.names.size() != 1 || in.for_loop_stack.empty()) [[unlikely]]
+        return QuickNext::General;
+    ForRecord& loop = in.for_loop_stack.back();
+    Value* variable = loop.variable.find(in.scalar_vars);
+    const PreparedNext::Name& name = next.names.front();
+    if (!variable || loop.skip_loop || loop.in_context ||
+        (!name.written.empty() && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
+        return QuickNext::General;
+    double* current = std::get_if<double>(variable);
+    if (!current) [[unlikely]]
+        return QuickNext::General;
+    const double step = loop.step_value;
+    const double end = loop.end_value;
+    const double next_value = *current + step;
+    *current = next_value;
+    if ((step >= 0 && next_value <= end) || (step < 0 && next_value >= end)) {
+        in._jump_to(loop.loop_start_line_idx);
+        in.last_jump_from_next.store(true, std::memory_order_relaxed);
+        if (in.then_context) [[unlikely]]
+            in._drop_branch_contexts();
+        return QuickNext::Jumped;
+    }
+    in.for_loop_stack.pop_back();
+    return QuickNext::Ended;
+}
+
+// An assignment of a number to a plain variable, carried out when its prepared expression
+// answers; false (nothing done) when the general way must do it.
+[[gnu::always_inline]] inline bool quick_assign(VornixInterpreter& in, const PreparedAssignment& assignment) {
+    double number;
+    if (!assignment.has_equals || !assignment.is_scalar || !assignment.fast_expression ||
+        assignment.fast_expression->has_texts() || !assignment.fast_expression->compute(in, number))
+        return false;
+    assignment.scalar.assign_number(in.scalar_vars, number);
+    return true;
+}
+
+// RETURN to the line of a GOSUB made at line level, its record already taken off the
+// return stack: the branch context and the loops opened since the GOSUB are dropped, and
+// the line step goes on after the GOSUB.
+inline void return_to_line(VornixInterpreter& in, const LineReturnRecord& record) {
+    in.then_context.reset();
+    while (in.for_loop_stack.size() > record.for_depth) in.for_loop_stack.pop_back();
+    in._jump_to(record.line_idx);
+    // Only the thread executing BASIC sets it (stop only clears it), so no locked exchange
+    // is needed.
+    in.resume_from_cmd_index.store(static_cast<int32_t>(record.cmd_index), std::memory_order_release);
+}
+
 // GOSUB target: the expression after the word.
 struct PreparedGosub {
     TokenLine target;

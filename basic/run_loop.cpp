@@ -1,5 +1,6 @@
 // The run loop: line steps in chunks of five, paced to 40000 steps per second, paused by the
 // window's pause event, errors reported once or diverted to ON ERROR GOTO; stop and CONT.
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -116,6 +117,144 @@ void VornixInterpreter::resume_execution() {
     _run_execution_loop();
 }
 
+// One line step, inlined into the run loop. The step's first command is often its only one,
+// and in a loop it is mostly a NEXT, a RETURN to a line or an assignment of numbers: those are
+// carried out here, and the commands after them, or any other command, out of line.
+[[gnu::always_inline]] inline bool VornixInterpreter::_execute_line_step(
+    const VornixBasicLine& line_obj, const PreparedCommand* first, const PreparedCommand* last,
+    const std::vector<int64_t>& sorted_line_numbers) {
+    // A line without tokens has no commands; only such a line leaves the flags below as
+    // they are.
+    if (first == last && line_obj.tokens.empty()) return false;
+
+    // Only the thread executing BASIC sets the two flags; stop, from another thread, only
+    // clears them. So taking a flag needs no locked exchange: a clear that comes between the
+    // read and the write leaves what the exchange before it would have left.
+    size_t start = 0;
+    if (last_jump_from_next.load(std::memory_order_relaxed)) {
+        last_jump_from_next.store(false, std::memory_order_relaxed);
+        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
+            start = static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
+    } else if (const int32_t resume = resume_from_cmd_index.load(std::memory_order_relaxed);
+               resume != NO_RESUME_INDEX) {
+        resume_from_cmd_index.store(NO_RESUME_INDEX, std::memory_order_relaxed);
+        start = resume < 0 ? 0 : static_cast<size_t>(resume);
+    }
+
+    // The prepared commands never change while they run (a changed program is a new one).
+    if (start >= static_cast<size_t>(last - first)) return false;
+    const PreparedCommand* at = first + start;
+    if (!at->tokens.empty()) {
+        switch (at->word) {
+            case CommandWord::Next:
+                switch (quick_next(*this, *at->next_parts)) {
+                    case QuickNext::Jumped: return true;
+                    case QuickNext::Ended:
+                        if (then_context) return true;
+                        ++at;
+                        break;
+                    case QuickNext::General: break;
+                }
+                break;
+            case CommandWord::Return:
+                // The usual RETURN, to the line of a GOSUB made at line level.
+                if (!return_stack.empty())
+                    if (const auto* record = std::get_if<LineReturnRecord>(&return_stack.back())) {
+                        const LineReturnRecord taken = *record;
+                        return_stack.pop_back();
+                        return_to_line(*this, taken);
+                        return true;
+                    }
+                break;
+            case CommandWord::Let:
+            case CommandWord::Assignment: {
+                if (quick_assign(*this, *at->assignment)) {
+                    if (then_context) return true;
+                    ++at;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (at == last) return false;
+    return _execute_commands_from(line_obj, first, at, last, sorted_line_numbers);
+}
+
+// The commands of a line from `from` on, in order.
+bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,
+                                               const PreparedCommand* from, const PreparedCommand* last,
+                                               const std::vector<int64_t>& sorted_line_numbers) {
+    for (const PreparedCommand* at = from; at != last; ++at) {
+        const PreparedCommand& command = *at;
+        if (command.tokens.empty()) continue;
+        // Made only by the commands that need it.
+        const auto cmd_index = [&] { return static_cast<int64_t>(at - first); };
+        bool jump = false;
+        switch (command.word) {
+            case CommandWord::If:
+                jump = _execute_prepared_if(*command.if_parts, line_obj, sorted_line_numbers);
+                break;
+            case CommandWord::For:
+                _execute_for(*command.for_parts, line_obj, cmd_index(), false);
+                break;
+            case CommandWord::Def:
+                _handle_def_fn(TokenLine(command.tokens.begin() + 1, command.tokens.end()));
+                break;
+            case CommandWord::Gosub:
+                if (!command.gosub_parts) throw ValueError(_("GOSUB missing target line number."));
+                jump = _execute_gosub(*command.gosub_parts, sorted_line_numbers, cmd_index());
+                break;
+            case CommandWord::Next:
+                switch (quick_next(*this, *command.next_parts)) {
+                    case QuickNext::Jumped: return true;
+                    case QuickNext::Ended: break;
+                    case QuickNext::General:
+                        if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+                        jump = _execute_next_general(*command.next_parts);
+                        break;
+                }
+                break;
+            case CommandWord::Goto:
+            case CommandWord::Return:
+            case CommandWord::End:
+            case CommandWord::Stop:
+            case CommandWord::On:
+            case CommandWord::Run:
+            case CommandWord::New:
+            case CommandWord::System:
+                jump = _execute_jump(command.word, command.tokens, sorted_line_numbers, cmd_index());
+                break;
+            case CommandWord::Let:
+            case CommandWord::Assignment: {
+                const PreparedAssignment& assignment = *command.assignment;
+                if (quick_assign(*this, assignment)) break;
+                if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
+                if (assignment.appends_to_target && _append_in_place(assignment)) break;
+                _store_assignment(assignment,
+                                  evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
+                break;
+            }
+            case CommandWord::Standard: {
+                _handle_standard_command(command.tokens, line_obj, cmd_index());
+                if (command.changes_program) _invalidate_prepared_program();
+                break;
+            }
+        }
+        if (command.word == CommandWord::Stop)
+            resume_from_cmd_index = static_cast<int32_t>(cmd_index() + 1);
+        if (jump || then_context) return true;
+    }
+    return false;
+}
+
+bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_obj,
+                                                   const std::vector<PreparedCommand>& commands,
+                                                   const std::vector<int64_t>& sorted_line_numbers) {
+    return _execute_line_step(line_obj, commands.data(), commands.data() + commands.size(), sorted_line_numbers);
+}
+
 void VornixInterpreter::_run_execution_loop() {
     ExecutionScope scope(*this);
     // Statements of a program, as opposed to a typed command, keep their files inside the
@@ -150,7 +289,26 @@ void VornixInterpreter::_run_execution_loop() {
     _is_running = true;
     _report_running_state(true);
 
-    const auto line_count = [&] { return static_cast<int64_t>(program->sorted_line_numbers.size()); };
+    // The program is also held by a plain pointer, kept in a register through the steps
+    // (the shared pointer's own place is taken by the lambdas below, so every call would
+    // make the loop read it again), with its number of lines.
+    const PreparedProgram* current = program.get();
+    int64_t lines_in_program = static_cast<int64_t>(current->sorted_line_numbers.size());
+    const auto line_count = [&] { return lines_in_program; };
+    // Each line executed so far by where its prepared commands lie, so that a step finds
+    // them by the line's position alone; made afresh with the program.
+    struct StepLine {
+        const PreparedCommand* first = nullptr;  // null until the line is first executed
+        const PreparedCommand* last = nullptr;
+        const VornixBasicLine* line = nullptr;
+    };
+    std::vector<StepLine> step_lines(current->lines.size());
+    const auto take_program = [&] {
+        program = _prepared_program(false);
+        current = program.get();
+        lines_in_program = static_cast<int64_t>(current->sorted_line_numbers.size());
+        step_lines.assign(current->lines.size(), StepLine{});
+    };
     // Only the thread running BASIC moves the line index; other threads only read it.
     const auto advance = [&] {
         current_line_idx.store(current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -164,21 +322,28 @@ void VornixInterpreter::_run_execution_loop() {
         const bool paced = pacing_enabled.load(std::memory_order_relaxed);
         const auto chunk_start = paced ? Clock::now() : Clock::time_point();
         for (int step = 0; step < CHUNK_SIZE; ++step) {
-            if (_program_generation.load(std::memory_order_relaxed) != program->generation)
-                program = _prepared_program(false);
-            const int64_t index = current_line_idx;
-            if (index >= line_count() || index < 0 || !_is_running) break;
+            if (_program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]]
+                take_program();
+            const int64_t index = current_line_idx.load(std::memory_order_relaxed);
+            // One comparison for both ends: a negative index is a very large one unsigned.
+            if (static_cast<uint64_t>(index) >= static_cast<uint64_t>(line_count()) ||
+                !_is_running.load(std::memory_order_relaxed))
+                break;
 
             const bool branch_step = then_context.has_value();
             try {
-                if (branch_step) {
-                    bool jumped = _execute_next_then_command(program->sorted_line_numbers);
+                if (branch_step) [[unlikely]] {
+                    bool jumped = _execute_next_then_command(current->sorted_line_numbers);
                     if (!then_context && !jumped) advance();
                 } else {
                     const auto position = static_cast<size_t>(index);
-                    bool jumped = _execute_prepared_commands(program->lines[position], program->commands(position),
-                                                             program->sorted_line_numbers);
-                    if (!jumped && !then_context && _is_running) advance();
+                    StepLine& at = step_lines[position];
+                    if (!at.first) [[unlikely]] {
+                        const std::vector<PreparedCommand>& commands = current->commands(position);
+                        at = StepLine{commands.data(), commands.data() + commands.size(), &current->lines[position]};
+                    }
+                    bool jumped = _execute_line_step(*at.line, at.first, at.last, current->sorted_line_numbers);
+                    if (!jumped && !then_context && _is_running.load(std::memory_order_relaxed)) advance();
                 }
                 continue;
             } catch (const BasicShutdown&) {
@@ -188,11 +353,11 @@ void VornixInterpreter::_run_execution_loop() {
                 shutdown = true;
                 break;
             } catch (const BasicError& error) {
-                _handle_run_error(error.kind(), error.message(), branch_step, *program);
+                _handle_run_error(error.kind(), error.message(), branch_step, *current);
             } catch (const std::bad_alloc&) {
-                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *program);
+                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *current);
             } catch (const std::length_error&) {
-                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *program);
+                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *current);
             }
             break;
         }

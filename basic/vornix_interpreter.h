@@ -104,8 +104,9 @@ struct ForRecord {
     int64_t loop_start_line_idx = 0;
     std::optional<int64_t> for_line_number;  // none for a direct-mode line
     int64_t cmd_part_index = 0;              // in the line, or in the branch when in_context
-    Value end_value = 0.0;
-    Value step_value = 1.0;
+    // Always numbers: FOR refuses a text bound before it pushes the record.
+    double end_value = 0.0;
+    double step_value = 1.0;
     bool skip_loop = false;
     bool in_context = false;
     ScalarSlot variable;  // key normalize_var_name(variable_name), which NEXT compares
@@ -515,11 +516,21 @@ public:
     bool _execute_prepared_commands(const VornixBasicLine& line_obj,
                                     const std::vector<PreparedCommand>& commands,
                                     const std::vector<int64_t>& sorted_line_numbers);
+    // The same, inlined into the run loop (run_loop.cpp only).
+    inline bool _execute_line_step(const VornixBasicLine& line_obj, const PreparedCommand* first,
+                                   const PreparedCommand* last, const std::vector<int64_t>& sorted_line_numbers);
+    bool _execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,
+                                const PreparedCommand* from, const PreparedCommand* last,
+                                const std::vector<int64_t>& sorted_line_numbers);
     // `cmd_index` by reference: an optional built just before the call and passed by value
     // is read back before its stores have landed, a stall on every jump.
     bool _execute_jump(CommandWord word, const TokenLine& tokens,
                        const std::vector<int64_t>& sorted_line_numbers, const std::optional<int64_t>& cmd_index);
+    // NEXT: the usual one (one name, or none, closing the innermost loop, which is neither
+    // skipped nor inside a branch, with a number in its variable) here; everything else,
+    // with its errors, in _execute_next_general.
     bool _execute_next(const PreparedNext& next);
+    bool _execute_next_general(const PreparedNext& next);
     bool _execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
                         int64_t cmd_index);
     void _execute_for(const PreparedFor& parts, const VornixBasicLine& line_obj, int64_t cmd_index,

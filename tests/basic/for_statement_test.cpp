@@ -33,8 +33,8 @@ TEST_F(ForStatementTest, RecordsTheLoopAsNextNeedsIt) {
         EXPECT_EQ(r.loop_start_line_idx, 1);
         EXPECT_EQ(r.for_line_number, std::optional<int64_t>(20));
         EXPECT_EQ(r.cmd_part_index, 2);
-        EXPECT_EQ(std::get<double>(r.end_value), c.end);
-        EXPECT_EQ(std::get<double>(r.step_value), c.step);
+        EXPECT_EQ(r.end_value, c.end);
+        EXPECT_EQ(r.step_value, c.step);
         EXPECT_EQ(r.skip_loop, c.skip);
         EXPECT_FALSE(r.in_context);
         EXPECT_EQ(std::get<double>(in.scalar_vars.at(U"I")), c.start);
