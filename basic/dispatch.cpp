@@ -136,6 +136,11 @@ bool VornixInterpreter::_execute_single_line_commands(const VornixBasicLine& lin
 
 bool VornixInterpreter::_execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
                                        int64_t cmd_index) {
+    if (const int64_t position = quick_gosub_position(*this, gosub, sorted_line_numbers); position >= 0) {
+        _ensure_return_stack_room();
+        call_line(*this, position, cmd_index);
+        return true;
+    }
     Value target = evaluate_prepared(*this, gosub.fast_target, gosub.target);
     std::optional<int64_t> position;
     if (const double* number = std::get_if<double>(&target); number && std::fabs(*number) < 9.2e18)
@@ -145,9 +150,7 @@ bool VornixInterpreter::_execute_gosub(const PreparedGosub& gosub, const std::ve
     if (!position)
         throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(read_integer(target))}));
     _ensure_return_stack_room();
-    return_stack.emplace_back(
-        LineReturnRecord{current_line_idx.load(std::memory_order_relaxed), cmd_index + 1, for_loop_stack.size()});
-    _jump_to(*position);
+    call_line(*this, *position, cmd_index);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,24 +117,28 @@ PreparedNext prepare_next(const TokenLine& tokens);
 enum class QuickNext : unsigned char { General, Ended, Jumped };
 // The usual NEXT, taken at every turn of a loop: one name, or none, that closes the
 // innermost loop, which is neither skipped nor inside an IF branch and holds a number in its
-// variable. It decides without comparing keys: the name closes the innermost loop when its
-// variable is held at the same place as the loop's.
-[[gnu::always_inline]] inline QuickNext quick_next(VornixInterpreter& in, const PreparedNext& next) {
+// variable. It is told without comparing keys: the name closes the innermost loop when its
+// variable is held at the same place as the loop's. The loop variable's number, or null
+// (nothing done) when _execute_next_general must decide.
+[[gnu::always_inline]] inline double* quick_next_variable(VornixInterpreter& in, const PreparedNext& next) {
     if (next.names.size() != 1 || in.for_loop_stack.empty()) [[unlikely]]
-        return QuickNext::General;
+        return nullptr;
     ForRecord& loop = in.for_loop_stack.back();
     Value* variable = loop.variable.find(in.scalar_vars);
     const PreparedNext::Name& name = next.names.front();
     if (!variable || loop.skip_loop || loop.in_context ||
         (!name.written.empty() && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
-        return QuickNext::General;
-    double* current = std::get_if<double>(variable);
-    if (!current) [[unlikely]]
-        return QuickNext::General;
+        return nullptr;
+    return std::get_if<double>(variable);
+}
+// The step of the innermost loop, whose variable's number quick_next_variable gave: jumps
+// back to the FOR, or ends the loop (its record popped).
+[[gnu::always_inline]] inline QuickNext step_innermost_loop(VornixInterpreter& in, double& variable) {
+    const ForRecord& loop = in.for_loop_stack.back();
     const double step = loop.step_value;
     const double end = loop.end_value;
-    const double next_value = *current + step;
-    *current = next_value;
+    const double next_value = variable + step;
+    variable = next_value;
     if ((step >= 0 && next_value <= end) || (step < 0 && next_value >= end)) {
         in._jump_to(loop.loop_start_line_idx);
         in.last_jump_from_next.store(true, std::memory_order_relaxed);
@@ -144,14 +149,31 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     in.for_loop_stack.pop_back();
     return QuickNext::Ended;
 }
+[[gnu::always_inline]] inline QuickNext quick_next(VornixInterpreter& in, const PreparedNext& next) {
+    double* variable = quick_next_variable(in, next);
+    return variable ? step_innermost_loop(in, *variable) : QuickNext::General;
+}
 
-// An assignment of a number to a plain variable, carried out when its prepared expression
+// The number an assignment gives to a plain variable, through `number`, when its prepared
+// expression answers; false (nothing done) otherwise.
+[[gnu::always_inline]] inline bool quick_assignment_value(VornixInterpreter& in, const PreparedAssignment& assignment,
+                                                         double& number) {
+    return assignment.has_equals && assignment.is_scalar && assignment.fast_expression &&
+           !assignment.fast_expression->has_texts() && assignment.fast_expression->compute(in, number);
+}
+// The same, with where the variable holds a number already; null (nothing done) also when
+// the variable is to be made or changes kind.
+[[gnu::always_inline]] inline double* quick_assignment_target(VornixInterpreter& in,
+                                                              const PreparedAssignment& assignment, double& number) {
+    if (!quick_assignment_value(in, assignment, number)) return nullptr;
+    Value* place = assignment.scalar.find(in.scalar_vars);
+    return place ? std::get_if<double>(place) : nullptr;
+}
+// The assignment of a number to a plain variable, carried out when its prepared expression
 // answers; false (nothing done) when the general way must do it.
 [[gnu::always_inline]] inline bool quick_assign(VornixInterpreter& in, const PreparedAssignment& assignment) {
     double number;
-    if (!assignment.has_equals || !assignment.is_scalar || !assignment.fast_expression ||
-        assignment.fast_expression->has_texts() || !assignment.fast_expression->compute(in, number))
-        return false;
+    if (!quick_assignment_value(in, assignment, number)) return false;
     assignment.scalar.assign_number(in.scalar_vars, number);
     return true;
 }
@@ -174,6 +196,18 @@ struct PreparedGosub {
     std::optional<PreparedExpression> fast_target;
     mutable int64_t position_hint = -1;  // where the target was found last
 };
+
+// Where a GOSUB goes when its prepared target gives the number of a line that exists, or -1
+// (nothing done) when the general evaluation must decide.
+[[gnu::always_inline]] inline int64_t quick_gosub_position(VornixInterpreter& in, const PreparedGosub& gosub,
+                                                           const std::vector<int64_t>& sorted_line_numbers);
+// The GOSUB itself, to the line at `position`, once the return stack has room: the record to
+// come back to the command after `cmd_index`, and the jump.
+inline void call_line(VornixInterpreter& in, int64_t position, int64_t cmd_index) {
+    in.return_stack.emplace_back(
+        LineReturnRecord{in.current_line_idx.load(std::memory_order_relaxed), cmd_index + 1, in.for_loop_stack.size()});
+    in._jump_to(position);
+}
 
 // One command of a program line with its blank tokens dropped.
 struct PreparedCommand {
@@ -254,6 +288,16 @@ inline std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_l
     std::optional<int64_t> position = line_position(sorted_line_numbers, line_number);
     if (position) hint = *position;
     return position;
+}
+inline int64_t quick_gosub_position(VornixInterpreter& in, const PreparedGosub& gosub,
+                                    const std::vector<int64_t>& sorted_line_numbers) {
+    double number;
+    if (!gosub.fast_target || gosub.fast_target->has_texts() || !gosub.fast_target->compute(in, number) ||
+        !(std::fabs(number) < 9.2e18))
+        return -1;
+    const std::optional<int64_t> position =
+        line_position(sorted_line_numbers, static_cast<int64_t>(std::trunc(number)), gosub.position_hint);
+    return position ? *position : -1;
 }
 // Integer reading of a number token or a text token.
 BigInt integer_of_token(const Token& token);

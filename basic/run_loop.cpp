@@ -117,12 +117,32 @@ void VornixInterpreter::resume_execution() {
     _run_execution_loop();
 }
 
-// One line step, inlined into the run loop. The step's first command is often its only one,
-// and in a loop it is mostly a NEXT, a RETURN to a line or an assignment of numbers: those are
-// carried out here, and the commands after them, or any other command, out of line.
-[[gnu::always_inline]] inline bool VornixInterpreter::_execute_line_step(
-    const VornixBasicLine& line_obj, const PreparedCommand* first, const PreparedCommand* last,
-    const std::vector<int64_t>& sorted_line_numbers) {
+// Where a line step begins in its line: after a NEXT that jumped back, past the FOR that
+// the innermost loop was opened by (when it is this line's); after a RETURN or a STOP, at
+// the command it left; else at the first command.
+[[gnu::always_inline]] inline size_t VornixInterpreter::_step_start(const VornixBasicLine& line_obj,
+                                                                    bool from_next, int32_t resume) const {
+    if (from_next) {
+        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
+            return static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
+        return 0;
+    }
+    if (resume != NO_RESUME_INDEX) return resume < 0 ? 0 : static_cast<size_t>(resume);
+    return 0;
+}
+
+// Clears the flag that _step_start read as set.
+[[gnu::always_inline]] inline void VornixInterpreter::_take_step_flags(bool from_next, int32_t resume) {
+    if (from_next)
+        last_jump_from_next.store(false, std::memory_order_relaxed);
+    else if (resume != NO_RESUME_INDEX)
+        resume_from_cmd_index.store(NO_RESUME_INDEX, std::memory_order_relaxed);
+}
+
+// One line step of the general kind.
+bool VornixInterpreter::_execute_line_step(const VornixBasicLine& line_obj, const PreparedCommand* first,
+                                           const PreparedCommand* last,
+                                           const std::vector<int64_t>& sorted_line_numbers) {
     // A line without tokens has no commands; only such a line leaves the flags below as
     // they are.
     if (first == last && line_obj.tokens.empty()) return false;
@@ -130,56 +150,14 @@ void VornixInterpreter::resume_execution() {
     // Only the thread executing BASIC sets the two flags; stop, from another thread, only
     // clears them. So taking a flag needs no locked exchange: a clear that comes between the
     // read and the write leaves what the exchange before it would have left.
-    size_t start = 0;
-    if (last_jump_from_next.load(std::memory_order_relaxed)) {
-        last_jump_from_next.store(false, std::memory_order_relaxed);
-        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
-            start = static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
-    } else if (const int32_t resume = resume_from_cmd_index.load(std::memory_order_relaxed);
-               resume != NO_RESUME_INDEX) {
-        resume_from_cmd_index.store(NO_RESUME_INDEX, std::memory_order_relaxed);
-        start = resume < 0 ? 0 : static_cast<size_t>(resume);
-    }
+    const bool from_next = last_jump_from_next.load(std::memory_order_relaxed);
+    const int32_t resume = from_next ? NO_RESUME_INDEX : resume_from_cmd_index.load(std::memory_order_relaxed);
+    const size_t start = _step_start(line_obj, from_next, resume);
+    _take_step_flags(from_next, resume);
 
     // The prepared commands never change while they run (a changed program is a new one).
     if (start >= static_cast<size_t>(last - first)) return false;
-    const PreparedCommand* at = first + start;
-    if (!at->tokens.empty()) {
-        switch (at->word) {
-            case CommandWord::Next:
-                switch (quick_next(*this, *at->next_parts)) {
-                    case QuickNext::Jumped: return true;
-                    case QuickNext::Ended:
-                        if (then_context) return true;
-                        ++at;
-                        break;
-                    case QuickNext::General: break;
-                }
-                break;
-            case CommandWord::Return:
-                // The usual RETURN, to the line of a GOSUB made at line level.
-                if (!return_stack.empty())
-                    if (const auto* record = std::get_if<LineReturnRecord>(&return_stack.back())) {
-                        const LineReturnRecord taken = *record;
-                        return_stack.pop_back();
-                        return_to_line(*this, taken);
-                        return true;
-                    }
-                break;
-            case CommandWord::Let:
-            case CommandWord::Assignment: {
-                if (quick_assign(*this, *at->assignment)) {
-                    if (then_context) return true;
-                    ++at;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-    }
-    if (at == last) return false;
-    return _execute_commands_from(line_obj, first, at, last, sorted_line_numbers);
+    return _execute_commands_from(line_obj, first, first + start, last, sorted_line_numbers);
 }
 
 // The commands of a line from `from` on, in order.
@@ -255,6 +233,171 @@ bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_o
     return _execute_line_step(line_obj, commands.data(), commands.data() + commands.size(), sorted_line_numbers);
 }
 
+namespace {
+
+// What the run loop keeps of a line it has executed: where its prepared commands lie, so
+// that a step finds them by the line's position alone.
+struct StepLine {
+    const PreparedCommand* first = nullptr;  // null until the line is first executed
+    const PreparedCommand* last = nullptr;
+    size_t count = 0;  // last - first
+    const VornixBasicLine* line = nullptr;
+};
+
+// Only the thread running BASIC moves the line index; other threads only read it.
+inline void advance_line(VornixInterpreter& in) {
+    in.current_line_idx.store(in.current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+// The line step that a loop takes at almost every turn, outside IF branches: nothing left
+// to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
+// last command alone, when that is the usual NEXT, a GOSUB to a line number, a RETURN to a
+// line or an assignment of a number to a variable that holds one. False, with nothing done,
+// for any other step, which the general line step then takes. Nothing here can fail, and
+// everything it does is done in the general step's order, so the two steps cannot be told
+// apart.
+[[gnu::always_inline]] inline bool quick_step(VornixInterpreter& in, const StepLine& at,
+                                              const std::vector<int64_t>& sorted_line_numbers) {
+    const PreparedCommand* const first = at.first;
+    const size_t count = at.count;
+    const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
+    const int32_t resume =
+        from_next ? VornixInterpreter::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
+    const size_t start = in._step_start(*at.line, from_next, resume);
+    const auto take_flags = [&] { in._take_step_flags(from_next, resume); };
+    // As after a line that did not jump.
+    const auto end_step = [&] {
+        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
+        return true;
+    };
+    if (start >= count) {
+        take_flags();
+        return end_step();
+    }
+    if (start + 1 != count) return false;
+    const PreparedCommand& command = first[start];
+    if (command.tokens.empty()) return false;
+    switch (command.word) {
+        case CommandWord::Next: {
+            double* variable = quick_next_variable(in, *command.next_parts);
+            if (!variable) return false;
+            take_flags();
+            if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
+            return end_step();
+        }
+        case CommandWord::Gosub: {
+            // Only while the return stack grows without allocating, which could fail.
+            if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
+                in.return_stack.size() >= VornixInterpreter::MAX_RETURN_STACK)
+                return false;
+            const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
+            if (position < 0) return false;
+            take_flags();
+            call_line(in, position, static_cast<int64_t>(start));
+            return true;
+        }
+        case CommandWord::Return: {
+            if (in.return_stack.empty()) return false;
+            const auto* record = std::get_if<LineReturnRecord>(&in.return_stack.back());
+            if (!record) return false;
+            take_flags();
+            const LineReturnRecord taken = *record;
+            in.return_stack.pop_back();
+            return_to_line(in, taken);
+            return true;
+        }
+        case CommandWord::Let:
+        case CommandWord::Assignment: {
+            double number;
+            double* held = quick_assignment_target(in, *command.assignment, number);
+            if (!held) return false;
+            take_flags();
+            *held = number;
+            return end_step();
+        }
+        default:
+            return false;
+    }
+}
+
+enum class StepEnd : unsigned char { Next, Stop, Shutdown };
+
+// One step of any kind, its errors reported or diverted to ON ERROR GOTO (then the chunk
+// ends); out of the run loop, which keeps only the quick steps.
+[[gnu::noinline]] StepEnd general_step(VornixInterpreter& in, const PreparedProgram& program, StepLine& at,
+                                       size_t position) {
+    const bool branch_step = in.then_context.has_value();
+    try {
+        if (branch_step) {
+            bool jumped = in._execute_next_then_command(program.sorted_line_numbers);
+            if (!in.then_context && !jumped) advance_line(in);
+        } else {
+            if (!at.first) {
+                const std::vector<PreparedCommand>& commands = program.commands(position);
+                at = StepLine{commands.data(), commands.data() + commands.size(), commands.size(),
+                              &program.lines[position]};
+            }
+            bool jumped = in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
+            if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
+        }
+        return StepEnd::Next;
+    } catch (const BasicShutdown&) {
+        in.termination_reason = TerminationReason::Ended;
+        in._is_running = false;
+        if (in.quit_app_callback) in.quit_app_callback();
+        return StepEnd::Shutdown;
+    } catch (const BasicError& error) {
+        in._handle_run_error(error.kind(), error.message(), branch_step, program);
+    } catch (const std::bad_alloc&) {
+        in._handle_run_error("MemoryError", _("Out of memory."), branch_step, program);
+    } catch (const std::length_error&) {
+        in._handle_run_error("MemoryError", _("Out of memory."), branch_step, program);
+    }
+    return StepEnd::Stop;
+}
+
+// The program a run executes and what the run keeps of its lines; made afresh when the
+// program changes.
+struct RunProgram {
+    std::shared_ptr<const PreparedProgram> program;
+    std::vector<StepLine> step_lines;
+
+    void take(std::shared_ptr<const PreparedProgram> taken) {
+        program = std::move(taken);
+        step_lines.assign(program->lines.size(), StepLine{});
+    }
+};
+
+// The line steps of one chunk, up to CHUNK_SIZE; fewer when the program ends, stops or
+// fails. True when the application is to close. A function of its own, so that the few
+// values a step needs stay in registers.
+[[gnu::noinline]] bool run_chunk(VornixInterpreter& in, RunProgram& run) {
+    const PreparedProgram* current = run.program.get();
+    StepLine* step_lines = run.step_lines.data();
+    uint64_t line_count = current->sorted_line_numbers.size();
+    for (int step = 0; step < VornixInterpreter::CHUNK_SIZE; ++step) {
+        if (in._program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]] {
+            run.take(in._prepared_program(false));
+            current = run.program.get();
+            step_lines = run.step_lines.data();
+            line_count = current->sorted_line_numbers.size();
+        }
+        const int64_t index = in.current_line_idx.load(std::memory_order_relaxed);
+        // One comparison for both ends: a negative index is a very large one unsigned.
+        if (static_cast<uint64_t>(index) >= line_count || !in._is_running.load(std::memory_order_relaxed)) break;
+        const auto position = static_cast<size_t>(index);
+        StepLine& at = step_lines[position];
+        if (!in.then_context.has_value() && at.first && quick_step(in, at, current->sorted_line_numbers)) [[likely]]
+            continue;
+        const StepEnd end = general_step(in, *current, at, position);
+        if (end == StepEnd::Next) continue;
+        return end == StepEnd::Shutdown;
+    }
+    return false;
+}
+
+}  // namespace
+
 void VornixInterpreter::_run_execution_loop() {
     ExecutionScope scope(*this);
     // Statements of a program, as opposed to a typed command, keep their files inside the
@@ -289,78 +432,18 @@ void VornixInterpreter::_run_execution_loop() {
     _is_running = true;
     _report_running_state(true);
 
-    // The program is also held by a plain pointer, kept in a register through the steps
-    // (the shared pointer's own place is taken by the lambdas below, so every call would
-    // make the loop read it again), with its number of lines.
-    const PreparedProgram* current = program.get();
-    int64_t lines_in_program = static_cast<int64_t>(current->sorted_line_numbers.size());
-    const auto line_count = [&] { return lines_in_program; };
-    // Each line executed so far by where its prepared commands lie, so that a step finds
-    // them by the line's position alone; made afresh with the program.
-    struct StepLine {
-        const PreparedCommand* first = nullptr;  // null until the line is first executed
-        const PreparedCommand* last = nullptr;
-        const VornixBasicLine* line = nullptr;
-    };
-    std::vector<StepLine> step_lines(current->lines.size());
-    const auto take_program = [&] {
-        program = _prepared_program(false);
-        current = program.get();
-        lines_in_program = static_cast<int64_t>(current->sorted_line_numbers.size());
-        step_lines.assign(current->lines.size(), StepLine{});
-    };
-    // Only the thread running BASIC moves the line index; other threads only read it.
-    const auto advance = [&] {
-        current_line_idx.store(current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    };
+    RunProgram run;
+    run.take(std::move(program));
     bool shutdown = false;
-    while (!shutdown && current_line_idx < line_count() && _is_running) {
+    while (!shutdown && current_line_idx < static_cast<int64_t>(run.program->sorted_line_numbers.size()) &&
+           _is_running) {
         if (pause_event) {
             pause_event->wait();
             if (!_is_running) break;
         }
         const bool paced = pacing_enabled.load(std::memory_order_relaxed);
         const auto chunk_start = paced ? Clock::now() : Clock::time_point();
-        for (int step = 0; step < CHUNK_SIZE; ++step) {
-            if (_program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]]
-                take_program();
-            const int64_t index = current_line_idx.load(std::memory_order_relaxed);
-            // One comparison for both ends: a negative index is a very large one unsigned.
-            if (static_cast<uint64_t>(index) >= static_cast<uint64_t>(line_count()) ||
-                !_is_running.load(std::memory_order_relaxed))
-                break;
-
-            const bool branch_step = then_context.has_value();
-            try {
-                if (branch_step) [[unlikely]] {
-                    bool jumped = _execute_next_then_command(current->sorted_line_numbers);
-                    if (!then_context && !jumped) advance();
-                } else {
-                    const auto position = static_cast<size_t>(index);
-                    StepLine& at = step_lines[position];
-                    if (!at.first) [[unlikely]] {
-                        const std::vector<PreparedCommand>& commands = current->commands(position);
-                        at = StepLine{commands.data(), commands.data() + commands.size(), &current->lines[position]};
-                    }
-                    bool jumped = _execute_line_step(*at.line, at.first, at.last, current->sorted_line_numbers);
-                    if (!jumped && !then_context && _is_running.load(std::memory_order_relaxed)) advance();
-                }
-                continue;
-            } catch (const BasicShutdown&) {
-                termination_reason = TerminationReason::Ended;
-                _is_running = false;
-                if (quit_app_callback) quit_app_callback();
-                shutdown = true;
-                break;
-            } catch (const BasicError& error) {
-                _handle_run_error(error.kind(), error.message(), branch_step, *current);
-            } catch (const std::bad_alloc&) {
-                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *current);
-            } catch (const std::length_error&) {
-                _handle_run_error("MemoryError", _("Out of memory."), branch_step, *current);
-            }
-            break;
-        }
+        shutdown = run_chunk(*this, run);
         if (!shutdown && paced) pace(chunk_start);
     }
 
