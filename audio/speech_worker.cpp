@@ -65,6 +65,20 @@ void silence_quietly(Voice& speaker) {
     }
 }
 
+// Waits up to `limit` for the voice to report that it speaks, asking every `poll`; a voice
+// that cannot tell its state is taken as speaking.
+void wait_until_speaking(Voice& speaker, Clock::duration limit, Clock::duration poll) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() <= deadline) {
+        try {
+            if (speaker.RunningState() == SRSEIsSpeaking) return;
+        } catch (...) {
+            return;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+}
+
 }  // namespace
 
 // Marks its request finished on the queue at most once, whichever path comes first.
@@ -315,17 +329,7 @@ void SpeechWorker::speak_purge_with_handle(Voice& speaker, const SpeechRequest& 
         post_callback([on_started = request.on_started, stream_id] { on_started(stream_id); });
     }
     try {
-        if (!mute_) {
-            auto deadline = Clock::now() + 250ms;
-            while (Clock::now() <= deadline) {
-                try {
-                    if (speaker.RunningState() == SRSEIsSpeaking) break;
-                } catch (...) {
-                    break;
-                }
-                std::this_thread::sleep_for(5ms);
-            }
-        }
+        if (!mute_) wait_until_speaking(speaker, 250ms, 5ms);
         while (true) {
             if (tts_interrupt_event_.is_set()) {
                 silence_quietly(speaker);
@@ -457,15 +461,7 @@ void SpeechWorker::_handle_test_voice(Voice& speaker, const SpeechRequest& reque
         // Synchronous: returns when the sentence has been spoken to its end.
         speaker.Speak(document, kSyncPurgeSsml);
         if (!mute_) {
-            auto deadline = Clock::now() + 500ms;
-            while (Clock::now() <= deadline) {
-                try {
-                    if (speaker.RunningState() == SRSEIsSpeaking) break;
-                } catch (...) {
-                    break;
-                }
-                std::this_thread::sleep_for(10ms);
-            }
+            wait_until_speaking(speaker, 500ms, 10ms);
             while (true) {
                 try {
                     if (speaker.RunningState() != SRSEIsSpeaking) break;
