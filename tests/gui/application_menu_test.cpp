@@ -27,8 +27,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 // The length of a PCM WAV file, read from its header: what the menu's wait must follow.
 std::chrono::milliseconds wav_length(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

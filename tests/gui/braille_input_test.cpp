@@ -13,8 +13,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 class BrailleInputTest : public ::testing::Test {
 protected:
     void SetUp() override {

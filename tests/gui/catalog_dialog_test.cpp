@@ -9,14 +9,13 @@
 #include <wx/uiaction.h>
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "common/collation.h"
 #include "common/gui_post.h"
 #include "dialogs/program_database_dialog.h"
 #include "gui_test_support.h"
+#include "viewer_speech_support.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -29,25 +28,12 @@ using namespace gui_test;
 // order they are made), its settings and how often they were saved.
 class FakeServices : public DialogServices {
 public:
-    FakeServices() {
-        server_ = std::thread([this] {
-            while (!stop_) {
-                std::optional<SpeechRequest> request = queue_.get(std::chrono::milliseconds(10));
-                if (!request) continue;
-                if (request->kind == SpeechKind::SPEAK_BLOCKING) record("blocking: " + *request->text);
-                if (request->kind == SpeechKind::INTERRUPT) record("interrupt");
-                if (request->done) request->done->set();
-            }
-        });
-    }
-    ~FakeServices() override {
-        stop_ = true;
-        server_.join();
-    }
     void speak(const std::optional<std::string>& text) override {
-        if (text && !text->empty()) record(*text);
+        if (text && !text->empty()) speech_.record(*text);
     }
-    void announce(const std::string& text, double) override { record("announce: " + text); }
+    void announce(const std::string& text, double) override {
+        speech_.record("announce: " + text);
+    }
     Settings& settings() override { return settings_; }
     bool save_settings() override {
         ++saves;
@@ -55,40 +41,20 @@ public:
     }
     void apply_settings() override {}
     std::string language() const override { return "en"; }
-    SpeechQueue* owner_tts_queue() override { return &queue_; }
+    SpeechQueue* owner_tts_queue() override { return &speech_.queue; }
     Event* owner_tts_interrupt_event() override { return &interrupt_; }
 
-    std::vector<std::string> said() const {
-        std::lock_guard lock(mutex_);
-        return said_;
-    }
+    std::vector<std::string> said() const { return speech_.said(); }
     // Index of the first utterance equal to `text` from `from` on; -1 when none.
-    int find(const std::string& text, size_t from = 0) const {
-        const auto all = said();
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i] == text) return static_cast<int>(i);
-        return -1;
-    }
-    std::string transcript() const {
-        std::string all;
-        for (const std::string& s : said()) all += "[" + s + "]";
-        return all;
-    }
+    int find(const std::string& text, size_t from = 0) const { return speech_.find(text, from); }
+    std::string transcript() const { return speech_.transcript(); }
 
     Settings settings_ = Settings::object();
     int saves = 0;
     Event interrupt_;
 
 private:
-    void record(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        said_.push_back(text);
-    }
-    SpeechQueue queue_;
-    std::atomic<bool> stop_{false};
-    std::thread server_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> said_;
+    ServedSpeech speech_;
 };
 
 const char* const kCatalog = R"([

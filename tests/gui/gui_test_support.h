@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@
 
 #include "app/gui_poster.h"
 #include "app/lang.h"
+#include "common/gui_post.h"
 #include "common/paths.h"
 #include "common/requests.h"
 
@@ -55,6 +58,18 @@ inline bool pump_until(const std::function<bool()>& done,
 
 inline void pump_for(std::chrono::milliseconds duration) {
     pump_until([] { return false; }, duration);
+}
+
+inline std::string utf8(const wxString& text) { return text.utf8_string(); }
+
+// A key as the key-down handler of `target` gets it, with no X event in between.
+inline void send_key_down(wxWindow* target, int code, bool ctrl = false, bool shift = false) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.m_controlDown = ctrl;
+    event.m_shiftDown = shift;
+    event.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(event);
 }
 
 // One utterance of the transcript voice.
@@ -202,6 +217,17 @@ private:
 inline void point_at(wxWindow* window, wxPoint offset = wxPoint(10, 5)) {
     wxUIActionSimulator().MouseMove(window->GetScreenRect().GetPosition() + offset);
     pump_for(std::chrono::milliseconds(150));
+}
+
+// Shows `dialog` modally from a posted call, so that the test's pump runs inside its loop;
+// once it has ended, `result` holds its answer, the dialog is destroyed and `dialog` is null.
+template <typename Dialog>
+void show_modal_later(Dialog*& dialog, int& result) {
+    post_to_gui([&dialog, &result] {
+        result = dialog->ShowModal();
+        dialog->Destroy();
+        dialog = nullptr;
+    });
 }
 
 // The modal dialog or box of type `Box` that is open now, or null.

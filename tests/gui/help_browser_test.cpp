@@ -36,23 +36,16 @@ protected:
         options.help_root = help_.path().string();
         options.language = language;
         dialog_ = new HelpTopicsDialog(nullptr, speech_.queue, sounds_, interrupt_, std::move(options));
-        post_to_gui([this] {
-            result_ = dialog_->ShowModal();
-            dialog_->Destroy();
-            dialog_ = nullptr;
-        });
+        show_modal_later(dialog_, result_);
     }
     void mark() { mark_ = speech_.said().size(); }
     std::function<void()> press(int code) {
         return [this, code] {
             mark();
-            wxKeyEvent event(wxEVT_KEY_DOWN);
-            event.m_keyCode = code;
-            wxWindow* target = dialog_->open_viewer()
-                                   ? static_cast<wxWindow*>(dialog_->open_viewer()->text_ctrl())
-                                   : static_cast<wxWindow*>(dialog_->item_list());
-            event.SetEventObject(target);
-            target->GetEventHandler()->ProcessEvent(event);
+            send_key_down(dialog_->open_viewer()
+                              ? static_cast<wxWindow*>(dialog_->open_viewer()->text_ctrl())
+                              : static_cast<wxWindow*>(dialog_->item_list()),
+                          code);
         };
     }
     std::function<void()> activate(int row) {

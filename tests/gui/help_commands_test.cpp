@@ -70,11 +70,8 @@ TEST_F(HelpCommandsTest, CtrlF1FromTheInputFieldOpensTheHelpBrowserAndTheModeIsH
         {[&] { return open_help_browser() && heard(opening)(); }, [&] {
              HelpTopicsDialog* help = open_help_browser();
              EXPECT_EQ(help->item_list()->GetItemCount(), static_cast<int>(topics.size()));
-             wxKeyEvent escape(wxEVT_KEY_DOWN);
-             escape.m_keyCode = WXK_ESCAPE;
-             escape.SetEventObject(help->item_list());
              mark_ = sandbox_.heard().size();
-             help->item_list()->GetEventHandler()->ProcessEvent(escape);
+             send_key_down(help->item_list(), WXK_ESCAPE);
          }},
     });
     wxUIActionSimulator().Char(WXK_F1, wxMOD_CONTROL);

@@ -26,8 +26,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 class InteractiveModeTest : public ::testing::Test {
 protected:
     void open(const std::string& lang = "en") {

@@ -33,8 +33,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 // Builds a main window in one language and closes it at the end of the test.
 class MainWindowTest : public ::testing::Test {
 protected:

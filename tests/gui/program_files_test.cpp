@@ -35,8 +35,6 @@ namespace {
 using namespace gui_test;
 namespace fs = std::filesystem;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -96,11 +94,7 @@ protected:
         pump_until([&] { return frame_->input_field->HasFocus(); });
     }
     // Puts the pointer over a top-level window, where the keyboard then goes.
-    void point_at(wxWindow* window) {
-        wxUIActionSimulator sim;
-        sim.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
-        pump_for(150ms);
-    }
+    void point_at(wxWindow* window) { gui_test::point_at(window, wxPoint(20, 20)); }
     int count(const std::string& text) const { return sandbox_.count(text); }
     bool wait_count(const std::string& text, int n) const {
         return sandbox_.wait_count(text, n);

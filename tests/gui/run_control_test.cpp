@@ -22,8 +22,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 constexpr char kInterrupted[] = "Program interrupted at line 10. Ready";
 constexpr char kNotAvailable[] = "This command is not available yet.";
 

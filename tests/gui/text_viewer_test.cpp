@@ -22,8 +22,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 class TextViewerTest : public ::testing::Test {
 protected:
     TextViewerTest() { set_language("en"); }
@@ -33,11 +31,7 @@ protected:
     void run(TextViewerDialog::Options options, const std::string& title = "Viewer") {
         viewer_ = new TextViewerDialog(nullptr, title, speech_.queue, interrupt_, sounds_,
                                        std::move(options));
-        post_to_gui([this] {
-            result_ = viewer_->ShowModal();
-            viewer_->Destroy();
-            viewer_ = nullptr;
-        });
+        show_modal_later(viewer_, result_);
     }
     static TextViewerDialog::Options showing(const std::string& text, bool auto_read = false) {
         TextViewerDialog::Options options;
@@ -49,12 +43,7 @@ protected:
     std::function<void()> press(int code, bool ctrl = false, bool shift = false) {
         return [this, code, ctrl, shift] {
             mark_ = speech_.said().size();
-            wxKeyEvent event(wxEVT_KEY_DOWN);
-            event.m_keyCode = code;
-            event.m_controlDown = ctrl;
-            event.m_shiftDown = shift;
-            event.SetEventObject(viewer_->text_ctrl());
-            viewer_->text_ctrl()->GetEventHandler()->ProcessEvent(event);
+            send_key_down(viewer_->text_ctrl(), code, ctrl, shift);
         };
     }
     std::function<bool()> heard(const std::string& text) {

@@ -78,13 +78,16 @@ public:
         if (done) post_to_gui(done);
     }
 
-    SpeechQueue queue;
-
-private:
+    // Records `text` in its turn among the queue's requests: what a dialog says by another
+    // route than the queue.
     void record(const std::string& text) {
         std::lock_guard lock(mutex_);
         said_.push_back(text);
     }
+
+    SpeechQueue queue;
+
+private:
     std::atomic<bool> stop_{false};
     std::thread server_;
     mutable std::mutex mutex_;

@@ -18,8 +18,6 @@ namespace {
 
 using namespace gui_test;
 
-std::string utf8(const wxString& text) { return text.utf8_string(); }
-
 class VirtualScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
