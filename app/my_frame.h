@@ -225,8 +225,8 @@ public:
     void _offer_save_before_replacing(std::function<void()> replace);
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
     // Throws the interpreter's error (a program too large for the memory). Only while no
-    // BASIC executes (RunController::release_field).
-    void _load_parsed_bas_into_interpreter(const std::vector<VornixBasicLine>& lines_list);
+    // BASIC executes (RunController::release_field). The lines are moved into the program.
+    void _load_parsed_bas_into_interpreter(std::vector<VornixBasicLine> lines_list);
     // Puts a program into the editor as not modified; with `lines` (a tokenised file) the
     // interpreter gets them and `text` is the text they came from, without them the editor's
     // numbered lines are installed. `file_path` becomes the current program's file (none for

@@ -268,10 +268,10 @@ void MyFrame::_offer_save_before_replacing(std::function<void()> replace) {
 // ---------------------------------------------------------------------------------------
 // The loaders
 
-void MyFrame::_load_parsed_bas_into_interpreter(const std::vector<VornixBasicLine>& lines_list) {
+void MyFrame::_load_parsed_bas_into_interpreter(std::vector<VornixBasicLine> lines_list) {
     VornixInterpreter& interpreter = services_->interpreter();
     interpreter.reset();
-    if (!lines_list.empty()) interpreter.load_program(lines_list);
+    if (!lines_list.empty()) interpreter.load_program(std::move(lines_list));
 }
 
 void MyFrame::install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
@@ -285,10 +285,11 @@ void MyFrame::install_program(std::string text, std::optional<std::vector<Vornix
     // replaced under it.
     run_->release_field([this, text = std::move(text), lines = std::move(lines),
                          file_path = std::move(file_path), error_format = std::move(error_format),
-                         done = std::move(done)] {
+                         done = std::move(done)]() mutable {
         if (lines) {
             try {
-                _load_parsed_bas_into_interpreter(*lines);
+                // Called once: the lines go into the program; only their presence is asked after.
+                _load_parsed_bas_into_interpreter(std::move(*lines));
             } catch (const std::exception& error) {
                 // The interpreter holds part of the file now: a run or a save converts the
                 // editor's text again instead of taking that program for the editor's.

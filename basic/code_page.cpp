@@ -60,7 +60,9 @@ std::u32string kamenicky_to_utf8(const Bytes& bytes) {
 }
 
 void append_kamenicky_text(std::u32string& out, const unsigned char* begin, const unsigned char* end) {
-    for (const unsigned char* b = begin; b != end; ++b) out += kamenicky_char(*b);
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(end - begin));
+    for (const unsigned char* b = begin; b != end; ++b) out[at++] = kamenicky_char(*b);
 }
 
 Bytes utf8_to_kamenicky(std::u32string_view text) {

@@ -25,6 +25,8 @@ constexpr unsigned char COMMA = 0x2C;
 constexpr unsigned char SHORT_CONSTANT = 0x0E;
 constexpr unsigned char INT_CONSTANT = 0x0F;
 constexpr unsigned char FLOAT_CONSTANT = 0x1C;
+constexpr unsigned char TAB_CODE = 0xAF;
+constexpr unsigned char SPC_CODE = 0xB1;
 
 // ---------------------------------------------------------------------------------------
 // Encoding
@@ -52,30 +54,38 @@ std::u32string positional_small_double(double value) {
     return ascii_u32(text);
 }
 
+// Where the encoders make the text of a number: whole numbers of 64 bits in a buffer of
+// their own, every other number as a string.
+struct NumberText {
+    char32_t digits[24];
+    std::u32string text;
+};
+
 // What the encoders write for a token: a text as itself, an integer in decimal, a double
 // of whole-number value as the digits of that whole number (10.0 gives 10, -0.0 gives 0).
 // A number's text is made in `buffer`.
-std::u32string_view encoding_text(const Token& tk, std::u32string& buffer) {
+std::u32string_view encoding_text(const Token& tk, NumberText& buffer) {
     if (tk.is_text()) return tk.text();
     // A whole number within 64 bits: its decimal digits, "-" before a negative one.
     const auto digits_of = [&buffer](int64_t value) -> std::u32string_view {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        buffer.assign(digits, end);
-        return buffer;
+        const size_t length = static_cast<size_t>(end - digits);
+        std::copy(digits, end, buffer.digits);
+        return std::u32string_view(buffer.digits, length);
     };
     if (tk.is_integer()) {
         const BigInt value = tk.integer_value();
         if (value.fits_int64()) return digits_of(value.as_int64());
-        buffer = tk.to_text();
-        return buffer;
+        buffer.text = tk.to_text();
+        return buffer.text;
     }
     double v = tk.double_value();
     if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.2e18) return digits_of(static_cast<int64_t>(v));
-    if (std::isfinite(v) && std::trunc(v) == v) buffer = ascii_u32(BigInt::from_double(v).to_string());
-    else if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) buffer = positional_small_double(v);
-    else buffer = tk.to_text();
-    return buffer;
+    if (std::isfinite(v) && std::trunc(v) == v) buffer.text = ascii_u32(BigInt::from_double(v).to_string());
+    else if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) buffer.text = positional_small_double(v);
+    else buffer.text = tk.to_text();
+    return buffer.text;
 }
 
 // The listing's blank rule between two written items, without its rules for empty and
@@ -99,16 +109,14 @@ bool is_word_char(char32_t c) {
            c == U'$' || c == U'_';
 }
 
-Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
-    Bytes out;
-    out.reserve(tokens.size() * 3);
+void encode_line(Bytes& out, const TokenLine& tokens, bool with_blanks) {
     bool rem_mode = false;
     const Token* prev = nullptr;
     // The DATA item written last, when it is the previous item; the blank rule reads it as
     // the token of its text.
     std::u32string data_item;
     bool after_data_item = false;
-    std::u32string number_text;
+    NumberText number_text;
     // Whether the last bytes written are the text of a name or number: another one written
     // right after it would read back as one run ("A" "B" as "AB"), so even the encoder
     // without formatting blanks keeps one blank between them.
@@ -183,7 +191,6 @@ Bytes encode_line(const TokenLine& tokens, bool with_blanks) {
         }
         if (!item.empty()) write_piece(std::move(item));
     }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -199,15 +206,23 @@ bool is_separator(unsigned char b) {
     }
 }
 
+// The tokens of the line being decoded, kept by the thread from line to line, so that a
+// line's tokens are collected without a vector of their own that grows as they come.
+TokenLine& collected_tokens() {
+    thread_local TokenLine collected;
+    return collected;
+}
+
 bool is_line_space(char32_t c) {
     return (c >= 9 && c <= 13) || (c >= 28 && c <= 32) || c == 0xA0;
 }
 
-// The code-page text of the bytes [begin, end) without the line spaces at either end.
-std::u32string stripped_text(const Bytes& bytes, size_t begin, size_t end) {
+// The code-page text of the bytes [begin, end) without the line spaces at either end, made
+// in `text`.
+std::u32string_view stripped_text(const Bytes& bytes, size_t begin, size_t end, std::u32string& text) {
     while (begin < end && is_line_space(kamenicky_char(bytes[begin]))) ++begin;
     while (end > begin && is_line_space(kamenicky_char(bytes[end - 1]))) --end;
-    std::u32string text;
+    text.clear();
     append_kamenicky_text(text, bytes.data() + begin, bytes.data() + end);
     return text;
 }
@@ -263,41 +278,45 @@ double read_decimal(const std::string& text) {
 }
 
 // The number pattern: digits, or digits (possibly none), one point and digits.
-std::optional<Token> number_token(const std::u32string& text) {
+std::optional<Token> number_token(std::u32string_view text) {
     if (text.empty()) return std::nullopt;
-    size_t point = std::u32string::npos;
+    size_t point = std::u32string_view::npos;
     for (size_t k = 0; k < text.size(); ++k) {
         if (is_ascii_digit(text[k])) continue;
-        if (text[k] == U'.' && point == std::u32string::npos) {
+        if (text[k] == U'.' && point == std::u32string_view::npos) {
             point = k;
             continue;
         }
         return std::nullopt;
     }
-    std::string ascii(text.begin(), text.end());
-    if (point == std::u32string::npos) {
-        size_t nz = ascii.find_first_not_of('0');
-        std::string digits = nz == std::string::npos ? "0" : ascii.substr(nz);
-        if (digits.size() <= 18) return Token::integer(BigInt(std::stoll(digits)));
-        return Token::integer(*BigInt::from_digits(digits, 10));
+    if (point == std::u32string_view::npos) {
+        size_t nz = 0;
+        while (nz < text.size() && text[nz] == U'0') ++nz;
+        const std::u32string_view digits = text.substr(nz);
+        if (digits.size() <= 18) {
+            int64_t value = 0;
+            for (char32_t c : digits) value = value * 10 + static_cast<int64_t>(c - U'0');
+            return Token::integer(BigInt(value));
+        }
+        return Token::integer(*BigInt::from_digits(std::string(digits.begin(), digits.end()), 10));
     }
     if (point + 1 == text.size()) return std::nullopt;  // "1." has no digit after the point
-    return Token::real(read_decimal(ascii));
+    return Token::real(read_decimal(std::string(text.begin(), text.end())));
 }
 
 // The tokens of a run of statement text: the run cut at its blanks, each piece a number or a
 // name, as the listing tokenizer cuts "A B" or "1 2". A run without inner blanks (nearly
 // every run) is one token, as it always was.
-void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out) {
+void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out, std::u32string& text) {
     size_t at = begin;
     while (at < end) {
         while (at < end && is_line_space(kamenicky_char(bytes[at]))) ++at;
         size_t stop = at;
         while (stop < end && !is_line_space(kamenicky_char(bytes[stop]))) ++stop;
         if (stop == at) break;
-        std::u32string piece = stripped_text(bytes, at, stop);
+        const std::u32string_view piece = stripped_text(bytes, at, stop, text);
         if (auto number = number_token(piece)) out.push_back(std::move(*number));
-        else out.emplace_back(std::move(piece));
+        else out.emplace_back(piece);
         at = stop;
     }
 }
@@ -305,7 +324,9 @@ void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out
 class LineDecoder {
 public:
     LineDecoder(const Bytes& bytes, std::vector<LineBytesReport>* reports)
-        : bytes_(bytes), reports_(reports) {}
+        : bytes_(bytes), reports_(reports), out_(collected_tokens()) {
+        out_.clear();
+    }
 
     TokenLine decode() {
         // Every token but an inserted "(" takes at least one byte.
@@ -329,7 +350,9 @@ public:
         join_operator_pairs();
         restore_tab_spc_parentheses();
         join_hexadecimal();
-        return std::move(out_);
+        TokenLine tokens = copy_at_size(out_);
+        out_.clear();
+        return tokens;
     }
 
 private:
@@ -347,10 +370,10 @@ private:
     }
 
     void push_run(size_t end) {
-        std::u32string text = stripped_text(bytes_, pos_, end);
+        const std::u32string_view text = stripped_text(bytes_, pos_, end, text_);
         if (!text.empty()) {
             if (auto number = number_token(text)) out_.push_back(std::move(*number));
-            else out_.emplace_back(std::move(text));
+            else out_.emplace_back(text);
         }
         pos_ = end;
     }
@@ -470,7 +493,7 @@ private:
             while (end < bytes_.size() && bytes_[end] < 0x80 && !is_separator(bytes_[end]) &&
                    bytes_[end] != QUOTE && !is_constant_type(bytes_[end]))
                 ++end;
-            push_run_words(bytes_, pos_, end, out_);
+            push_run_words(bytes_, pos_, end, out_, text_);
             pos_ = end;
             return true;
         }
@@ -480,32 +503,34 @@ private:
 
     static bool is_char(const Token& t, char32_t c) { return t.is_text() && is_one_char(t.text(), c); }
 
+    // The joined spelling of the comparison that out_[i] and out_[i + 1] make, or nullptr.
+    const char32_t* joined_comparison(size_t i) const {
+        const Token& t = out_[i];
+        if (i + 1 >= out_.size() || !out_[i + 1].is_text()) return nullptr;
+        if (!(is_char(t, U'<') || is_char(t, U'=') || is_char(t, U'>'))) return nullptr;
+        const std::u32string& second = out_[i + 1].text();
+        if (second.size() != 1) return nullptr;
+        const char32_t a = t.text()[0];
+        const char32_t b = second[0];
+        if ((a == U'<' && b == U'=') || (a == U'=' && b == U'<')) return U"<=";
+        if ((a == U'>' && b == U'=') || (a == U'=' && b == U'>')) return U">=";
+        if ((a == U'<' && b == U'>') || (a == U'>' && b == U'<')) return U"<>";
+        return nullptr;
+    }
+
+    // Each pair joined into one token, in place: most lines have none.
     void join_operator_pairs() {
-        TokenLine joined;
-        joined.reserve(out_.size());
+        size_t kept = 0;
         for (size_t i = 0; i < out_.size(); ++i) {
-            const Token& t = out_[i];
-            bool comparison = is_char(t, U'<') || is_char(t, U'=') || is_char(t, U'>');
-            if (comparison && i + 1 < out_.size() && out_[i + 1].is_text()) {
-                const std::u32string& first = t.text();
-                const std::u32string& second = out_[i + 1].text();
-                const char32_t* as = nullptr;
-                if (second.size() == 1) {
-                    const char32_t a = first[0];
-                    const char32_t b = second[0];
-                    if ((a == U'<' && b == U'=') || (a == U'=' && b == U'<')) as = U"<=";
-                    else if ((a == U'>' && b == U'=') || (a == U'=' && b == U'>')) as = U">=";
-                    else if ((a == U'<' && b == U'>') || (a == U'>' && b == U'<')) as = U"<>";
-                }
-                if (as) {
-                    joined.emplace_back(as);
-                    ++i;
-                    continue;
-                }
+            if (const char32_t* as = joined_comparison(i)) {
+                out_[kept++] = Token(as);
+                ++i;
+                continue;
             }
-            joined.push_back(std::move(out_[i]));
+            if (kept != i) out_[kept] = std::move(out_[i]);
+            ++kept;
         }
-        out_ = std::move(joined);
+        out_.resize(kept);
     }
 
     // The machine keeps the opening parenthesis inside the TAB and SPC codes: 96 20 AF 35 29
@@ -514,7 +539,8 @@ private:
         size_t i = 0;
         while (i + 1 < out_.size()) {
             const Token& t = out_[i];
-            bool tab_or_spc = t.is_text() && (t.upper() == U"TAB" || t.upper() == U"SPC");
+            // Only the words TAB and SPC have these codes.
+            bool tab_or_spc = t.is_text() && (t.keyword_code() == TAB_CODE || t.keyword_code() == SPC_CODE);
             if (tab_or_spc && out_[i + 1].to_text().rfind(U"(", 0) != 0) {
                 bool closing_first = false;
                 for (size_t k = i + 1; k < out_.size(); ++k) {
@@ -575,7 +601,8 @@ private:
     std::vector<LineBytesReport>* reports_;
     size_t pos_ = 0;
     State state_ = State::Normal;
-    TokenLine out_;
+    TokenLine& out_;
+    std::u32string text_;  // the text of the token being made
 };
 
 }  // namespace
@@ -590,9 +617,23 @@ double float_constant_value(const unsigned char* p) {
     return std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent) - 128 - 32);
 }
 
-Bytes _tokenize_line_tokens_to_bytes(const TokenLine& tokens) { return encode_line(tokens, true); }
+Bytes _tokenize_line_tokens_to_bytes(const TokenLine& tokens) {
+    Bytes out;
+    out.reserve(tokens.size() * 3);
+    encode_line(out, tokens, true);
+    return out;
+}
 
-Bytes tokenize_line_tokens(const TokenLine& tokens) { return encode_line(tokens, false); }
+Bytes tokenize_line_tokens(const TokenLine& tokens) {
+    Bytes out;
+    out.reserve(tokens.size() * 3);
+    encode_line(out, tokens, false);
+    return out;
+}
+
+void append_image_line_bytes(Bytes& out, const TokenLine& tokens) { encode_line(out, tokens, true); }
+
+void append_line_bytes(Bytes& out, const TokenLine& tokens) { encode_line(out, tokens, false); }
 
 TokenLine _detokenize_line_bytes_to_tokens(const Bytes& line_bytes) {
     return LineDecoder(line_bytes, nullptr).decode();

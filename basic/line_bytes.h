@@ -30,6 +30,10 @@ Bytes _tokenize_line_tokens_to_bytes(const TokenLine& tokens);
 // program lines rather than from the program image.
 Bytes tokenize_line_tokens(const TokenLine& tokens);
 
+// The bytes of _tokenize_line_tokens_to_bytes and of tokenize_line_tokens appended to `out`.
+void append_image_line_bytes(Bytes& out, const TokenLine& tokens);
+void append_line_bytes(Bytes& out, const TokenLine& tokens);
+
 // Line bytes back to a token line. Unknown codes become a text token "{0xNN}", an unclosed
 // string literal is closed, and a constant that the bytes cut short ends the line quietly.
 TokenLine _detokenize_line_bytes_to_tokens(const Bytes& line_bytes);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 
 #include "basic/errors.h"
@@ -80,53 +81,92 @@ bool uses_unsupported_word(const VornixBasicLine& line) {
     bool command_start = true;
     for (const Token& token : line.tokens) {
         if (!token.is_text()) continue;
-        if (token.text() == U":") {
+        if (is_one_char(token.text(), U':')) {
             command_start = true;
             continue;
         }
-        if (UNSUPPORTED_FUNCTIONS.count(token.upper())) return true;
+        // Every word of both sets is a word of the language.
+        if (!UNSUPPORTED_FUNCTIONS.empty() && token.is_known_word() && UNSUPPORTED_FUNCTIONS.count(token.upper()))
+            return true;
         if (command_start && !blank_text(token.text())) {
-            if (UNSUPPORTED_COMMANDS.count(token.upper())) return true;
+            if (token.is_known_word() && UNSUPPORTED_COMMANDS.count(token.upper())) return true;
             command_start = false;
         }
     }
     return false;
 }
 
-unsigned word_at(const Bytes& data, size_t pos) {
+unsigned word_at(std::span<const unsigned char> data, size_t pos) {
     return static_cast<unsigned>(data[pos]) | (static_cast<unsigned>(data[pos + 1]) << 8);
 }
+
+// `n` as an unsigned 16-bit value; OverflowError outside 0..65535.
+uint16_t checked16(int64_t n) {
+    if (n < 0 || n > 0xFFFF)
+        throw OverflowError(format_message(_("Value %s does not fit into 16 bits."), {std::to_string(n)}));
+    return static_cast<uint16_t>(n);
+}
+
+void append16(Bytes& out, uint16_t n) {
+    out.push_back(static_cast<unsigned char>(n & 0xFF));
+    out.push_back(static_cast<unsigned char>(n >> 8));
+}
+
+void append_le16(Bytes& out, int64_t n) { append16(out, checked16(n)); }
 
 }  // namespace
 
 Bytes _le16(int64_t n) {
-    if (n < 0 || n > 0xFFFF)
-        throw OverflowError(format_message(_("Value %s does not fit into 16 bits."), {std::to_string(n)}));
-    return {static_cast<unsigned char>(n & 0xFF), static_cast<unsigned char>(n >> 8)};
+    Bytes out;
+    append_le16(out, n);
+    return out;
 }
 
-Bytes program_image_bytes(const TokenizedProgramLines& tokenized_lines) {
-    Bytes image;
+void put_le16(unsigned char* at, int64_t n) {
+    const uint16_t value = checked16(n);
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+namespace {
+
+// The image of program_image_bytes appended to `out`.
+void append_program_image(Bytes& out, const TokenizedProgramLines& tokenized_lines) {
     int64_t address = PROGRAM_RAM_BASE;
     for (const auto& [line_number, line_bytes] : tokenized_lines) {
         int64_t record_size = 2 + 2 + static_cast<int64_t>(line_bytes.size()) + 1;
-        Bytes number = _le16(line_number);
+        const uint16_t number = checked16(line_number);  // checked before the link
         address += record_size;
-        append(image, _le16(address));
-        append(image, number);
-        append(image, line_bytes);
-        image.push_back(0x00);
+        append_le16(out, address);
+        append16(out, number);
+        append(out, line_bytes);
+        out.push_back(0x00);
     }
-    image.push_back(0x00);
-    image.push_back(0x00);
+    out.push_back(0x00);
+    out.push_back(0x00);
+}
+
+size_t program_image_size(const TokenizedProgramLines& tokenized_lines) {
+    size_t size = 2;
+    for (const auto& record : tokenized_lines) size += 5 + record.second.size();
+    return size;
+}
+
+}  // namespace
+
+Bytes program_image_bytes(const TokenizedProgramLines& tokenized_lines) {
+    Bytes image;
+    image.reserve(program_image_size(tokenized_lines));
+    append_program_image(image, tokenized_lines);
     return image;
 }
 
 Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_lines) {
-    Bytes part = program_image_bytes(tokenized_lines);
-    Bytes file{HEADER_ID};
-    append(file, _le16(static_cast<int64_t>(part.size())));
-    append(file, part);
+    const size_t part_size = program_image_size(tokenized_lines);
+    Bytes file{HEADER_ID, 0x00, 0x00};
+    file.reserve(3 + part_size + PADDING_BLOCK);
+    append_program_image(file, tokenized_lines);
+    put_le16(file.data() + 1, static_cast<int64_t>(part_size));
     if (file.size() % PADDING_BLOCK != 0)
         file.resize(file.size() + PADDING_BLOCK - file.size() % PADDING_BLOCK, PADDING);
     return file;
@@ -134,29 +174,27 @@ Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_
 
 Bytes serialize_program_lines(const std::map<int64_t, VornixBasicLine>& program_lines) {
     if (program_lines.empty()) return {HEADER_ID, 0x00, 0x00};
-    Bytes part;
+    Bytes file{HEADER_ID, 0x00, 0x00};
     std::vector<size_t> record_offsets;
+    record_offsets.reserve(program_lines.size());
     for (const auto& [line_number, line] : program_lines) {
-        record_offsets.push_back(part.size());
-        part.push_back(0x00);
-        part.push_back(0x00);
-        append(part, _le16(line_number));
-        append(part, tokenize_line_tokens(line.tokens));
-        part.push_back(0x00);
+        record_offsets.push_back(file.size() - 3);
+        file.push_back(0x00);
+        file.push_back(0x00);
+        append_le16(file, line_number);
+        append_line_bytes(file, line.tokens);
+        file.push_back(0x00);
     }
-    int64_t end_marker_address = PROGRAM_RAM_BASE + static_cast<int64_t>(part.size());
+    const size_t part_size = file.size() - 3 + 4;
+    int64_t end_marker_address = PROGRAM_RAM_BASE + static_cast<int64_t>(file.size() - 3);
     for (size_t k = 0; k < record_offsets.size(); ++k) {
         int64_t link = k + 1 < record_offsets.size()
                            ? PROGRAM_RAM_BASE + static_cast<int64_t>(record_offsets[k + 1])
                            : end_marker_address;
-        Bytes link_bytes = _le16(link);
-        part[record_offsets[k]] = link_bytes[0];
-        part[record_offsets[k] + 1] = link_bytes[1];
+        put_le16(file.data() + 3 + record_offsets[k], link);
     }
-    part.insert(part.end(), 4, 0x00);
-    Bytes file{HEADER_ID};
-    append(file, _le16(static_cast<int64_t>(part.size())));
-    append(file, part);
+    file.insert(file.end(), 4, 0x00);
+    put_le16(file.data() + 1, static_cast<int64_t>(part_size));
     return file;
 }
 
@@ -193,7 +231,7 @@ ParsedProgramFile parse_bas_bytes(const Bytes& file_bytes) {
     size_t program_length = word_at(file_bytes, 1);
     size_t present = std::min(program_length, file_bytes.size() - 3);
     if (present < program_length) errors.push_back(_("Warning: Unexpected end of file or corrupted data."));
-    const Bytes data(file_bytes.begin() + 3, file_bytes.begin() + 3 + static_cast<std::ptrdiff_t>(present));
+    const std::span<const unsigned char> data(file_bytes.data() + 3, present);
 
     size_t data_pos = 0;
     while (data_pos + 4 <= data.size()) {

@@ -30,6 +30,8 @@ using TokenizedProgramLines = std::vector<std::pair<int64_t, Bytes>>;
 
 // `n` as 2 bytes, little-endian, unsigned; OverflowError outside 0..65535.
 Bytes _le16(int64_t n);
+// The same 2 bytes written at `at`.
+void put_le16(unsigned char* at, int64_t n);
 
 // The program image as it lies in memory from PROGRAM_RAM_BASE: each record with its link,
 // then the end marker 00 00. OverflowError when a line number or a link does not fit 16 bits.

@@ -61,17 +61,14 @@ void VornixInterpreter::_sync_program_to_memory_map() {
     // record holds the line's own bytes when it was read from a file or from the image, else
     // the machine editor's encoding of its tokens.
     Bytes image;
+    image.reserve(static_cast<size_t>(LAST_ADDRESS + 1 - PROGRAM_RAM_BASE));
     std::vector<std::pair<int64_t, size_t>> records;  // line number, where its record starts
     records.reserve(program_lines.size());
     for (const auto& [line_number, line] : program_lines) {
         records.emplace_back(line_number, image.size());
         image.resize(image.size() + 4);
-        if (line.raw_line) {
-            image.insert(image.end(), line.raw_line->begin(), line.raw_line->end());
-        } else {
-            const Bytes encoded = _tokenize_line_tokens_to_bytes(line.tokens);
-            image.insert(image.end(), encoded.begin(), encoded.end());
-        }
+        if (line.raw_line) image.insert(image.end(), line.raw_line->begin(), line.raw_line->end());
+        else append_image_line_bytes(image, line.tokens);
         image.push_back(0x00);
     }
     const size_t end_marker = image.size();
@@ -83,11 +80,9 @@ void VornixInterpreter::_sync_program_to_memory_map() {
             throw ValueError(_("Program is too large to fit into memory map at address 257."));
         for (size_t k = 0; k < records.size(); ++k) {
             const auto [line_number, start] = records[k];
-            const Bytes number = _le16(line_number);  // OverflowError for a number past 16 bits
+            put_le16(image.data() + start + 2, line_number);  // OverflowError for a number past 16 bits
             const size_t next = k + 1 < records.size() ? records[k + 1].second : end_marker;
-            const Bytes link = _le16(PROGRAM_RAM_BASE + static_cast<int64_t>(next));
-            std::copy(link.begin(), link.end(), image.begin() + static_cast<std::ptrdiff_t>(start));
-            std::copy(number.begin(), number.end(), image.begin() + static_cast<std::ptrdiff_t>(start) + 2);
+            put_le16(image.data() + start, PROGRAM_RAM_BASE + static_cast<int64_t>(next));
         }
     } catch (const BasicError&) {
         // Memory keeps the earlier image, which no longer matches the changed program lines.

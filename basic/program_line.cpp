@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "basic/token_tables.h"
 #include "common/text.h"
@@ -120,22 +121,35 @@ std::u32string join_hex_prefix(std::u32string_view s) {
     return out;
 }
 
+// Only "<", ">" and "%" start a spelling that normalising rewrites.
+bool has_normalised_character(std::u32string_view s) {
+    for (char32_t c : s)
+        if (c == U'<' || c == U'>' || c == U'%') return true;
+    return false;
+}
+
 // Comparisons typed with blanks or in the reverse order become the one spelling the
 // machine knows. No pattern contains a double quote, so each run of text between string
 // literals can be normalised on its own. The result is appended to `out`.
 void append_normalised_outside_literal(std::u32string& out, std::u32string_view s) {
     // Every pattern holds "<" or ">", or a "%" before white space.
-    if (s.find_first_of(U"<>%") == std::u32string_view::npos) {
+    if (!has_normalised_character(s)) {
         out += s;
         return;
     }
-    std::u32string t = join_pair(s, '<', '=', U"<=");
-    t = join_pair(t, '=', '<', U"<=");
-    t = join_pair(t, '>', '=', U">=");
-    t = join_pair(t, '=', '>', U">=");
-    t = join_pair(t, '<', '>', U"<>");
-    t = join_pair(t, '>', '<', U"<>");
-    out += join_hex_prefix(t);
+    // Each rewriting in turn, on the result of the one before; one whose first character
+    // does not occur leaves the text as it is.
+    static constexpr struct {
+        char32_t first, second;
+        const char32_t* with;
+    } pairs[] = {
+        {'<', '=', U"<="}, {'=', '<', U"<="}, {'>', '=', U">="}, {'=', '>', U">="}, {'<', '>', U"<>"}, {'>', '<', U"<>"},
+    };
+    std::u32string t(s);
+    for (const auto& pair : pairs)
+        if (t.find(pair.first) != std::u32string::npos) t = join_pair(t, pair.first, pair.second, pair.with);
+    if (t.find(U'%') == std::u32string::npos) out += t;
+    else out += join_hex_prefix(t);
 }
 
 // The end of the string literal that opens at `quote`: one past its closing double quote,
@@ -280,26 +294,29 @@ std::u32string_view strip_view(std::u32string_view text) {
 Token convert_token(std::u32string_view raw) {
     const std::u32string_view text = strip_view(raw);
     // A name or keyword (a letter or "_", then letters, digits and "_") is no number.
-    if (!text.empty() && is_word_start(text[0])) return Token(std::u32string(text));
+    if (!text.empty() && is_word_start(text[0])) return Token(text);
     if (!text.empty() && text[0] == '%') {
         std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
-        return Token(std::u32string(text));
+        return Token(text);
     }
     if (!text.empty() && is_decimal(text[0]) && text.find_first_of(U"Ee") != std::u32string::npos) {
         if (auto value = read_exponent_number(text)) return Token::real(*value);
-        return Token(std::u32string(text));
+        return Token(text);
     }
     if (text.find(U'.') != std::u32string::npos) {
         if (auto value = read_decimal_fraction(text)) return Token::real(*value);
-        return Token(std::u32string(text));
+        return Token(text);
     }
     if (auto value = read_decimal_integer(text)) return Token::integer(std::move(*value));
-    return Token(std::u32string(text));
+    return Token(text);
 }
 
 TokenLine tokenize(std::u32string_view s) {
-    TokenLine tokens;
+    // Collected in a vector the thread keeps from line to line, then copied at their number.
+    thread_local TokenLine collected;
+    TokenLine& tokens = collected;
+    tokens.clear();
     size_t i = 0;
     bool in_data = false;  // from a DATA word up to the next ":"
     while (i < s.size()) {
@@ -314,7 +331,9 @@ TokenLine tokenize(std::u32string_view s) {
         else if (token.is_text() && is_one_char(token.text(), U':')) in_data = false;
         i += n;
     }
-    return tokens;
+    TokenLine line = copy_at_size(tokens);
+    tokens.clear();
+    return line;
 }
 
 std::optional<int64_t> line_number_of(std::u32string_view word) {
@@ -335,7 +354,8 @@ VornixBasicLine line_from_text(std::u32string_view line) {
     }
 
     std::optional<size_t> rem = find_rem(content);
-    TokenLine tokens = tokenize(normalise(content.substr(0, rem.value_or(content.size()))));
+    const std::u32string_view statements = content.substr(0, rem.value_or(content.size()));
+    TokenLine tokens = has_normalised_character(statements) ? tokenize(normalise(statements)) : tokenize(statements);
     if (number) {
         for (Token& t : tokens)
             if (t.is_text() && is_one_char(t.text(), U'?')) t = Token(U"PRINT");
@@ -353,40 +373,86 @@ VornixBasicLine line_from_text(std::u32string_view line) {
 
 }  // namespace
 
-std::u32string VornixBasicLine::to_text() const {
-    std::u32string listing = detokenize_line(tokens);
-    if (!line_number) return listing;
-    return ascii_u32(std::to_string(*line_number)) + U" " + listing;
+const TokenLine& SharedTokenLine::empty_line() {
+    static const TokenLine empty;
+    return empty;
 }
 
-const char* get_token_type(const Token& token) {
-    if (token.is_number()) return "NUMBER";  // no category holds a word made of digits
+std::u32string VornixBasicLine::to_text() const {
+    if (!line_number) return detokenize_line(tokens);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, *line_number).ptr;
+    std::u32string text(digits, end);
+    text += U' ';
+    text += detokenize_line(tokens);
+    return text;
+}
+
+namespace {
+
+// What get_token_type names, in the order of CATEGORY_NAMES.
+enum class Category : unsigned char {
+    Operator, Command, Function, Constants, KeywordFunction, Number, String, UserFunction, StringVar,
+    NumericVar, Unknown,
+};
+constexpr const char* CATEGORY_NAMES[] = {
+    "OPERATOR", "COMMAND", "FUNCTION", "CONSTANTS", "KEYWORD_FUNCTION", "NUMBER", "STRING",
+    "USER_FUNCTION", "STRING_VAR", "NUMERIC_VAR", "UNKNOWN",
+};
+
+// The category of each word of the language that stands in one, by its upper-case text;
+// a word of several categories takes the first of the order the tables are asked in.
+std::optional<Category> category_of_word(std::u32string_view upper) {
+    static const auto* const categories = [] {
+        auto* made = new std::unordered_map<std::u32string_view, Category, ShortTextHash>;
+        const auto add = [made](const WordSet& words, Category category) {
+            for (const std::u32string& word : words) made->emplace(word, category);
+        };
+        add(_TOKEN_TYPES.OPERATOR, Category::Operator);
+        add(_TOKEN_TYPES.COMMAND, Category::Command);
+        add(_TOKEN_TYPES.FUNCTION, Category::Function);
+        made->emplace(U"TAB", Category::Function);
+        made->emplace(U"SPC", Category::Function);
+        add(_TOKEN_TYPES.CONSTANTS, Category::Constants);
+        add(_TOKEN_TYPES.KEYWORD_FUNCTION, Category::KeywordFunction);
+        return made;
+    }();
+    auto found = categories->find(upper);
+    if (found == categories->end()) return std::nullopt;
+    return found->second;
+}
+
+Category category_of(const Token& token) {
+    if (token.is_number()) return Category::Number;  // no category holds a word made of digits
     const std::u32string& s = token.upper();
     if (token.is_known_word()) {  // no other text stands in a category
-        if (_TOKEN_TYPES.OPERATOR.count(s)) return "OPERATOR";
-        if (_TOKEN_TYPES.COMMAND.count(s)) return "COMMAND";
-        if (_TOKEN_TYPES.FUNCTION.count(s)) return "FUNCTION";
-        if (s == U"TAB" || s == U"SPC") return "FUNCTION";
-        if (_TOKEN_TYPES.CONSTANTS.count(s)) return "CONSTANTS";
-        if (_TOKEN_TYPES.KEYWORD_FUNCTION.count(s)) return "KEYWORD_FUNCTION";
+        if (auto category = category_of_word(s)) return *category;
     }
 
     const std::u32string& t = token.text();
-    if (!t.empty() && t.front() == '"' && t.back() == '"') return "STRING";
+    if (!t.empty() && t.front() == '"' && t.back() == '"') return Category::String;
     if (s.size() >= 2 && s[0] == 'F' && s[1] == 'N' && t.size() > 2) {
         bool letters = true;
         for (size_t i = 2; i < t.size() && letters; ++i) letters = is_alpha(t[i]);
-        if (letters) return "USER_FUNCTION";
+        if (letters) return Category::UserFunction;
     }
-    if (!t.empty() && t.back() == '$') return "STRING_VAR";
-    if (t.size() == 1 && is_alpha(t[0])) return "NUMERIC_VAR";
-    if (t.size() == 2 && is_alpha(t[0]) && is_digit(t[1])) return "NUMERIC_VAR";
-    return "UNKNOWN";
+    if (!t.empty() && t.back() == '$') return Category::StringVar;
+    if (t.size() == 1 && is_alpha(t[0])) return Category::NumericVar;
+    if (t.size() == 2 && is_alpha(t[0]) && is_digit(t[1])) return Category::NumericVar;
+    return Category::Unknown;
 }
 
+}  // namespace
+
+const char* get_token_type(const Token& token) { return CATEGORY_NAMES[static_cast<size_t>(category_of(token))]; }
+
 bool is_written_before_bracket(const Token& token) {
-    const std::string_view type = get_token_type(token);
-    return type == "FUNCTION" || type == "USER_FUNCTION" || type == "STRING_VAR" || type == "NUMERIC_VAR";
+    switch (category_of(token)) {
+        case Category::Function: case Category::UserFunction: case Category::StringVar: case Category::NumericVar:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::u32string detokenize_line(const TokenLine& tokens) {
@@ -396,11 +462,15 @@ std::u32string detokenize_line(const TokenLine& tokens) {
     std::u32string number_texts[2];
     auto listing_text = [&number_texts](const Token& token, size_t i) -> std::u32string_view {
         if (token.is_text()) return token.text();
-        number_texts[i % 2] = token.to_text();
+        token.write_text(number_texts[i % 2]);
         return number_texts[i % 2];
     };
     std::u32string_view prev_text = listing_text(tokens[0], 0);
-    std::u32string out(prev_text);
+    std::u32string out;
+    size_t length = tokens.size();  // the blanks at most
+    for (const Token& token : tokens) length += token.is_text() ? token.text().size() : 8;
+    out.reserve(length);
+    out = prev_text;
     for (size_t i = 1; i < tokens.size(); ++i) {
         const Token& prev = tokens[i - 1];
         const std::u32string_view cur_text = listing_text(tokens[i], i);
@@ -426,8 +496,9 @@ std::vector<VornixBasicLine> text_to_lines(std::u32string_view text) {
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         bool at_end = i == text.size();
-        if (!at_end && !is_line_boundary(text[i])) continue;
-        std::u32string line = strip(text.substr(start, i - start));
+        // No line boundary lies between the blank and U+0084.
+        if (!at_end && ((text[i] >= 0x20 && text[i] < 0x85) || !is_line_boundary(text[i]))) continue;
+        const std::u32string_view line = strip_view(text.substr(start, i - start));
         if (!line.empty()) lines.push_back(line_from_text(line));
         if (!at_end && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,48 @@
 
 namespace vornix {
 
+// The tokens of a program line, shared by every copy of the line: the program, its prepared
+// form for a run and the copies made for an edit hold one token line among them. Never
+// changed once made (a changed line is a new line), so any thread may read it.
+class SharedTokenLine {
+public:
+    SharedTokenLine() = default;
+    SharedTokenLine(TokenLine tokens)  // NOLINT(google-explicit-constructor)
+        : tokens_(tokens.empty() ? nullptr : std::make_shared<const TokenLine>(std::move(tokens))) {}
+
+    operator const TokenLine&() const { return get(); }  // NOLINT(google-explicit-constructor)
+    const TokenLine& get() const { return tokens_ ? *tokens_ : empty_line(); }
+
+    size_t size() const { return get().size(); }
+    bool empty() const { return !tokens_; }
+    const Token& operator[](size_t i) const { return get()[i]; }
+    const Token& front() const { return get().front(); }
+    const Token& back() const { return get().back(); }
+    TokenLine::const_iterator begin() const { return get().begin(); }
+    TokenLine::const_iterator end() const { return get().end(); }
+
+    friend bool operator==(const SharedTokenLine& a, const TokenLine& b) { return a.get() == b; }
+    friend bool operator==(const SharedTokenLine& a, const SharedTokenLine& b) {
+        return a.tokens_ == b.tokens_ || a.get() == b.get();
+    }
+
+private:
+    static const TokenLine& empty_line();
+
+    std::shared_ptr<const TokenLine> tokens_;  // null for a line without tokens
+};
+
 class VornixBasicLine {
 public:
     VornixBasicLine(std::optional<int64_t> line_number, TokenLine tokens,
                     std::optional<Bytes> raw_line = std::nullopt)
         : line_number(line_number), tokens(std::move(tokens)), raw_line(std::move(raw_line)) {}
+    // A copy of the line without its bytes, sharing its tokens.
+    static VornixBasicLine without_bytes(const VornixBasicLine& line) {
+        VornixBasicLine copy(line.line_number, TokenLine());
+        copy.tokens = line.tokens;
+        return copy;
+    }
 
     // The listing line: the number, one blank, and the listing of the tokens (only the
     // listing of the tokens for an unnumbered line).
@@ -27,7 +65,7 @@ public:
     // the program image hold it as an unsigned 16-bit value; listing text is not range-checked
     // (a number too long for 64 bits is held as the largest 64-bit value).
     std::optional<int64_t> line_number;
-    TokenLine tokens;
+    SharedTokenLine tokens;
     // The line's bytes as read from a tokenised file or from the program image, without the
     // terminating zero byte; written back unchanged when the image is laid out again.
     std::optional<Bytes> raw_line;

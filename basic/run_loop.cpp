@@ -52,7 +52,8 @@ PreparedProgram::PreparedProgram(uint64_t generation, const std::map<int64_t, Vo
     lines.reserve(program_lines.size());
     for (const auto& [number, line] : program_lines) {
         sorted_line_numbers.push_back(number);
-        lines.push_back(line);
+        // The run reads only the number and the tokens, which the copy shares.
+        lines.push_back(VornixBasicLine::without_bytes(line));
     }
 }
 

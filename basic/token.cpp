@@ -1,6 +1,8 @@
 #include "basic/token.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <unordered_map>
 #include <utility>
 
@@ -19,18 +21,8 @@ struct KnownWord {
     std::shared_ptr<const Token::Spelling> spelling;
 };
 
-// Words are a few characters long: a multiply-and-add over the characters spreads them
-// well enough and costs less than hashing their bytes.
-struct WordHash {
-    size_t operator()(std::u32string_view word) const {
-        size_t hash = word.size();
-        for (char32_t c : word) hash = hash * 131 + c;
-        return hash;
-    }
-};
-
 struct KnownWords {
-    std::unordered_map<std::u32string_view, KnownWord, WordHash> by_upper;  // keys view the spellings
+    std::unordered_map<std::u32string_view, KnownWord, ShortTextHash> by_upper;  // keys view the spellings
     size_t longest = 0;
 };
 
@@ -77,7 +69,7 @@ const KnownWords& known_words() {
     return *table;
 }
 
-const KnownWord* find_known_word(const std::u32string& upper) {
+const KnownWord* find_known_word(std::u32string_view upper) {
     const KnownWords& known = known_words();
     if (upper.size() > known.longest) return nullptr;
     auto found = known.by_upper.find(upper);
@@ -95,10 +87,65 @@ bool may_be_number(const std::u32string& text) {
     return false;
 }
 
+// The tokens of the short texts this thread made lately: the names, words and short
+// literals a program repeats share one spelling, and their upper case and number are found
+// once. Kept per thread, so that no lock is taken; bounded, and begun afresh when full
+// (tokens made from it keep their spelling).
+constexpr size_t LONGEST_REMEMBERED_TEXT = 16;
+constexpr size_t MOST_REMEMBERED_TEXTS = 2048;
+
+struct RecentTokens {
+    std::unordered_map<std::u32string_view, Token, ShortTextHash> by_text;  // keys view the tokens' texts
+};
+
+RecentTokens& recent_tokens() {
+    thread_local RecentTokens recent;
+    return recent;
+}
+
 }  // namespace
 
 Token::Token(std::u32string text) {
-    if (text.empty()) return;
+    if (text.empty() || take_recent(text)) return;
+    make_from(std::move(text));
+    remember();
+}
+
+Token::Token(std::u32string_view text) {
+    if (text.empty() || take_recent(text)) return;
+    make_from(std::u32string(text));
+    remember();
+}
+
+bool Token::take_recent(std::u32string_view text) {
+    // The separators and operators of a line are single ASCII characters, made once for all.
+    // Never destroyed, as tokens copied from them may outlive main.
+    if (text.size() == 1 && text[0] < 0x80) {
+        static const auto* const single = [] {
+            auto* made = new std::array<Token, 0x80>;
+            for (char32_t c = 0; c < 0x80; ++c) (*made)[c].make_from(std::u32string(1, c));
+            return made;
+        }();
+        *this = (*single)[text[0]];
+        return true;
+    }
+    if (text.size() > LONGEST_REMEMBERED_TEXT) return false;
+    auto& recent = recent_tokens().by_text;
+    auto found = recent.find(text);
+    if (found == recent.end()) return false;
+    *this = found->second;
+    return true;
+}
+
+void Token::remember() const {
+    const std::u32string& text = spelling_->text;
+    if (text.size() > LONGEST_REMEMBERED_TEXT) return;
+    auto& recent = recent_tokens().by_text;
+    if (recent.size() >= MOST_REMEMBERED_TEXTS) recent.clear();
+    recent.emplace(std::u32string_view(text), *this);
+}
+
+void Token::make_from(std::u32string text) {
     // Most texts of a program are written in capitals already and need no copy of their own.
     bool ascii = true;
     bool has_lower = false;
@@ -200,11 +247,28 @@ double Token::numeric_value() const {
 std::u32string Token::to_text() const {
     switch (kind_) {
         case Kind::Integer:
+            if (!spelling_) {
+                std::u32string text;
+                write_text(text);
+                return text;
+            }
             return ascii_u32(integer_value().to_string());
         case Kind::Double:
             return number_text_u32(real_);
         default:
             return text();
+    }
+}
+
+void Token::write_text(std::u32string& out) const {
+    if (kind_ == Kind::Integer && !spelling_) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, small_integer_).ptr;
+        out.assign(digits, end);
+    } else if (kind_ == Kind::Text) {
+        out = text();
+    } else {
+        out = to_text();
     }
 }
 

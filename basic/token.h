@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -41,6 +42,9 @@ public:
     Token() = default;
     Token(std::u32string text);       // NOLINT(google-explicit-constructor)
     Token(const char32_t* text);      // NOLINT(google-explicit-constructor)
+    // The same token as made from the text, made without a copy of the text when the
+    // thread made a token of the same text recently.
+    explicit Token(std::u32string_view text);
     static Token integer(BigInt value);
     static Token real(double value);
     // The token of the keyword, function or operator with code `code` of the tokenised
@@ -93,6 +97,8 @@ public:
     // The text of the token as the listing writes it: a string as itself, an integer in
     // decimal with "-" before a negative value, a double as its number text.
     std::u32string to_text() const;
+    // The same text written over `out`, in its storage where it is large enough.
+    void write_text(std::u32string& out) const;
 
     // Texts compare by text, integers by value, doubles by value; kinds never compare equal.
     bool operator==(const Token& other) const;
@@ -109,6 +115,12 @@ public:
 
 private:
     static const std::u32string& empty_text();
+    // Fills a token from a text that is not empty.
+    void make_from(std::u32string text);
+    // Takes the token this thread made of the same text lately; false when there is none.
+    bool take_recent(std::u32string_view text);
+    // Keeps the token for the next one made of its text.
+    void remember() const;
 
     Kind kind_ = Kind::Text;
     Word word_ = Word::Other;
@@ -123,6 +135,21 @@ private:
 };
 
 using TokenLine = std::vector<Token>;
+
+// The tokens moved into a vector of exactly their number, which a program keeps.
+inline TokenLine copy_at_size(TokenLine& tokens) {
+    return TokenLine(std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+}
+
+// A hash for the few characters of a word or name: a multiply-and-add over the characters
+// spreads them well enough and costs less than hashing their bytes.
+struct ShortTextHash {
+    size_t operator()(std::u32string_view text) const {
+        size_t hash = text.size();
+        for (char32_t c : text) hash = hash * 131 + c;
+        return hash;
+    }
+};
 
 // The text is exactly the one character `c` (the writers and readers of program lines ask
 // this of nearly every token).
