@@ -119,17 +119,22 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 // innermost loop, which is neither skipped nor inside an IF branch and holds a number in its
 // variable. It is told without comparing keys: the name closes the innermost loop when its
 // variable is held at the same place as the loop's. The loop variable's number, or null
-// (nothing done) when _execute_next_general must decide.
-[[gnu::always_inline]] inline double* quick_next_variable(VornixInterpreter& in, const PreparedNext& next) {
-    if (next.names.size() != 1 || in.for_loop_stack.empty()) [[unlikely]]
+// (nothing done) when _execute_next_general must decide; innermost_loop_variable decides
+// for the one name of such a NEXT.
+[[gnu::always_inline]] inline double* innermost_loop_variable(VornixInterpreter& in, const PreparedNext::Name& name) {
+    if (in.for_loop_stack.empty()) [[unlikely]]
         return nullptr;
     ForRecord& loop = in.for_loop_stack.back();
     Value* variable = loop.variable.find(in.scalar_vars);
-    const PreparedNext::Name& name = next.names.front();
     if (!variable || loop.skip_loop || loop.in_context ||
         (!name.written.empty() && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
         return nullptr;
     return std::get_if<double>(variable);
+}
+[[gnu::always_inline]] inline double* quick_next_variable(VornixInterpreter& in, const PreparedNext& next) {
+    if (next.names.size() != 1) [[unlikely]]
+        return nullptr;
+    return innermost_loop_variable(in, next.names.front());
 }
 // The step of the innermost loop, whose variable's number quick_next_variable gave: jumps
 // back to the FOR, or ends the loop (its record popped).

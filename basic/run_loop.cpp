@@ -169,7 +169,7 @@ bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, 
         const PreparedCommand& command = *at;
         if (command.tokens.empty()) continue;
         // Made only by the commands that need it.
-        const auto cmd_index = [&] { return static_cast<int64_t>(at - first); };
+        const auto cmd_index = [&]() __attribute__((always_inline)) { return static_cast<int64_t>(at - first); };
         bool jump = false;
         switch (command.word) {
             case CommandWord::If:
@@ -243,6 +243,16 @@ struct StepLine {
     const PreparedCommand* last = nullptr;
     size_t count = 0;  // last - first
     const VornixBasicLine* line = nullptr;
+    // The name of the line's one command when that is a NEXT of one name (or none).
+    const PreparedNext::Name* only_next = nullptr;
+
+    StepLine() = default;
+    StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
+        : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line) {
+        if (count == 1 && first->word == CommandWord::Next && !first->tokens.empty() &&
+            first->next_parts->names.size() == 1)
+            only_next = &first->next_parts->names.front();
+    }
 };
 
 // Only the thread running BASIC moves the line index; other threads only read it.
@@ -265,9 +275,9 @@ inline void advance_line(VornixInterpreter& in) {
     const int32_t resume =
         from_next ? VornixInterpreter::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
     const size_t start = in._step_start(*at.line, from_next, resume);
-    const auto take_flags = [&] { in._take_step_flags(from_next, resume); };
+    const auto take_flags = [&]() __attribute__((always_inline)) { in._take_step_flags(from_next, resume); };
     // As after a line that did not jump.
-    const auto end_step = [&] {
+    const auto end_step = [&]() __attribute__((always_inline)) {
         if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
         return true;
     };
@@ -275,17 +285,20 @@ inline void advance_line(VornixInterpreter& in) {
         take_flags();
         return end_step();
     }
+    const auto next_step = [&](double* variable) __attribute__((always_inline)) {
+        if (!variable) return false;
+        take_flags();
+        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
+        return end_step();
+    };
+    // A line of one NEXT (then start is 0): the NEXT without looking at the command again.
+    if (at.only_next) return next_step(innermost_loop_variable(in, *at.only_next));
     if (start + 1 != count) return false;
     const PreparedCommand& command = first[start];
     if (command.tokens.empty()) return false;
     switch (command.word) {
-        case CommandWord::Next: {
-            double* variable = quick_next_variable(in, *command.next_parts);
-            if (!variable) return false;
-            take_flags();
-            if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
-            return end_step();
-        }
+        case CommandWord::Next:
+            return next_step(quick_next_variable(in, *command.next_parts));
         case CommandWord::Gosub: {
             // Only while the return stack grows without allocating, which could fail.
             if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
@@ -335,8 +348,7 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
         } else {
             if (!at.first) {
                 const std::vector<PreparedCommand>& commands = program.commands(position);
-                at = StepLine{commands.data(), commands.data() + commands.size(), commands.size(),
-                              &program.lines[position]};
+                at = StepLine(commands, program.lines[position]);
             }
             bool jumped = in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
             if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
