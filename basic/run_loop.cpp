@@ -262,8 +262,9 @@ inline void advance_line(VornixInterpreter& in) {
 
 // The line step that a loop takes at almost every turn, outside IF branches: nothing left
 // to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
-// last command alone, when that is the usual NEXT, a GOSUB to a line number, a RETURN to a
-// line or an assignment of a number to a variable that holds one. False, with nothing done,
+// last command alone, when that is the usual NEXT, an IF of a plain condition that jumps to
+// a line number or does nothing, a GOSUB to a line number, a RETURN to a line or an
+// assignment of a number to a variable that holds one. False, with nothing done,
 // for any other step, which the general line step then takes. Nothing here can fail, and
 // everything it does is done in the general step's order, so the two steps cannot be told
 // apart.
@@ -299,6 +300,27 @@ inline void advance_line(VornixInterpreter& in) {
     switch (command.word) {
         case CommandWord::Next:
             return next_step(quick_next_variable(in, *command.next_parts));
+        case CommandWord::If: {
+            // A plain condition, and on its side a line number or nothing; a branch of
+            // commands is opened by the general step.
+            const PreparedIf& parts = *command.if_parts;
+            double truth;
+            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return false;
+            const PreparedBranch& branch = truth != 0.0 ? parts.when_true : parts.when_false;
+            if (branch.commands) return false;
+            if (!branch.jump_target) {
+                take_flags();
+                return end_step();
+            }
+            if (!branch.jump_line_number) return false;
+            const std::optional<int64_t> position =
+                line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
+            if (!position) return false;
+            take_flags();
+            in._jump_to(*position);
+            in._drop_branch_contexts();
+            return true;
+        }
         case CommandWord::Gosub: {
             // Only while the return stack grows without allocating, which could fail.
             if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
