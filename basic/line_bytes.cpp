@@ -213,6 +213,12 @@ TokenLine& collected_tokens() {
     return collected;
 }
 
+// The text of the token being made, kept by the thread in the same way.
+std::u32string& token_text() {
+    thread_local std::u32string text;
+    return text;
+}
+
 bool is_line_space(char32_t c) {
     return (c >= 9 && c <= 13) || (c >= 28 && c <= 32) || c == 0xA0;
 }
@@ -324,7 +330,7 @@ void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out
 class LineDecoder {
 public:
     LineDecoder(const Bytes& bytes, std::vector<LineBytesReport>* reports)
-        : bytes_(bytes), reports_(reports), out_(collected_tokens()) {
+        : bytes_(bytes), reports_(reports), out_(collected_tokens()), text_(token_text()) {
         out_.clear();
     }
 
@@ -382,7 +388,8 @@ private:
         size_t begin = pos_ + 1;
         size_t close = begin;
         while (close < bytes_.size() && bytes_[close] != QUOTE) ++close;
-        std::u32string text = U"\"";
+        std::u32string& text = text_;
+        text.assign(1, U'"');
         append_kamenicky_text(text, bytes_.data() + begin, bytes_.data() + close);
         if (close < bytes_.size()) {
             text += U'"';
@@ -393,7 +400,7 @@ private:
             else text += U'"';
             pos_ = bytes_.size();
         }
-        out_.emplace_back(std::move(text));
+        out_.emplace_back(std::u32string_view(text));
     }
 
     // A constant at pos_; false when the bytes cut it short, which ends the line.
@@ -602,7 +609,7 @@ private:
     size_t pos_ = 0;
     State state_ = State::Normal;
     TokenLine& out_;
-    std::u32string text_;  // the text of the token being made
+    std::u32string& text_;  // the text of the token being made
 };
 
 }  // namespace

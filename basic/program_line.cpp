@@ -292,9 +292,12 @@ std::u32string_view strip_view(std::u32string_view text) {
 }
 
 Token convert_token(std::u32string_view raw) {
-    const std::u32string_view text = strip_view(raw);
-    // A name or keyword (a letter or "_", then letters, digits and "_") is no number.
-    if (!text.empty() && is_word_start(text[0])) return Token(text);
+    const std::u32string_view text =
+        raw.empty() || is_space(raw.front()) || is_space(raw.back()) ? strip_view(raw) : raw;
+    // An ASCII character other than a digit, "%" or "." starts no number: names and
+    // keywords, operators, separators and string literals.
+    if (!text.empty() && text[0] < 0x80 && !is_ascii_digit(text[0]) && text[0] != '%' && text[0] != '.')
+        return Token(text);
     if (!text.empty() && text[0] == '%') {
         std::string hex(text.begin() + 1, text.end());  // only ASCII hex digits follow
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
@@ -378,16 +381,6 @@ const TokenLine& SharedTokenLine::empty_line() {
     return empty;
 }
 
-std::u32string VornixBasicLine::to_text() const {
-    if (!line_number) return detokenize_line(tokens);
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, *line_number).ptr;
-    std::u32string text(digits, end);
-    text += U' ';
-    text += detokenize_line(tokens);
-    return text;
-}
-
 namespace {
 
 // What get_token_type names, in the order of CATEGORY_NAMES.
@@ -455,22 +448,31 @@ bool is_written_before_bracket(const Token& token) {
     }
 }
 
-std::u32string detokenize_line(const TokenLine& tokens) {
-    if (tokens.empty()) return {};
+namespace {
+
+// About the length of the listing of the tokens: exact for texts and blanks, a guess for
+// numbers.
+size_t listing_length_bound(const TokenLine& tokens) {
+    size_t length = tokens.size();  // the blanks at most
+    for (const Token& token : tokens) length += token.is_text() ? token.text().size() : 8;
+    return length;
+}
+
+// The listing of the tokens appended to `out`.
+void append_listing(std::u32string& out, const TokenLine& tokens) {
+    if (tokens.empty()) return;
     // A text token is listed as its own text; a number's text is made in one of two
-    // buffers, so that the previous item's stays readable beside the current one.
-    std::u32string number_texts[2];
-    auto listing_text = [&number_texts](const Token& token, size_t i) -> std::u32string_view {
+    // buffers (kept by the thread), so that the previous item's stays readable beside the
+    // current one.
+    thread_local std::u32string number_texts[2];
+    auto listing_text = [](const Token& token, size_t i) -> std::u32string_view {
         if (token.is_text()) return token.text();
         token.write_text(number_texts[i % 2]);
         return number_texts[i % 2];
     };
     std::u32string_view prev_text = listing_text(tokens[0], 0);
-    std::u32string out;
-    size_t length = tokens.size();  // the blanks at most
-    for (const Token& token : tokens) length += token.is_text() ? token.text().size() : 8;
-    out.reserve(length);
-    out = prev_text;
+    out.reserve(out.size() + listing_length_bound(tokens));
+    out += prev_text;
     for (size_t i = 1; i < tokens.size(); ++i) {
         const Token& prev = tokens[i - 1];
         const std::u32string_view cur_text = listing_text(tokens[i], i);
@@ -488,7 +490,27 @@ std::u32string detokenize_line(const TokenLine& tokens) {
         out += cur_text;
         prev_text = cur_text;
     }
+}
+
+}  // namespace
+
+std::u32string detokenize_line(const TokenLine& tokens) {
+    std::u32string out;
+    append_listing(out, tokens);
     return out;
+}
+
+std::u32string VornixBasicLine::to_text() const {
+    std::u32string text;
+    if (line_number) {
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, *line_number).ptr;
+        text.reserve(static_cast<size_t>(end - digits) + 1 + listing_length_bound(tokens));
+        text.assign(digits, end);
+        text += U' ';
+    }
+    append_listing(text, tokens);
+    return text;
 }
 
 std::vector<VornixBasicLine> text_to_lines(std::u32string_view text) {

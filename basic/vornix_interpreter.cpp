@@ -119,7 +119,8 @@ void VornixInterpreter::load_program(std::vector<VornixBasicLine> list_of_basic_
         // no key to be kept under.
         if (!line.line_number) continue;
         const int64_t number = *line.line_number;
-        lines.insert_or_assign(number, std::move(line));
+        // Lines come in ascending order from files and listings: each goes at the end.
+        lines.insert_or_assign(lines.end(), number, std::move(line));
     }
     program_lines = std::move(lines);
     data_values.clear();
