@@ -9,13 +9,14 @@
 #   deffn       FNB calling FNA;
 #   kloop       K=K+1 and IF K<N THEN back.
 # Every run's printed result is checked. Each round prints the seconds of every interpreter
-# and the ratio vbasic / peer (per iteration; below 1: vbasic is faster). bwbasic runs a
+# (the shortest of REPEATS runs, which a busy machine disturbs least) and the ratio
+# vbasic / peer (per iteration; below 1: vbasic is faster). bwbasic runs a
 # fraction of the iterations, since it is far slower. Then the paced rate of "vbasic run"
 # (without --unpaced) on a plain and on an expression-heavy line, which should be 40000
 # line steps/s.
 #
 # usage: tests/bench/interpreter_speed.sh [VBASIC]   (default build/bin/vbasic)
-# Environment: ROUNDS (2), SCALE (1: multiplies every iteration count), BWBASIC_DIVISOR (20),
+# Environment: ROUNDS (2), REPEATS (3), SCALE (1: multiplies every iteration count), BWBASIC_DIVISOR (20),
 # ONLY (a space-separated list of benchmark names), PACED_STEPS (120000), SKIP_PACED=1 to
 # leave the paced measurement out.
 # The peers come from Debian: apt-get install brandy yabasic bwbasic (the script installs
@@ -25,6 +26,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 vbasic="${1:-$here/../../build/bin/vbasic}"
 rounds="${ROUNDS:-2}"
+repeats="${REPEATS:-3}"
 scale="${SCALE:-1}"
 bwbasic_divisor="${BWBASIC_DIVISOR:-20}"
 paced_steps="${PACED_STEPS:-120000}"
@@ -136,8 +138,8 @@ timed() {
     echo "$end - $start" | bc -l
 }
 
-# run BENCH INTERPRETER N: the seconds per iteration, or nothing when the result is wrong.
-run() {
+# run_once BENCH INTERPRETER N: the seconds of one run, or nothing when the result is wrong.
+run_once() {
     local bench="$1" interpreter="$2" n="$3" seconds result
     rm -f "$work/brandy.out"
     case "$interpreter" in
@@ -152,11 +154,23 @@ run() {
         echo "$interpreter gave a wrong result for $bench: $(echo "$result" | tail -n 3)" >&2
         return
     fi
-    echo "$seconds $n"
+    echo "$seconds"
+}
+
+# run BENCH INTERPRETER N: the shortest seconds of REPEATS runs and N, or nothing when a
+# result is wrong.
+run() {
+    local best="" seconds
+    for _ in $(seq 1 "$repeats"); do
+        seconds="$(run_once "$@")"
+        [ -n "$seconds" ] || return
+        if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc -l)" = 1 ]; then best="$seconds"; fi
+    done
+    echo "$best $3"
 }
 
 for round in $(seq 1 "$rounds"); do
-    echo "round $round: seconds (bwbasic: for 1/$bwbasic_divisor of the iterations), ratio vbasic/peer per iteration"
+    echo "round $round: shortest seconds of $repeats runs (bwbasic: for 1/$bwbasic_divisor of the iterations), ratio vbasic/peer per iteration"
     printf '%-8s %9s %8s %8s %8s %8s | %8s %8s %8s\n' bench iter vbasic brandy yabasic bwbasic \
         /brandy /yabasic /bwbasic
     for bench in $benchmarks; do
