@@ -1,5 +1,6 @@
 // The program catalogue command over the main window: the catalogue browser, the download
-// of the chosen program on a thread of its own, the save question when it would replace a
+// of the chosen program on a thread of its own, its hand-over once the user is back in the
+// main window (one download after the other), the save question when it would replace a
 // modified program, and its opening in the editor and the interpreter through the program
 // files' installer, spoken, and run when the settings say so.
 //
@@ -7,6 +8,7 @@
 // which work on copies of the settings values they need (the settings dialog may replace
 // the settings meanwhile) and reach the window only through posted calls that check its
 // alive token.
+#include <wx/dialog.h>
 #include <wx/textctrl.h>
 
 #include <thread>
@@ -144,21 +146,60 @@ void MyFrame::_download_and_open_from_url(const std::string& file_url) {
         post_to_gui([token, plan, body = std::move(body)]() mutable {
             auto self = token.lock();
             if (!self) return;
-            (*self)->send_analytics("play_game", plan.usage_data);
-            (*self)->_open_catalog_download(std::move(body), plan.opener);
+            MyFrame& frame = **self;
+            frame.send_analytics("play_game", plan.usage_data);
+            // Not opened under a dialog, whose answer could then write over the downloaded
+            // program or lose what the dialog was for, nor over the question of a download
+            // that finished before: it waits for its turn.
+            frame._catalog_handovers().add(
+                [&frame, body = std::move(body), opener = plan.opener]() mutable {
+                    frame._open_catalog_download(std::move(body), opener);
+                });
         });
     }).detach();
+}
+
+HandoverQueue& MyFrame::_catalog_handovers() {
+    if (!catalog_handovers_) {
+        HandoverQueue::Host host;
+        host.window_free = [this] { return _main_window_free(); };
+        host.call_later = [this](std::chrono::milliseconds delay, std::function<void()> call) {
+            post_to_gui_later(delay, [token = std::weak_ptr<MyFrame*>(alive_), call = std::move(call)] {
+                if (token.lock()) call();
+            });
+        };
+        catalog_handovers_ = std::make_unique<HandoverQueue>(std::move(host));
+    }
+    return *catalog_handovers_;
+}
+
+bool MyFrame::_main_window_free() const {
+    // A question spoken before its box appears, or the save that answers it.
+    if (_close_prompt_active) return false;
+    // The first-start question keeps the window disabled until it has been answered.
+    if (!IsEnabled()) return false;
+    if (update_offer_active_ || update_installing_) return false;
+    if (accessible_box_pending()) return false;
+    // Every dialog of this window lives on the stack of the call that shows it modally: one
+    // that exists is up, or its caller has not yet done what its answer asks for (a Save as
+    // writes the editor's program once its loop has returned), even when it is no longer
+    // modal or shown.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(window) && !window->IsBeingDeleted()) return false;
+    return true;
 }
 
 void MyFrame::_open_catalog_download(std::string bytes, CatalogOpener opener) {
     if (run_->program_running()) {
         // Its program and its run thread are left alone: nothing is replaced under a run.
         show_error_dialog(_("A program is running: the program from the catalog was not opened."));
+        _catalog_handovers().finish();
         return;
     }
     // Asked once the bytes are here, just before they replace the editor's program, so that
     // changes made while the download ran are offered for saving too. Escape discards them.
-    _offer_save_before_replacing([this, bytes = std::move(bytes), opener] {
+    _offer_save_before_replacing(
+        [this, bytes = std::move(bytes), opener] {
         const Settings& settings = services_->settings();
         const bool suppress_errors = read_setting(settings, setting::suppress_load_errors_after_loading);
         const bool run_now = read_setting(settings, setting::run_after_open_from_catalog);
@@ -173,10 +214,15 @@ void MyFrame::_open_catalog_download(std::string bytes, CatalogOpener opener) {
             std::move(editor_text), std::move(lines), std::nullopt, _("ERROR parsing file: %s"),
             [token, opening = std::move(opening), run_now](bool installed) mutable {
                 auto self = token.lock();
-                if (!self || !installed) return;
+                if (!self) return;
+                if (!installed) {
+                    (*self)->_catalog_handovers().finish();
+                    return;
+                }
                 (*self)->_announce_catalog_opening(std::move(opening), run_now);
             });
-    });
+        },
+        [this] { _catalog_handovers().finish(); });
 }
 
 void MyFrame::_announce_catalog_opening(CatalogOpening opening, bool run_now) {
@@ -198,6 +244,9 @@ void MyFrame::_announce_catalog_opening(CatalogOpening opening, bool run_now) {
                     frame._trigger_run_from_thread();
                 else
                     frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+                // The next download is handed over after this one's run has started, or
+                // after its "Ready".
+                frame.post_to_frame([](MyFrame& f) { f._catalog_handovers().finish(); });
             });
         });
     // Interactive mode at once, quietly: its "Ready" is heard at the end of the opening.

@@ -27,6 +27,7 @@
 #include "app/catalog_opening.h"
 #include "app/command_table.h"
 #include "app/ctrl_monitor.h"
+#include "app/handover_queue.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
@@ -221,8 +222,10 @@ public:
     // (Save as for a program without a name) and replaces only once the program has been
     // saved and the confirmation heard, No replaces, Escape keeps the program and announces
     // interactive mode; a cancelled name or a failed save keep it too (both said so) and
-    // give the prompt back. A close while the question or its save is open is refused.
-    void _offer_save_before_replacing(std::function<void()> replace);
+    // give the prompt back. Whenever the program is kept, `kept` (if any) is called after
+    // that. A close while the question or its save is open is refused.
+    void _offer_save_before_replacing(std::function<void()> replace,
+                                      std::function<void()> kept = {});
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
     // Throws the interpreter's error (a program too large for the memory). Only while no
     // BASIC executes (RunController::release_field). The lines are moved into the program.
@@ -537,13 +540,21 @@ private:
     // Before a run: the key buffer and the held keys emptied. Any thread.
     void _reset_key_state();
 
-    // The catalogue's program: downloaded on a thread of its own, then opened; every
+    // The catalogue's program: downloaded on a thread of its own, then opened once the
+    // main window is free and the downloads finished before it have been opened; every
     // failure is reported in an error box, after which interactive mode is announced.
     void _download_and_open_from_url(const std::string& file_url);
+    // Whether the user is in the main window itself: no dialog is up (nor one whose answer
+    // its command has still to carry out), no question is spoken before its box (the save
+    // question with its save, the first start's, an update offer) and no error box is
+    // announced or waits.
+    bool _main_window_free() const;
     void _report_catalog_download_error(const std::string& description);
     // Opens the downloaded bytes (never while a program runs), speaks the result and its
     // load errors one after the other, then runs the program or announces interactive mode.
-    // Asks the save question first when the editor's program is modified.
+    // Asks the save question first when the editor's program is modified. Started by the
+    // queue of downloads; its hand-over ends when the program has been announced, or when
+    // it was not opened.
     void _open_catalog_download(std::string bytes, CatalogOpener opener);
     // Once the program is in place: the sentence, the errors, then the run or the mode.
     void _announce_catalog_opening(CatalogOpening opening, bool run_now);
@@ -587,6 +598,10 @@ private:
     bool update_offer_active_ = false;
     bool update_installing_ = false;
     bool manual_check_running_ = false;
+    // The finished downloads of the catalogue, handed over one at a time once the window
+    // is free; made with the first of them.
+    std::unique_ptr<HandoverQueue> catalog_handovers_;
+    HandoverQueue& _catalog_handovers();
     // The application menu's last opening cue, kept so that it plays to its end.
     std::unique_ptr<MixSound> _menu_cue;
     std::map<CommandId, int> command_ids_;

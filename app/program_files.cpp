@@ -115,10 +115,7 @@ void MyFrame::_ask_save_question(const std::string& question, std::function<void
         services_->tts_queue().put(SpeechRequest::interrupt());
     } catch (...) {
     }
-    auto shown = std::make_shared<bool>(false);
-    auto show_box = [this, shown, question, answered] {
-        if (*shown) return;
-        *shown = true;
+    auto show_box = [this, question, answered = std::move(answered)] {
         SpeechFrontEnds* front_ends = services_->front_ends();
         // The question is heard to its end while the box is up.
         if (front_ends) front_ends->_tts_begin_critical();
@@ -141,12 +138,8 @@ void MyFrame::_ask_save_question(const std::string& question, std::function<void
         if (front_ends) front_ends->_tts_end_critical();
         answered(answer);
     };
-    _speak_nonblocking_with_done(question + " " + _("Press Enter for Yes, N for No, or Escape to Cancel."),
-                                 show_box);
-    std::weak_ptr<MyFrame*> token = alive_;
-    post_to_gui_later(kQuestionSpeechLimit, [token, show_box] {
-        if (token.lock()) show_box();
-    });
+    _speak_then(question + " " + _("Press Enter for Yes, N for No, or Escape to Cancel."),
+                kQuestionSpeechLimit, std::move(show_box));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,12 +188,17 @@ void MyFrame::_handle_load_command_on_main_thread(const std::string& filename) {
 void MyFrame::load_file() {
     if (_refuse_during_run(_("Cannot open a program while a program is running."))) return;
     const std::string title = _("List of saved programs");
+    // Set when a command was chosen in the chooser's own application menu; it runs once the
+    // chooser has gone.
+    auto command_chosen = std::make_shared<bool>(false);
     ProgramOpenDialog chooser(
         this, title, services_->programs_folder(), services_->tts_queue(),
-        services_->tts_interrupt_event(), services_->sound_queue(), services_.get(), [this] {
+        services_->tts_interrupt_event(), services_->sound_queue(), services_.get(),
+        [this, command_chosen] {
             ApplicationMenuDialog menu(this, services_->tts_queue(), services_->sound_queue(),
                                        _application_menu_tree(), [this] { return _play_menu_cue(); });
-            return menu.ShowModal() == wxID_OK;
+            *command_chosen = menu.ShowModal() == wxID_OK;
+            return *command_chosen;
         });
     // The first entry is selected, and so spoken, once the title has been heard.
     auto title_spoken = std::make_shared<Event>();
@@ -214,6 +212,11 @@ void MyFrame::load_file() {
     const int result = chooser.ShowModal();
     if (result == wxID_OK) {
         if (const auto& path = chooser.selected_path(); path && !path->empty()) open_program_file(*path);
+    } else if (*command_chosen) {
+        // The chosen command follows, posted by the menu: interactive mode is said now,
+        // before it, and its "Ready" is left to the end of that command, so that nothing of
+        // this chooser is heard over the next dialog.
+        _reset_to_conversational_mode(true, false);
     } else {
         post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
     }
@@ -233,7 +236,7 @@ void MyFrame::open_program_file(const std::string& path) {
     });
 }
 
-void MyFrame::_offer_save_before_replacing(std::function<void()> replace) {
+void MyFrame::_offer_save_before_replacing(std::function<void()> replace, std::function<void()> kept) {
     if (!_has_unsaved_program()) {
         replace();
         return;
@@ -244,24 +247,28 @@ void MyFrame::_offer_save_before_replacing(std::function<void()> replace) {
     _close_prompt_active = true;
     _ask_save_question(
         _("Program has been modified. Do you want to save it before opening another program?"),
-        [this, replace = std::move(replace)](int answer) {
+        [this, replace = std::move(replace), kept = std::move(kept)](int answer) {
             if (answer == wxID_YES) {
                 // Once the save has been confirmed; a program modified again meanwhile is
                 // asked about again. Nothing saved (a cancelled name, or a failure that was
                 // reported): nothing opens, and the prompt that LOAD "name" handed over
                 // comes back, as after Cancel.
-                const bool saved =
-                    on_save_program([this, replace] { _offer_save_before_replacing(replace); });
+                const bool saved = on_save_program(
+                    [this, replace, kept] { _offer_save_before_replacing(replace, kept); });
                 _close_prompt_active = false;
-                if (!saved && active_mode == ActiveMode::conversational)
-                    _prepare_gui_for_conversational_input();
+                if (!saved) {
+                    if (active_mode == ActiveMode::conversational) _prepare_gui_for_conversational_input();
+                    if (kept) kept();
+                }
                 return;
             }
             _close_prompt_active = false;
-            if (answer == wxID_NO)
+            if (answer == wxID_NO) {
                 replace();
-            else
-                _reset_to_conversational_mode();
+                return;
+            }
+            _reset_to_conversational_mode();
+            if (kept) kept();
         });
 }
 

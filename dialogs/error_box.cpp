@@ -132,6 +132,8 @@ void show_accessible_error(wxWindow* owner, const std::string& message,
                           std::move(on_closed));
 }
 
+bool accessible_box_pending() { return !pending_boxes().empty(); }
+
 void bring_to_front_safely(wxTopLevelWindow* frame) {
     if (!frame) return;
     if (frame->IsIconized()) frame->Iconize(false);

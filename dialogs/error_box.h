@@ -59,6 +59,9 @@ void show_accessible_error(wxWindow* owner, const std::string& message,
                            const std::optional<std::string>& title = std::nullopt,
                            ErrorBoxClosed on_closed = {});
 
+// Whether a box of the two above is being announced, is shown or waits for its turn.
+bool accessible_box_pending();
+
 // Brings a top-level window to the front and gives it the keyboard focus: restored when
 // minimised, raised, and marked for the user's attention when the window manager keeps it
 // behind another window.

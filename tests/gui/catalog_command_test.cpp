@@ -17,7 +17,9 @@
 #include "common/language.h"
 #include "dialogs/program_database_dialog.h"
 #include "dialogs/program_open_dialog.h"
+#include "dialogs/save_program_dialog.h"
 #include "dialogs/save_question_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
 #include "tests/support/https_test_server.h"
@@ -537,6 +539,206 @@ TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideThe
         EXPECT_EQ(read_file_text(programs / "inside.txt"), "10 PRINT 1\r\n");
         if (!c.made.empty()) std::filesystem::remove(c.made);
     }
+}
+
+// A record whose download the server holds until the test puts the file `release` into its
+// root; the server then answers "released". With `listing` the address ends in ".txt".
+nlohmann::json held_record(const testing::HttpsTestServer& server, const std::string& name,
+                           const std::string& release, bool listing) {
+    return {{"name", name}, {"url", server.url("/wait?for=" + release + (listing ? "&as=.txt" : ""))}};
+}
+
+// A download that finishes while another dialog is up is opened only once that dialog has
+// gone: what the dialog does with the editor's program (Save as writes it) is done to the
+// program the user saw, and the downloaded one follows.
+TEST_F(CatalogCommandTest, ADownloadFinishedUnderADialogIsOpenedOnceTheDialogHasGone) {
+    const std::string sentence = "Text program loaded from catalog into the editor.";
+    const auto copy = std::filesystem::path(sandbox_.programs_dir()) / "copy.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> open;          // posted: it runs modally
+        std::function<bool()> up;            // the dialog is open and has been heard
+        std::function<void()> close;
+        std::string heard_after_close;       // said once the dialog has gone, before the opening
+    };
+    const Case cases[] = {
+        {"Save as",
+         [this] { frame_->commands().run(CommandId::save_program_as); },
+         [this] {
+             return open_box<SaveProgramDialog>() &&
+                    sandbox_.find("Save program. Enter filename and press Enter.", mark_) >= 0;
+         },
+         [] {
+             auto* dialog = open_box<SaveProgramDialog>();
+             point_at(dialog->entry());
+             wxUIActionSimulator().Text("copy.txt");
+             pump_until([&] { return dialog->entry()->GetValue() == "copy.txt"; });
+             wxUIActionSimulator().Char(WXK_RETURN);
+         },
+         "Program saved to 'copy.txt'."},
+        {"the settings",
+         [this] { frame_->commands().run(CommandId::settings); },
+         [this] { return open_box<SettingsDialog>() && sandbox_.find("Settings", mark_) >= 0; },
+         [] {
+             point_at(open_box<SettingsDialog>());
+             wxUIActionSimulator().Char(WXK_ESCAPE);
+         },
+         "Cancelled"},
+        {"an error box",
+         [this] { frame_->show_error_dialog("Disk gone."); },
+         [] { return open_box<wxGenericMessageDialog>() != nullptr; },
+         [] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); },
+         ""},
+        {"the catalogue again",
+         [this] { frame_->commands().run(CommandId::program_catalog); },
+         [this] { return catalogue() && sandbox_.find("Held, , ", mark_) >= 0; },
+         [this] { press(WXK_ESCAPE)(); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(server_.root() / "go");
+        std::filesystem::remove(copy);
+        std::filesystem::remove(sandbox_.transcript_path());
+        server_.put_file(kCatalogPath, nlohmann::json::array({held_record(server_, "Held", "go", true)}).dump());
+        open();
+        int finished = 0;
+        frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+        // A program loaded as it was, not modified: nothing asks before it is replaced.
+        frame_->editor->ChangeValue("10 REM old");
+        open_catalogue();
+        std::chrono::steady_clock::time_point arrived;
+        std::string editor_under_dialog;
+        bool opened_under_dialog = true;
+        size_t closed_at = 0;
+        Script script({
+            {heard("Held, , "), press(WXK_RETURN)},
+            {[&] { return catalogue() == nullptr; },
+             [&] {
+                 mark_ = sandbox_.heard().size();
+                 post_to_gui(c.open);
+             }},
+            {c.up, [&] { server_.put_file("go", ""); }},
+            {[&] { return finished == 1; }, [&] { arrived = std::chrono::steady_clock::now(); }},
+            // The download has reached the window; a moment for what it would do at once.
+            {[&] { return std::chrono::steady_clock::now() - arrived > 500ms; },
+             [&] {
+                 editor_under_dialog = editor_text();
+                 opened_under_dialog = sandbox_.find(sentence) >= 0;
+                 closed_at = sandbox_.heard().size();
+                 c.close();
+             }},
+            {[&] { return sandbox_.find(sentence) >= 0; }, [] {}},
+        });
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        EXPECT_EQ(editor_under_dialog, "10 REM old");
+        EXPECT_FALSE(opened_under_dialog) << transcript();
+        EXPECT_TRUE(pump_until([&] { return editor_text() == "released"; })) << editor_text();
+        if (!c.heard_after_close.empty()) {
+            const int after_close = sandbox_.find(c.heard_after_close, closed_at);
+            EXPECT_GE(after_close, 0) << transcript();
+            EXPECT_LT(after_close, sandbox_.find(sentence)) << transcript();
+        }
+        if (std::string(c.what) == "Save as") {
+            // The copy holds the program the user saw when naming it.
+            EXPECT_EQ(read_file_text(copy), "10 REM old");
+        }
+        // Opened once, and asked nothing.
+        EXPECT_EQ(sandbox_.find(sentence, sandbox_.find(sentence) + 1), -1) << transcript();
+        EXPECT_EQ(sandbox_.find_start("Program has been modified."), -1) << transcript();
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+// Two downloads started one after the other: the second one to finish waits while the first
+// one's save question is open, and is opened after the first one without a second question
+// (the first one's program has replaced the modified one by then).
+TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
+    const std::string question =
+        "Program has been modified. Do you want to save it before opening another program? "
+        "Press Enter for Yes, N for No, or Escape to Cancel.";
+    const std::string first_sentence = "Text program loaded from catalog into the editor.";
+    const std::string second_sentence = "Program loaded as text.";
+    server_.put_file(kCatalogPath, nlohmann::json::array({held_record(server_, "First", "go1", true),
+                                                          held_record(server_, "Second", "go2", false)})
+                                       .dump());
+    open();
+    int finished = 0;
+    frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+    frame_->editor->SetValue("10 REM mine");
+    ASSERT_TRUE(frame_->_editor_dirty);
+    open_catalogue();
+    auto held_requests = [this] {
+        size_t n = 0;
+        for (const auto& request : server_.requests())
+            if (request.method == "GET" && request.path.rfind("/wait?", 0) == 0) ++n;
+        return n;
+    };
+    std::chrono::steady_clock::time_point both_arrived, answered;
+    // The innermost of the question boxes up: a modal loop is ended from the inside out.
+    auto newest_question = [] {
+        SaveQuestionDialog* newest = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<SaveQuestionDialog*>(window); box && box->IsModal()) newest = box;
+        return newest;
+    };
+    int questions_heard = -1;
+    int boxes_open = -1;
+    Script script({
+        {heard("First, , "), press(WXK_RETURN)},
+        // While the first one downloads, the catalogue again, and the second record.
+        {[&] { return catalogue() == nullptr; },
+         [&] { post_to_gui([this] { frame_->commands().run(CommandId::program_catalog); }); }},
+        {heard("First, , "), press(WXK_DOWN)},
+        {heard("Second, , "), press(WXK_RETURN)},
+        {[&] { return catalogue() == nullptr && held_requests() == 2; },
+         [&] { server_.put_file("go1", ""); }},
+        {[&] { return sandbox_.find(question) >= 0 && open_box<SaveQuestionDialog>(); },
+         [&] { server_.put_file("go2", ""); }},
+        {[&] { return finished == 2; }, [&] { both_arrived = std::chrono::steady_clock::now(); }},
+        // Long enough for a second question to have been asked and its box shown.
+        {[&] { return std::chrono::steady_clock::now() - both_arrived > 2500ms; },
+         [&] {
+             const auto all = sandbox_.heard();
+             questions_heard = static_cast<int>(
+                 std::count_if(all.begin(), all.end(), [&](const Heard& h) { return h.spoken == question; }));
+             boxes_open = 0;
+             for (wxWindow* window : wxTopLevelWindows)
+                 if (dynamic_cast<SaveQuestionDialog*>(window)) ++boxes_open;
+             // No to the innermost box (its keys are another test's).
+             newest_question()->EndModal(wxID_NO);
+             answered = std::chrono::steady_clock::now();
+         }},
+        {[&] { return sandbox_.find(second_sentence) >= 0; }, [] {}},
+    });
+    // A question asked after the first one has been answered, or stacked over it, would keep
+    // its loop, and the test, waiting: it is answered too, and counted.
+    int later_questions = 0;
+    const Script::Step later_question = {
+        [&] {
+            return questions_heard >= 0 && std::chrono::steady_clock::now() - answered > 1000ms &&
+                   newest_question();
+        },
+        [&] {
+            ++later_questions;
+            newest_question()->EndModal(wxID_NO);
+        }};
+    Script later({later_question, later_question});
+    ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+    EXPECT_EQ(later_questions, 0) << transcript();
+    EXPECT_EQ(questions_heard, 1) << transcript();
+    EXPECT_EQ(boxes_open, 1);
+    // In the order they finished, each after the one before has been opened and announced.
+    const int first = sandbox_.find(first_sentence);
+    ASSERT_GE(first, 0) << transcript();
+    EXPECT_LT(first, sandbox_.find(second_sentence)) << transcript();
+    EXPECT_EQ(sandbox_.find_start("Program has been modified.", sandbox_.find(question) + 1), -1)
+        << transcript();
+    EXPECT_TRUE(pump_until([&] { return editor_text() == "released"; })) << editor_text();
+    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
 }
 
 }  // namespace

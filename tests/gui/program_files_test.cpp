@@ -19,7 +19,9 @@
 #include "app/termination_watch.h"
 #include "basic/memory_map.h"
 #include "common/collation.h"
+#include "common/gui_post.h"
 #include "common/language.h"
+#include "dialogs/application_menu_dialog.h"
 #include "dialogs/program_open_dialog.h"
 #include "dialogs/save_program_dialog.h"
 #include "dialogs/save_question_dialog.h"
@@ -551,6 +553,80 @@ TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
     EXPECT_EQ(find_top_level<ProgramOpenDialog>(), nullptr);
     wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
+}
+
+// However the chooser was reached, leaving it says "Ready" once; a chooser opened from the
+// application menu of another chooser says nothing of interactive mode over the second one.
+TEST_F(ProgramFilesTest, CancellingTheChooserSaysReadyOnceHoweverItWasOpened) {
+    put("game.bas", "x");
+    constexpr char kTitle[] = "List of saved programs";
+    // Once the menu has been heard: its File menu, then its item Open program.
+    auto choose_open_in_menu = [this] {
+        const int menus = count("Main menu. File, Submenu");
+        const int items = count("Open program, Ctrl+O");
+        return std::vector<Script::Step>{
+            {[this, menus] {
+                 return open_box<ApplicationMenuDialog>() && count("Main menu. File, Submenu") > menus;
+             },
+             [this] {
+                 point_at(open_box<ApplicationMenuDialog>());
+                 wxUIActionSimulator().Char(WXK_RETURN);
+             }},
+            {[this, items] { return count("Open program, Ctrl+O") > items; },
+             [] { wxUIActionSimulator().Char(WXK_RETURN); }},
+        };
+    };
+    // Once the chooser has said its first file (the `n`th time it is heard).
+    auto in_chooser = [this](int n, int key, int modifiers = wxMOD_NONE) {
+        return Script::Step{[this, n] { return open_box<ProgramOpenDialog>() && count("game.bas") >= n; },
+                            [this, key, modifiers] {
+                                point_at(open_box<ProgramOpenDialog>());
+                                wxUIActionSimulator().Char(key, modifiers);
+                            }};
+    };
+    struct Case {
+        const char* what;
+        bool through_main_menu;     // Ctrl+M first, then Open program in the menu
+        bool through_chooser_menu;  // in the chooser, Ctrl+M and Open program again
+    };
+    const Case cases[] = {
+        {"the key", false, false},
+        {"the application menu", true, false},
+        {"the application menu of the chooser", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int ready = count("Ready");
+        const int names = count("game.bas");
+        const int titles = count(kTitle);
+        std::vector<Script::Step> steps;
+        if (c.through_main_menu) steps = choose_open_in_menu();
+        if (c.through_chooser_menu) {
+            steps.push_back(in_chooser(names + 1, 'M', wxMOD_CONTROL));
+            for (Script::Step& step : choose_open_in_menu()) steps.push_back(std::move(step));
+        }
+        steps.push_back(in_chooser(names + (c.through_chooser_menu ? 2 : 1), WXK_ESCAPE));
+        Script script(std::move(steps));
+        click_into_field();
+        wxUIActionSimulator().Char(c.through_main_menu ? 'M' : 'O', wxMOD_CONTROL);
+        ASSERT_TRUE(pump_until([&] { return script.done() && !open_box<ProgramOpenDialog>(); }))
+            << "step " << script.next() << transcript();
+        const auto all = sandbox_.heard();
+        const int last_title = [&] {
+            int at = -1;
+            for (int i = 0; i < static_cast<int>(all.size()); ++i)
+                if (all[i].spoken == kTitle) at = i;
+            return at;
+        }();
+        ASSERT_EQ(count(kTitle), titles + (c.through_chooser_menu ? 2 : 1)) << transcript();
+        ASSERT_TRUE(pump_until([&] { return sandbox_.find("Interactive mode", last_title) > 0; }))
+            << transcript();
+        // Heard once the last chooser has said its file and gone, not while it was up.
+        EXPECT_GT(sandbox_.find("Ready", last_title), sandbox_.find("game.bas", last_title))
+            << transcript();
+        pump_for(1000ms);
+        EXPECT_EQ(count("Ready"), ready + 1) << transcript();
+    }
 }
 
 }  // namespace
