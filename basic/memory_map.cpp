@@ -1,9 +1,11 @@
 #include "basic/memory_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -272,8 +274,26 @@ void MemoryMap::poke_bytes(int64_t address, std::span<const unsigned char> bytes
     check_address(address);
     check_address(address + static_cast<int64_t>(bytes.size()) - 1);
     std::lock_guard lock(mutex_);
-    auto cell = static_cast<size_t>(address);
-    for (unsigned char byte : bytes) store(cell++, byte);
+    auto first = static_cast<size_t>(address);
+    std::copy(bytes.begin(), bytes.end(), cells_.begin() + static_cast<std::ptrdiff_t>(first));
+    // The cells not written before join the written ones in address order, as storing them
+    // one by one would add them. A program loaded after a reset finds its whole range new.
+    auto marks = written_.begin() + static_cast<std::ptrdiff_t>(first);
+    auto marks_end = marks + static_cast<std::ptrdiff_t>(bytes.size());
+    if (std::find(marks, marks_end, true) == marks_end) {
+        std::fill(marks, marks_end, true);
+        size_t before = order_.size();
+        order_.resize(before + bytes.size());
+        std::iota(order_.begin() + static_cast<std::ptrdiff_t>(before), order_.end(),
+                  static_cast<uint16_t>(first));
+        return;
+    }
+    for (size_t cell = first; cell < first + bytes.size(); ++cell) {
+        if (!written_[cell]) {
+            written_[cell] = true;
+            order_.push_back(static_cast<uint16_t>(cell));
+        }
+    }
 }
 
 int64_t MemoryMap::peek(int64_t address) const {

@@ -545,6 +545,39 @@ TEST_F(MemoryMapFiles, PokeAndPeekRanges) {
     }
 }
 
+TEST_F(MemoryMapFiles, PokedBytesJoinTheWrittenCellsAsSinglePokesWould) {
+    // Bytes stored at once over cells partly written before: the contents and the order of
+    // first writes are those of the same bytes poked one by one, into an empty memory, over
+    // a written range, across its edges, and up to the last cell.
+    const struct {
+        std::vector<int64_t> earlier;  // cells poked (with 7) before the bytes
+        int64_t address;
+        size_t count;
+    } cases[] = {
+        {{}, 100, 5},
+        {{}, 65531, 5},
+        {{102}, 100, 5},
+        {{104, 100}, 100, 5},
+        {{99, 105}, 100, 5},
+        {{101, 102, 103}, 100, 3},
+        {{50}, 100, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes;
+        for (size_t i = 0; i < c.count; ++i) bytes.push_back(static_cast<unsigned char>(200 + i));
+        MemoryMap bulk(path_, recorder()), single(path_, recorder());
+        for (MemoryMap* memory : {&bulk, &single}) {
+            memory->clear();
+            for (int64_t address : c.earlier) memory->poke(address, 7);
+        }
+        bulk.poke_bytes(c.address, bytes);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            single.poke(c.address + static_cast<int64_t>(i), bytes[i]);
+        EXPECT_EQ(bulk.entries(), single.entries()) << "bytes at " << c.address;
+        EXPECT_EQ(bulk.cells(), single.cells()) << "bytes at " << c.address;
+    }
+}
+
 TEST_F(MemoryMapFiles, ConcurrentPeekPokeAndSave) {
     MemoryMap memory(path_, recorder());
     std::atomic<bool> bad{false};
