@@ -418,11 +418,16 @@ public:
     // data_values; neither empties the list nor moves data_pointer (the callers do both
     // first). A DATA after a ":" is not collected. Never fails.
     void _preprocess_data_statements();
-    // The constants of one DATA line, given the tokens after DATA. Items end at "," tokens
-    // (empty items are dropped); a ":" and what follows it belong to the last item. Each
-    // item's token texts are joined and stripped: a text in double quotes gives the text
-    // between them, a number gives a double, anything else the text itself.
-    std::vector<Value> _parse_data_constants(const TokenLine& tokens);
+    // Appends to `constants` those of one DATA line, given the tokens after DATA. Items end
+    // at "," tokens (empty items are dropped); a ":" and what follows it belong to the last
+    // item. Each item's token texts are joined and stripped: a text in double quotes gives
+    // the text between them, a number gives a double, anything else the text itself.
+    static void _parse_data_constants(std::span<const Token> tokens, std::vector<Value>& constants);
+    static std::vector<Value> _parse_data_constants(const TokenLine& tokens) {
+        std::vector<Value> constants;
+        _parse_data_constants(tokens, constants);
+        return constants;
+    }
 
     // Width of a print zone: a "," in PRINT pads to the next multiple of it.
     static constexpr int TAB_ZONE_WIDTH = 8;

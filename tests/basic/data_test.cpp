@@ -107,6 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
         ConstantsCase{"1 : REM hi there", {txt("1:REMhi there")}},
         ConstantsCase{"1,\"A:B\",2", {num(1), txt("A:B"), num(2)}}));
 
+// Items made of number tokens, which a decoded line or an edited token list can hold beside
+// the typed forms: each gives the constant its written text reads as.
+TEST(DataConstantsOfTokens, NumberTokensGiveTheValueOfTheirText) {
+    const double TWO_TO_53 = 9007199254740992.0;
+    const struct {
+        TokenLine items;
+        Value expected;
+    } cases[] = {
+        {{Token::real(0.1)}, num(0.1)},
+        {{Token::real(-2.5e-300)}, num(-2.5e-300)},
+        {{Token::real(-0.0)}, num(-0.0)},
+        {{Token::real(INF)}, num(INF)},
+        {{Token::real(-NAN_VALUE)}, num(NAN_VALUE)},
+        {{Token::integer(BigInt(-42))}, num(-42)},
+        {{Token::integer(BigInt(9007199254740993LL))}, num(TWO_TO_53)},
+        {{U"-", Token::integer(BigInt(0))}, num(-0.0)},
+        {{U"-", Token::real(1.25)}, num(-1.25)},
+        {{U"-", Token::real(-1.25)}, txt("--1.25")},
+        {{U"-", Token::real(-0.0)}, txt("--0.0")},
+        {{U"-", Token::real(INF)}, num(-INF)},
+        {{U" 5 "}, num(5)},
+        {{U" \"a\" "}, txt("a")},
+        {{U"PRINT"}, txt("PRINT")},
+    };
+    for (const auto& c : cases) {
+        std::vector<Value> got = VornixInterpreter::_parse_data_constants(c.items);
+        EXPECT_TRUE(same_values(got, {c.expected}))
+            << "got " << show_all(got) << " expected " << show(c.expected);
+    }
+}
+
 TEST(DataCollection, LinesInNumberOrderAndOnlyThoseThatBeginWithData) {
     VornixInterpreter interp;
     interp.load_program(lines_of("40 DATA 7\n"
