@@ -21,8 +21,6 @@ constexpr size_t PADDING_BLOCK = 128;
 // The header and the largest program part a 16-bit length can name.
 constexpr size_t LARGEST_FILE_READ = 3 + 0xFFFF;
 
-void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
 std::string hex_upper(unsigned value, int min_digits) {
     static const char* digits = "0123456789ABCDEF";
     std::string text;
@@ -131,7 +129,8 @@ void put_le16(unsigned char* at, int64_t n) {
 namespace {
 
 // The image of program_image_bytes appended to `out`.
-void append_program_image(Bytes& out, const TokenizedProgramLines& tokenized_lines) {
+template <class Records>
+void append_program_image(Bytes& out, const Records& tokenized_lines) {
     int64_t address = PROGRAM_RAM_BASE;
     for (const auto& [line_number, line_bytes] : tokenized_lines) {
         int64_t record_size = 2 + 2 + static_cast<int64_t>(line_bytes.size()) + 1;
@@ -139,14 +138,15 @@ void append_program_image(Bytes& out, const TokenizedProgramLines& tokenized_lin
         address += record_size;
         append_le16(out, address);
         append16(out, number);
-        append(out, line_bytes);
+        out.insert(out.end(), line_bytes.begin(), line_bytes.end());
         out.push_back(0x00);
     }
     out.push_back(0x00);
     out.push_back(0x00);
 }
 
-size_t program_image_size(const TokenizedProgramLines& tokenized_lines) {
+template <class Records>
+size_t program_image_size(const Records& tokenized_lines) {
     size_t size = 2;
     for (const auto& record : tokenized_lines) size += 5 + record.second.size();
     return size;
@@ -161,7 +161,10 @@ Bytes program_image_bytes(const TokenizedProgramLines& tokenized_lines) {
     return image;
 }
 
-Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_lines) {
+namespace {
+
+template <class Records>
+Bytes serialize_records(const Records& tokenized_lines) {
     const size_t part_size = program_image_size(tokenized_lines);
     Bytes file{HEADER_ID, 0x00, 0x00};
     file.reserve(3 + part_size + PADDING_BLOCK);
@@ -170,6 +173,16 @@ Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_
     if (file.size() % PADDING_BLOCK != 0)
         file.resize(file.size() + PADDING_BLOCK - file.size() % PADDING_BLOCK, PADDING);
     return file;
+}
+
+}  // namespace
+
+Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_lines) {
+    return serialize_records(tokenized_lines);
+}
+
+Bytes _serialize_tokenized_program_line_views(const TokenizedProgramLineViews& tokenized_lines) {
+    return serialize_records(tokenized_lines);
 }
 
 Bytes serialize_program_lines(const std::map<int64_t, VornixBasicLine>& program_lines) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ constexpr int64_t PROGRAM_RAM_BASE = 257;
 // The records of a program image in chain order: (line number, line bytes without the
 // terminator).
 using TokenizedProgramLines = std::vector<std::pair<int64_t, Bytes>>;
+// The same records as views of line bytes kept elsewhere.
+using TokenizedProgramLineViews = std::vector<std::pair<int64_t, std::span<const unsigned char>>>;
 
 // `n` as 2 bytes, little-endian, unsigned; OverflowError outside 0..65535.
 Bytes _le16(int64_t n);
@@ -39,6 +42,7 @@ Bytes program_image_bytes(const TokenizedProgramLines& tokenized_lines);
 
 // The whole file for the records of a program image, padded with 0x1A to a multiple of 128.
 Bytes _serialize_tokenized_program_lines(const TokenizedProgramLines& tokenized_lines);
+Bytes _serialize_tokenized_program_line_views(const TokenizedProgramLineViews& tokenized_lines);
 
 // The whole file written from program lines in ascending line-number order, each line's
 // bytes made by tokenize_line_tokens (raw_line is not used), ended by four zero bytes and

@@ -42,16 +42,14 @@ void print_line(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-// The program that a listing makes: its numbered lines by ascending number, a later line
-// replacing an earlier one with the same number. Unnumbered lines are direct commands and
-// are not part of a program.
-std::map<int64_t, vornix::VornixBasicLine> program_from_listing(std::u32string_view text) {
-    std::map<int64_t, vornix::VornixBasicLine> program;
-    for (auto& line : vornix::text_to_lines(text)) {
-        if (!line.line_number || *line.line_number < 0) continue;
-        program.insert_or_assign(*line.line_number, std::move(line));
-    }
-    return program;
+// The numbered lines of a listing in the listing's order. Unnumbered lines are direct
+// commands and are not part of a program.
+std::vector<vornix::VornixBasicLine> program_lines_of_listing(std::u32string_view text) {
+    std::vector<vornix::VornixBasicLine> lines = vornix::text_to_lines(text);
+    std::erase_if(lines, [](const vornix::VornixBasicLine& line) {
+        return !line.line_number || *line.line_number < 0;
+    });
+    return lines;
 }
 
 bool has_extension(const std::string& path, std::string_view extension) {
@@ -62,9 +60,9 @@ bool has_extension(const std::string& path, std::string_view extension) {
     return tail == extension;
 }
 
-// A tokenised program file as the application loads it: its messages go to standard error,
-// and a later line replaces an earlier one with the same number.
-bool read_tokenised_program(const std::string& path, std::map<int64_t, vornix::VornixBasicLine>& program) {
+// A tokenised program file as the application loads it, its lines in file order; its
+// messages go to standard error.
+bool read_tokenised_program(const std::string& path, std::vector<vornix::VornixBasicLine>& lines) {
     vornix::ParsedProgramFile parsed;
     try {
         parsed = vornix::parse_bas_file(path);
@@ -73,14 +71,15 @@ bool read_tokenised_program(const std::string& path, std::map<int64_t, vornix::V
         return false;
     }
     for (const auto& message : parsed.parsing_errors) print_error(message);
-    for (auto& line : parsed.lines_list) program.insert_or_assign(*line.line_number, std::move(line));
+    lines = std::move(parsed.lines_list);
     return true;
 }
 
-// The program of FILE: a tokenised file when its name ends in ".bas" (any letter case),
-// otherwise a UTF-8 listing.
-bool read_program(const std::string& path, std::map<int64_t, vornix::VornixBasicLine>& program) {
-    if (has_extension(path, ".bas")) return read_tokenised_program(path, program);
+// The numbered lines of FILE in the file's order: a tokenised file when its name ends in
+// ".bas" (any letter case), otherwise a UTF-8 listing. A later line with the number of an
+// earlier one replaces it when the lines make a program (load_program and read_program).
+bool read_program_lines(const std::string& path, std::vector<vornix::VornixBasicLine>& lines) {
+    if (has_extension(path, ".bas")) return read_tokenised_program(path, lines);
     std::string bytes;
     try {
         bytes = vornix::read_file(path);
@@ -88,7 +87,15 @@ bool read_program(const std::string& path, std::map<int64_t, vornix::VornixBasic
         print_error(vornix::format_message(_("Cannot read the file: %s"), {e.what()}));
         return false;
     }
-    program = program_from_listing(vornix::utf8_to_u32(bytes));
+    lines = program_lines_of_listing(vornix::utf8_to_u32(bytes));
+    return true;
+}
+
+// The program of FILE by ascending line number.
+bool read_program(const std::string& path, std::map<int64_t, vornix::VornixBasicLine>& program) {
+    std::vector<vornix::VornixBasicLine> lines;
+    if (!read_program_lines(path, lines)) return false;
+    for (auto& line : lines) program.insert_or_assign(*line.line_number, std::move(line));
     return true;
 }
 
@@ -101,13 +108,20 @@ int list_command(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The records the program image holds once the program is loaded: each line's own bytes
-// when it was read from a file, else the image encoder's bytes.
-vornix::TokenizedProgramLines image_records(const std::map<int64_t, vornix::VornixBasicLine>& program) {
-    vornix::TokenizedProgramLines records;
+// The file the application saves for the loaded program: the records its image holds,
+// each line's own bytes when it was read from a file, else the image encoder's bytes (kept
+// in `made`); the empty program has no image and is written from its lines.
+vornix::Bytes saved_program_file(const std::map<int64_t, vornix::VornixBasicLine>& program) {
+    if (program.empty()) return vornix::serialize_program_lines(program);
+    std::vector<vornix::Bytes> made;
     for (const auto& [number, line] : program)
-        records.emplace_back(number, line.raw_line ? *line.raw_line : vornix::_tokenize_line_tokens_to_bytes(line.tokens));
-    return records;
+        if (!line.raw_line) made.push_back(vornix::_tokenize_line_tokens_to_bytes(line.tokens));
+    vornix::TokenizedProgramLineViews records;
+    records.reserve(program.size());
+    auto next_made = made.begin();
+    for (const auto& [number, line] : program)
+        records.emplace_back(number, line.raw_line ? *line.raw_line : *next_made++);
+    return vornix::_serialize_tokenized_program_line_views(records);
 }
 
 // vbasic save IN OUT: IN (listing or tokenised file) written as OUT, a UTF-8 listing when
@@ -122,8 +136,7 @@ int save_command(const std::vector<std::string>& args) {
         if (has_extension(out_path, ".txt")) {
             for (const auto& [number, line] : program) contents += vornix::u32_to_utf8(line.to_text()) + "\n";
         } else {
-            auto records = image_records(program);
-            vornix::Bytes file = vornix::serialize_program(!records.empty(), [&] { return records; }, program);
+            vornix::Bytes file = saved_program_file(program);
             contents.assign(file.begin(), file.end());
         }
     } catch (const vornix::BasicError& e) {
@@ -372,10 +385,8 @@ public:
         for (const auto& candidate : candidates) {
             std::error_code ec;
             if (!fs::is_regular_file(candidate, ec)) continue;
-            std::map<int64_t, vornix::VornixBasicLine> program;
-            if (!read_program(candidate.string(), program)) return;
             std::vector<vornix::VornixBasicLine> lines;
-            for (auto& [number, line] : program) lines.push_back(std::move(line));
+            if (!read_program_lines(candidate.string(), lines)) return;
             try {
                 in_.reset();
                 in_.load_program(std::move(lines));
@@ -398,16 +409,14 @@ private:
 int run_program_command(const std::vector<std::string>& args) {
     auto options = parse_run_options(args);
     if (!options || options->files.size() != 1) return usage();
-    std::map<int64_t, vornix::VornixBasicLine> program;
-    if (!read_program(options->files[0], program)) return 1;
+    std::vector<vornix::VornixBasicLine> lines;
+    if (!read_program_lines(options->files[0], lines)) return 1;
 
     block_interrupts();
     ConsoleHost host(options->ram);
     vornix::VornixInterpreter& in = host.interpreter();
     ConsolePrograms programs(in, options->programs);
     in.pacing_enabled = !options->unpaced;
-    std::vector<vornix::VornixBasicLine> lines;
-    for (auto& [number, line] : program) lines.push_back(std::move(line));
     try {
         in.reset();
         in.load_program(std::move(lines));

@@ -80,6 +80,10 @@ TEST(ProgramFileWriters, LinkEveryRecordToTheNextInLineOrder) {
                             "00 00 00 00");
     Bytes image = _serialize_tokenized_program_lines({{10, hex("89 20 32 30")}, {20, hex("80")}});
     EXPECT_EQ(image, padded(hex("C2 11 00 0A 01 0A 00 89 20 32 30 00 10 01 14 00 80 00 00 00"), 128));
+    // The same records as views of bytes kept elsewhere give the same file.
+    const Bytes goto_20 = hex("89 20 32 30"), end = hex("80");
+    EXPECT_EQ(_serialize_tokenized_program_line_views({{10, goto_20}, {20, end}}), image);
+    EXPECT_THROW(_serialize_tokenized_program_line_views({{65536, end}}), OverflowError);
 }
 
 TEST(ProgramFileWriters, ChooseTheImageOnlyWhileItIsValidAndReadable) {
