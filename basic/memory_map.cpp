@@ -5,7 +5,6 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -280,12 +279,13 @@ void MemoryMap::poke_bytes(int64_t address, std::span<const unsigned char> bytes
     // one by one would add them. A program loaded after a reset finds its whole range new.
     auto marks = written_.begin() + static_cast<std::ptrdiff_t>(first);
     auto marks_end = marks + static_cast<std::ptrdiff_t>(bytes.size());
-    if (std::find(marks, marks_end, true) == marks_end) {
+    // A true mark is the byte 1: memchr looks for one many cells at a time.
+    if (std::memchr(&*marks, true, bytes.size()) == nullptr) {
         std::fill(marks, marks_end, true);
         size_t before = order_.size();
         order_.resize(before + bytes.size());
-        std::iota(order_.begin() + static_cast<std::ptrdiff_t>(before), order_.end(),
-                  static_cast<uint16_t>(first));
+        uint16_t* added = order_.data() + before;
+        for (size_t i = 0; i < bytes.size(); ++i) added[i] = static_cast<uint16_t>(first + i);
         return;
     }
     for (size_t cell = first; cell < first + bytes.size(); ++cell) {
