@@ -275,7 +275,7 @@ bool VornixInterpreter::_execute_next_general(const PreparedNext& next) {
             *variable = next_value;
         else
             slot.assign(scalar_vars, next_value);
-        const bool continues = (step >= 0 && next_value <= end) || (step < 0 && next_value >= end);
+        const bool continues = loop_goes_on(next_value, step, end);
         if (continues && loop.in_context) {
             if (!then_context) {
                 // The IF branch that holds this FOR has already ended: there is no

@@ -136,6 +136,11 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
         return nullptr;
     return innermost_loop_variable(in, next.names.front());
 }
+// Whether a loop whose variable has come to `value` goes on: not yet past its end, in the
+// direction of its step.
+[[gnu::always_inline]] inline bool loop_goes_on(double value, double step, double end) {
+    return (step >= 0 && value <= end) || (step < 0 && value >= end);
+}
 // The step of the innermost loop, whose variable's number quick_next_variable gave: jumps
 // back to the FOR, or ends the loop (its record popped).
 [[gnu::always_inline]] inline QuickNext step_innermost_loop(VornixInterpreter& in, double& variable) {
@@ -144,7 +149,7 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     const double end = loop.end_value;
     const double next_value = variable + step;
     variable = next_value;
-    if ((step >= 0 && next_value <= end) || (step < 0 && next_value >= end)) {
+    if (loop_goes_on(next_value, step, end)) {
         in._jump_to(loop.loop_start_line_idx);
         in.last_jump_from_next.store(true, std::memory_order_relaxed);
         if (in.then_context) [[unlikely]]

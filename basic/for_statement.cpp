@@ -74,7 +74,7 @@ void VornixInterpreter::_execute_for(const PreparedFor& parts, const VornixBasic
 
     parts.variable.assign(scalar_vars, start);
 
-    const bool runs = (step >= 0 && start <= end) || (step < 0 && start >= end);
+    const bool runs = loop_goes_on(start, step, end);
     _ensure_for_stack_room();
     for_loop_stack.push_back(ForRecord{parts.variable_name,
                                        current_line_idx.load(std::memory_order_relaxed),

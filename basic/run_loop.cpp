@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Chunks taken as one by an unpaced run without a pause event.
+constexpr int UNPACED_CHUNKS_AT_ONCE = 1024;
+
 void pace(Clock::time_point chunk_start) {
     using namespace std::chrono;
     const auto deadline = chunk_start + duration_cast<Clock::duration>(
@@ -260,16 +263,69 @@ inline void advance_line(VornixInterpreter& in) {
     in.current_line_idx.store(in.current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
+// The steps of a chunk in an empty loop: a line of one NEXT right after the line of its
+// FOR, with nothing after the FOR (the loop a program waits with, FOR K=1 TO N and NEXT K on
+// the next line), once the NEXT has jumped back. The steps alternate between the FOR line,
+// which only goes on to the NEXT line, and the NEXT; each is taken here with the tests and
+// effects the chunk's own step would have, in the same order, but without looking up again
+// what these two steps cannot change (the lines' commands, the loop's record, the place of
+// its variable). The steps taken, at most `steps_left`; the chunk takes any further step.
+[[gnu::noinline]] int empty_loop_turns(VornixInterpreter& in, const PreparedProgram& program,
+                                       const StepLine* step_lines, size_t next_position, double& variable,
+                                       int steps_left) {
+    const auto for_position = static_cast<int64_t>(next_position) - 1;
+    const StepLine& for_line = step_lines[for_position];
+    if (in.current_line_idx.load(std::memory_order_relaxed) != for_position || !for_line.first ||
+        in._step_start(*for_line.line, true, VornixInterpreter::NO_RESUME_INDEX) < for_line.count)
+        return 0;
+    const ForRecord& loop = in.for_loop_stack.back();
+    const double step = loop.step_value;
+    const double end = loop.end_value;
+    const uint64_t generation = program.generation;
+    // What the chunk tests before each step: the program unchanged, and the run still on.
+    const auto may_step = [&]() __attribute__((always_inline)) {
+        return in._program_generation.load(std::memory_order_relaxed) == generation &&
+               in._is_running.load(std::memory_order_relaxed);
+    };
+    int taken = 0;
+    for (;;) {
+        // The FOR line: the step after a NEXT that jumped back (a stop meanwhile takes that
+        // back, and the chunk's own step must then see the line anew).
+        if (taken == steps_left || !may_step() || !in.last_jump_from_next.load(std::memory_order_relaxed))
+            return taken;
+        in.last_jump_from_next.store(false, std::memory_order_relaxed);
+        ++taken;
+        if (!in._is_running.load(std::memory_order_relaxed)) return taken;
+        advance_line(in);
+        // The NEXT line.
+        if (taken == steps_left || !may_step()) return taken;
+        ++taken;
+        const double next_value = variable + step;
+        variable = next_value;
+        if (loop_goes_on(next_value, step, end)) {
+            in._jump_to(for_position);
+            in.last_jump_from_next.store(true, std::memory_order_relaxed);
+            continue;
+        }
+        in.for_loop_stack.pop_back();
+        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
+        return taken;
+    }
+}
+
 // The line step that a loop takes at almost every turn, outside IF branches: nothing left
 // to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
 // last command alone, when that is the usual NEXT, an IF of a plain condition that jumps to
 // a line number or does nothing, a GOSUB to a line number, a RETURN to a line or an
-// assignment of a number to a variable that holds one. False, with nothing done,
-// for any other step, which the general line step then takes. Nothing here can fail, and
-// everything it does is done in the general step's order, so the two steps cannot be told
-// apart.
-[[gnu::always_inline]] inline bool quick_step(VornixInterpreter& in, const StepLine& at,
-                                              const std::vector<int64_t>& sorted_line_numbers) {
+// assignment of a number to a variable that holds one. The number of steps taken: more
+// than one only in an empty loop (empty_loop_turns), at most `steps_left`; 0, with nothing
+// done, for any other step, which the general line step then takes. Nothing here can fail,
+// and everything it does is done in the general step's order, so the two steps cannot be
+// told apart.
+[[gnu::always_inline]] inline int quick_step(VornixInterpreter& in, const PreparedProgram& program,
+                                             const StepLine* step_lines, size_t position, int steps_left) {
+    const StepLine& at = step_lines[position];
+    const std::vector<int64_t>& sorted_line_numbers = program.sorted_line_numbers;
     const PreparedCommand* const first = at.first;
     const size_t count = at.count;
     const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
@@ -280,23 +336,30 @@ inline void advance_line(VornixInterpreter& in) {
     // As after a line that did not jump.
     const auto end_step = [&]() __attribute__((always_inline)) {
         if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
-        return true;
+        return 1;
     };
     if (start >= count) {
         take_flags();
         return end_step();
     }
     const auto next_step = [&](double* variable) __attribute__((always_inline)) {
-        if (!variable) return false;
+        if (!variable) return 0;
         take_flags();
-        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
+        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return 1;
         return end_step();
     };
     // A line of one NEXT (then start is 0): the NEXT without looking at the command again.
-    if (at.only_next) return next_step(innermost_loop_variable(in, *at.only_next));
-    if (start + 1 != count) return false;
+    if (at.only_next) {
+        double* variable = innermost_loop_variable(in, *at.only_next);
+        if (!variable) return 0;
+        take_flags();
+        if (step_innermost_loop(in, *variable) != QuickNext::Jumped) return end_step();
+        if (steps_left == 1 || position == 0) return 1;
+        return 1 + empty_loop_turns(in, program, step_lines, position, *variable, steps_left - 1);
+    }
+    if (start + 1 != count) return 0;
     const PreparedCommand& command = first[start];
-    if (command.tokens.empty()) return false;
+    if (command.tokens.empty()) return 0;
     switch (command.word) {
         case CommandWord::Next:
             return next_step(quick_next_variable(in, *command.next_parts));
@@ -305,54 +368,54 @@ inline void advance_line(VornixInterpreter& in) {
             // commands is opened by the general step.
             const PreparedIf& parts = *command.if_parts;
             double truth;
-            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return false;
+            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return 0;
             const PreparedBranch& branch = truth != 0.0 ? parts.when_true : parts.when_false;
-            if (branch.commands) return false;
+            if (branch.commands) return 0;
             if (!branch.jump_target) {
                 take_flags();
                 return end_step();
             }
-            if (!branch.jump_line_number) return false;
+            if (!branch.jump_line_number) return 0;
             const std::optional<int64_t> position =
                 line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
-            if (!position) return false;
+            if (!position) return 0;
             take_flags();
             in._jump_to(*position);
             in._drop_branch_contexts();
-            return true;
+            return 1;
         }
         case CommandWord::Gosub: {
             // Only while the return stack grows without allocating, which could fail.
             if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
                 in.return_stack.size() >= VornixInterpreter::MAX_RETURN_STACK)
-                return false;
+                return 0;
             const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
-            if (position < 0) return false;
+            if (position < 0) return 0;
             take_flags();
             call_line(in, position, static_cast<int64_t>(start));
-            return true;
+            return 1;
         }
         case CommandWord::Return: {
-            if (in.return_stack.empty()) return false;
+            if (in.return_stack.empty()) return 0;
             const auto* record = std::get_if<LineReturnRecord>(&in.return_stack.back());
-            if (!record) return false;
+            if (!record) return 0;
             take_flags();
             const LineReturnRecord taken = *record;
             in.return_stack.pop_back();
             return_to_line(in, taken);
-            return true;
+            return 1;
         }
         case CommandWord::Let:
         case CommandWord::Assignment: {
             double number;
             double* held = quick_assignment_target(in, *command.assignment, number);
-            if (!held) return false;
+            if (!held) return 0;
             take_flags();
             *held = number;
             return end_step();
         }
         default:
-            return false;
+            return 0;
     }
 }
 
@@ -403,14 +466,15 @@ struct RunProgram {
     }
 };
 
-// The line steps of one chunk, up to CHUNK_SIZE; fewer when the program ends, stops or
-// fails. True when the application is to close. A function of its own, so that the few
-// values a step needs stay in registers.
-[[gnu::noinline]] bool run_chunk(VornixInterpreter& in, RunProgram& run) {
+// The line steps of one chunk, up to `steps` (CHUNK_SIZE, or more where nothing happens
+// between chunks); fewer when the program ends, stops or fails. True when the application
+// is to close. A function of its own, so that the few values a step needs stay in
+// registers.
+[[gnu::noinline]] bool run_chunk(VornixInterpreter& in, RunProgram& run, int steps) {
     const PreparedProgram* current = run.program.get();
     StepLine* step_lines = run.step_lines.data();
     uint64_t line_count = current->sorted_line_numbers.size();
-    for (int step = 0; step < VornixInterpreter::CHUNK_SIZE; ++step) {
+    for (int step = 0; step < steps;) {
         if (in._program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]] {
             run.take(in._prepared_program(false));
             current = run.program.get();
@@ -422,9 +486,15 @@ struct RunProgram {
         if (static_cast<uint64_t>(index) >= line_count || !in._is_running.load(std::memory_order_relaxed)) break;
         const auto position = static_cast<size_t>(index);
         StepLine& at = step_lines[position];
-        if (!in.then_context.has_value() && at.first && quick_step(in, at, current->sorted_line_numbers)) [[likely]]
-            continue;
+        if (!in.then_context.has_value() && at.first) [[likely]] {
+            const int taken = quick_step(in, *current, step_lines, position, steps - step);
+            if (taken > 0) [[likely]] {
+                step += taken;
+                continue;
+            }
+        }
         const StepEnd end = general_step(in, *current, at, position);
+        ++step;
         if (end == StepEnd::Next) continue;
         return end == StepEnd::Shutdown;
     }
@@ -478,7 +548,10 @@ void VornixInterpreter::_run_execution_loop() {
         }
         const bool paced = pacing_enabled.load(std::memory_order_relaxed);
         const auto chunk_start = paced ? Clock::now() : Clock::time_point();
-        shutdown = run_chunk(*this, run);
+        // With no pause event to wait on and no pacing, nothing happens between two chunks
+        // (a stop is seen before every step all the same): many run as one.
+        const int steps = paced || pause_event ? CHUNK_SIZE : CHUNK_SIZE * UNPACED_CHUNKS_AT_ONCE;
+        shutdown = run_chunk(*this, run, steps);
         if (!shutdown && paced) pace(chunk_start);
     }
 

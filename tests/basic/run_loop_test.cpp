@@ -76,14 +76,27 @@ TEST_F(RunLoopTest, OnErrorGotoJumpsSilentlyOnlyToAnExistingLine) {
 }
 
 TEST_F(RunLoopTest, FortyThousandPacedStepsTakeAtLeastOneSecond) {
+    struct PacedCase {
+        const char* name;
+        const char* listing;
+        const char* output;
+    };
+    // 20000 passes of two lines each: 40000 line steps. An empty FOR loop's turn is two
+    // steps too (the FOR line and the NEXT), however it is taken.
+    const PacedCase cases[] = {
+        {"IF loop", "10 A=A+1\n20 IF A<20000 THEN 10\n30 PRINT A", " 20000\n"},
+        {"empty FOR loop", "10 FOR K=1 TO 20000\n20 NEXT K\n30 PRINT K", " 20001\n"},
+    };
     in.pacing_enabled = true;
-    auto start = std::chrono::steady_clock::now();
-    // 20000 passes of two lines: 40000 line steps.
-    EXPECT_EQ(run("10 A=A+1\n20 IF A<20000 THEN 10\n30 PRINT A"), " 20000\n");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Only the lower bound is the pacing's promise; how much longer a loaded machine takes
-    // is for the pacing benchmark to measure.
-    EXPECT_GE(seconds, 1.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(c.listing), c.output);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Only the lower bound is the pacing's promise; how much longer a loaded machine
+        // takes is for the pacing benchmark to measure.
+        EXPECT_GE(seconds, 1.0);
+    }
 }
 
 TEST_F(RunLoopTest, StopWhilePausedEndsTheRunAndContRepeatsTheInterruptedLine) {
