@@ -493,7 +493,7 @@ void MyFrame::_sync_program_from_editor() {
             text = *result;
         }
         std::vector<VornixBasicLine> kept;
-        for (auto& line : text_to_lines(utf8_to_u32(text)))
+        for (auto& line : utf8_text_to_lines(text))
             if (line.line_number && *line.line_number >= 0) kept.push_back(std::move(line));
         services_->interpreter().reset();
         if (kept.empty()) return;

@@ -466,7 +466,7 @@ bool MyFrame::_save_program_to_path(const std::string& path) {
             // The editor's numbered lines, encoded as the program image would hold them; the
             // interpreter is left alone, so that nothing is reset under a direct command.
             std::map<int64_t, VornixBasicLine> program;
-            for (auto& line : text_to_lines(utf8_to_u32(text)))
+            for (auto& line : utf8_text_to_lines(text))
                 if (line.line_number && *line.line_number >= 0)
                     program.insert_or_assign(*line.line_number, std::move(line));
             if (program.empty()) {

@@ -660,7 +660,7 @@ void RunController::load_and_start(const std::string& program_text,
         }
     }
     if (!reuse) {
-        for (auto& line : text_to_lines(utf8_to_u32(program_text)))
+        for (auto& line : utf8_text_to_lines(program_text))
             if (line.line_number && *line.line_number >= 0) lines.push_back(std::move(line));
         if (lines.empty()) {
             give_up(_("Nothing to run: No numbered lines found in the editor."));

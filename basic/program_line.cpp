@@ -502,16 +502,31 @@ std::u32string detokenize_line(const TokenLine& tokens) {
 
 std::u32string VornixBasicLine::to_text() const {
     std::u32string text;
+    write_text(text);
+    return text;
+}
+
+void VornixBasicLine::write_text(std::u32string& out) const {
+    out.clear();
     if (line_number) {
         char digits[24];
         char* end = std::to_chars(digits, digits + sizeof digits, *line_number).ptr;
-        text.reserve(static_cast<size_t>(end - digits) + 1 + listing_length_bound(tokens));
-        text.assign(digits, end);
-        text += U' ';
+        out.reserve(static_cast<size_t>(end - digits) + 1 + listing_length_bound(tokens));
+        out.assign(digits, end);
+        out += U' ';
     }
-    append_listing(text, tokens);
-    return text;
+    append_listing(out, tokens);
 }
+
+namespace {
+
+// The program line of one line of text (without its line break), when it is not blank.
+void add_line_of_text(std::vector<VornixBasicLine>& lines, std::u32string_view text) {
+    const std::u32string_view line = strip_view(text);
+    if (!line.empty()) lines.push_back(line_from_text(line));
+}
+
+}  // namespace
 
 std::vector<VornixBasicLine> text_to_lines(std::u32string_view text) {
     std::vector<VornixBasicLine> lines;
@@ -520,10 +535,46 @@ std::vector<VornixBasicLine> text_to_lines(std::u32string_view text) {
         bool at_end = i == text.size();
         // No line boundary lies between the blank and U+0084.
         if (!at_end && ((text[i] >= 0x20 && text[i] < 0x85) || !is_line_boundary(text[i]))) continue;
-        const std::u32string_view line = strip_view(text.substr(start, i - start));
-        if (!line.empty()) lines.push_back(line_from_text(line));
+        add_line_of_text(lines, text.substr(start, i - start));
         if (!at_end && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
+    }
+    return lines;
+}
+
+std::vector<VornixBasicLine> utf8_text_to_lines(std::string_view utf8) {
+    // The bytes are cut at the line boundaries and each line is decoded on its own into one
+    // buffer. That gives the code points of decoding the whole text: an ASCII byte and the
+    // first byte of U+0085 (C2 85), U+2028 and U+2029 (E2 80 A8, E2 80 A9) never continue a
+    // sequence, so no sequence reaches across a boundary, and a malformed byte becomes one
+    // U+FFFD wherever the text is cut.
+    std::vector<VornixBasicLine> lines;
+    std::u32string decoded;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    // The length of the line boundary at `i`, 0 when there is none.
+    auto boundary_length = [bytes, n](size_t i) -> size_t {
+        const unsigned char b = bytes[i];
+        if (b < 0x20) return is_line_boundary(b) ? 1 : 0;
+        if (b == 0xC2) return i + 1 < n && bytes[i + 1] == 0x85 ? 2 : 0;
+        return i + 2 < n && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9) ? 3 : 0;
+    };
+    size_t start = 0;
+    size_t i = 0;
+    while (true) {
+        size_t boundary = 0;
+        while (i < n) {
+            const unsigned char b = bytes[i];
+            if ((b < 0x20 || b == 0xC2 || b == 0xE2) && (boundary = boundary_length(i)) != 0) break;
+            ++i;
+        }
+        decoded.clear();
+        append_utf8_as_u32(decoded, utf8.substr(start, i - start));
+        add_line_of_text(lines, decoded);
+        if (i == n) break;
+        if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++boundary;
+        i += boundary;
+        start = i;
     }
     return lines;
 }

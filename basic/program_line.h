@@ -60,6 +60,8 @@ public:
     // The listing line: the number, one blank, and the listing of the tokens (only the
     // listing of the tokens for an unnumbered line).
     std::u32string to_text() const;
+    // The same text written over `out`, which keeps its storage.
+    void write_text(std::u32string& out) const;
 
     // None only for an unnumbered line, which only a typed direct command gives. Files and
     // the program image hold it as an unsigned 16-bit value; listing text is not range-checked
@@ -86,5 +88,8 @@ std::u32string detokenize_line(const TokenLine& tokens);
 // inside double quotes is data: a REM there does not end the line and the comparison
 // spellings there are not rewritten.
 std::vector<VornixBasicLine> text_to_lines(std::u32string_view text);
+// The same lines for UTF-8 text, as text_to_lines(utf8_to_u32(utf8)) gives them, without
+// the whole text's code points held at once.
+std::vector<VornixBasicLine> utf8_text_to_lines(std::string_view utf8);
 
 }  // namespace vornix

@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,13 +13,21 @@ namespace vornix {
 
 std::u32string utf8_to_u32(std::string_view s) {
     std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
+    append_utf8_as_u32(out, s);
+    return out;
+}
+
+void append_utf8_as_u32(std::u32string& out, std::string_view s) {
     const size_t n = s.size();
+    const size_t first = out.size();
+    // At most one code point per byte: written in place, the unused end cut off at the end.
+    out.resize(first + n);
+    char32_t* to = out.data() + first;
+    size_t i = 0;
     while (i < n) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out += static_cast<char32_t>(b);
+            *to++ = static_cast<char32_t>(b);
             ++i;
             continue;
         }
@@ -34,12 +43,12 @@ std::u32string utf8_to_u32(std::string_view s) {
             len = 4;
             cp = b & 0x07;
         } else {
-            out += U'\uFFFD';
+            *to++ = U'\uFFFD';
             ++i;
             continue;
         }
         if (i + len > n) {
-            out += U'\uFFFD';
+            *to++ = U'\uFFFD';
             ++i;
             continue;
         }
@@ -55,14 +64,14 @@ std::u32string utf8_to_u32(std::string_view s) {
         // Overlong forms, surrogates and values beyond U+10FFFF are malformed.
         static const char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
         if (!ok || cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += U'\uFFFD';
+            *to++ = U'\uFFFD';
             ++i;
             continue;
         }
-        out += cp;
+        *to++ = cp;
         i += len;
     }
-    return out;
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 static void append_utf8(std::string& out, char32_t c) {
@@ -86,12 +95,26 @@ static void append_utf8(std::string& out, char32_t c) {
 
 std::string u32_to_utf8(std::u32string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else append_utf8(out, c);
-    }
+    append_utf8(out, text);
     return out;
+}
+
+void append_utf8(std::string& out, std::u32string_view text) {
+    // Runs of ASCII, nearly all of a program's text, are written in place.
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        size_t run = i;
+        while (run < n && text[run] < 0x80) ++run;
+        if (run > i) {
+            const size_t at = out.size();
+            out.resize(at + (run - i));
+            char* to = out.data() + at;
+            for (size_t k = i; k < run; ++k) *to++ = static_cast<char>(text[k]);
+            i = run;
+        }
+        if (i < n) append_utf8(out, text[i++]);
+    }
 }
 
 std::string u32_to_utf8(char32_t c) {
@@ -218,7 +241,15 @@ static std::u32string icu_case(std::u32string_view text, bool upper) {
         }
     std::u32string out(text);
     if (!ascii && upper && simple_upper_case(text)) {
-        for (auto& c : out) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+        // ICU's simple mappings below U+0180, looked up once: the letters of Czech, Slovak
+        // and Spanish text cost a table read each.
+        static const auto* const below_0180 = [] {
+            auto* table = new std::array<char32_t, 0x180>;
+            for (char32_t c = 0; c < 0x180; ++c)
+                (*table)[c] = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+            return table;
+        }();
+        for (auto& c : out) c = (*below_0180)[c];
         return out;
     }
     if (ascii) {

@@ -14,6 +14,9 @@ namespace vornix {
 std::u32string utf8_to_u32(std::string_view utf8);
 std::string u32_to_utf8(std::u32string_view text);
 std::string u32_to_utf8(char32_t c);
+// The same conversions appended to `out`, which keeps its storage from call to call.
+void append_utf8_as_u32(std::u32string& out, std::string_view utf8);
+void append_utf8(std::string& out, std::u32string_view text);
 
 // ASCII-only literal to code points, for keyword constants.
 std::u32string ascii_u32(std::string_view ascii);

@@ -44,8 +44,8 @@ void print_line(const std::string& text) {
 
 // The numbered lines of a listing in the listing's order. Unnumbered lines are direct
 // commands and are not part of a program.
-std::vector<vornix::VornixBasicLine> program_lines_of_listing(std::u32string_view text) {
-    std::vector<vornix::VornixBasicLine> lines = vornix::text_to_lines(text);
+std::vector<vornix::VornixBasicLine> program_lines_of_listing(std::string_view utf8) {
+    std::vector<vornix::VornixBasicLine> lines = vornix::utf8_text_to_lines(utf8);
     std::erase_if(lines, [](const vornix::VornixBasicLine& line) {
         return !line.line_number || *line.line_number < 0;
     });
@@ -87,7 +87,7 @@ bool read_program_lines(const std::string& path, std::vector<vornix::VornixBasic
         print_error(vornix::format_message(_("Cannot read the file: %s"), {e.what()}));
         return false;
     }
-    lines = program_lines_of_listing(vornix::utf8_to_u32(bytes));
+    lines = program_lines_of_listing(bytes);
     return true;
 }
 
@@ -104,8 +104,27 @@ bool read_program(const std::string& path, std::map<int64_t, vornix::VornixBasic
 int list_command(const std::vector<std::string>& args) {
     std::map<int64_t, vornix::VornixBasicLine> program;
     if (!read_program(args[0], program)) return 1;
-    for (const auto& [number, line] : program) print_line(vornix::u32_to_utf8(line.to_text()));
+    std::u32string text;
+    std::string utf8;
+    for (const auto& [number, line] : program) {
+        line.write_text(text);
+        utf8.clear();
+        vornix::append_utf8(utf8, text);
+        print_line(utf8);
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The listing of the program, each line ended by "\n".
+std::string listing_of(const std::map<int64_t, vornix::VornixBasicLine>& program) {
+    std::string listing;
+    std::u32string text;
+    for (const auto& [number, line] : program) {
+        line.write_text(text);
+        vornix::append_utf8(listing, text);
+        listing += '\n';
+    }
+    return listing;
 }
 
 // The file the application saves for the loaded program: the records its image holds,
@@ -134,7 +153,7 @@ int save_command(const std::vector<std::string>& args) {
     std::string contents;
     try {
         if (has_extension(out_path, ".txt")) {
-            for (const auto& [number, line] : program) contents += vornix::u32_to_utf8(line.to_text()) + "\n";
+            contents = listing_of(program);
         } else {
             vornix::Bytes file = saved_program_file(program);
             contents.assign(file.begin(), file.end());

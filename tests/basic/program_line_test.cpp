@@ -30,8 +30,20 @@ std::vector<std::string> describe(const TokenLine& tokens) {
     return out;
 }
 
+// The lines and their listing, as the two readers of listing text give them.
+std::vector<std::string> listing_of(const std::vector<VornixBasicLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        out.push_back((line.line_number ? "" : "-") + u32_to_utf8(line.to_text()));
+    return out;
+}
+
+// Every case is read both from its code points and from its UTF-8 bytes line by line; the
+// two must agree.
 std::vector<VornixBasicLine> lines_of(const std::string& utf8) {
-    return text_to_lines(utf8_to_u32(utf8));
+    std::vector<VornixBasicLine> lines = text_to_lines(utf8_to_u32(utf8));
+    EXPECT_EQ(listing_of(utf8_text_to_lines(utf8)), listing_of(lines)) << utf8;
+    return lines;
 }
 
 VornixBasicLine only_line(const std::string& utf8) {
@@ -208,6 +220,16 @@ TEST(TextToLines, LineBoundariesAndBlankLines) {
     EXPECT_EQ(lines[3].line_number, 20);
     EXPECT_EQ(describe(lines[3].tokens), std::vector<std::string>{"t:C"});
 
+    // Malformed or cut-off sequences beside a boundary become U+FFFD each and never take
+    // the boundary with them; a boundary's own bytes cut short are no boundary.
+    const char* damaged[] = {"10 A\xE2\n20 B", "10 A\xE2\x80\n20 B", "10 A\xC2\r\n20 B", "10 \"\xF0\x9F\x98\r20 B",
+                             "10 A\xE2\xC2\x85" "20 B", "10 A\xE2\x80\xE2\x80\xA8" "20 B", "10 A\xC2\xC2\x85" "20 B",
+                             "10 A\xE2\x80", "10 A\xC2", "10 A\xE2\x80\xA7" "20 B", "10 A\xC2\x86" "20 B",
+                             "\xEF\xBB\xBF" "10 A\x85" "20 B\xFF\xFE", "10 A\xED\xA0\x80\x1c\xC0\xAF" "20 B"};
+    for (const char* text : damaged) lines_of(text);
+    EXPECT_EQ(listing_of(utf8_text_to_lines("10 PRINT \"A\xE2\x80\n20 B")),
+              (std::vector<std::string>{"10 PRINT \"A\uFFFD\uFFFD", "20 B"}));
+
     // A tab is white space at the ends of a line, but does not end a line number.
     auto tabbed = only_line("\t10 A\t");
     EXPECT_EQ(tabbed.line_number, 10);
@@ -264,6 +286,12 @@ TEST(Listing, TokenLinesFromOtherSources) {
     };
     for (const auto& c : cases) EXPECT_EQ(u32_to_utf8(detokenize_line(c.tokens)), c.listed);
     EXPECT_EQ(VornixBasicLine(65535, {U"END"}).to_text(), U"65535 END");
+    // Written over a buffer that held a longer line, nothing of that line is left.
+    std::u32string buffer = U"10 PRINT \"a much longer line than the next\"";
+    VornixBasicLine(20, {U"END"}).write_text(buffer);
+    EXPECT_EQ(buffer, U"20 END");
+    VornixBasicLine(std::nullopt, {U"CLS"}).write_text(buffer);
+    EXPECT_EQ(buffer, U"CLS");
 }
 
 TEST(GetTokenType, Categories) {

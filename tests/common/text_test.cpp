@@ -1,6 +1,8 @@
 #include "common/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cmath>
 #include <limits>
@@ -54,6 +56,24 @@ TEST(Utf8, RoundTripsAndReplacesMalformedBytes) {
     EXPECT_EQ(u32_to_utf8(U"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
+TEST(Utf8, AppendingKeepsWhatIsThereAndGivesTheWholeConversion) {
+    // Texts with ASCII runs of every length around other characters and malformed bytes.
+    const std::string texts[] = {"", "a", "abc", "\xC5\x99", "x\xC5\x99yz\xF0\x9F\x98\x80", "\xE2\x80", "ab\xFF\xC0\xAF" "cd",
+                                 "P\xC5\x99\xC3\xAD\x6C\x69\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88"};
+    for (const std::string& text : texts) {
+        std::u32string decoded = U"old";
+        append_utf8_as_u32(decoded, text);
+        EXPECT_EQ(decoded, U"old" + utf8_to_u32(text)) << text;
+        std::string encoded = "old";
+        append_utf8(encoded, utf8_to_u32(text));
+        EXPECT_EQ(encoded, "old" + u32_to_utf8(utf8_to_u32(text))) << text;
+    }
+    // Code points that UTF-8 cannot carry are written as U+FFFD between ASCII runs.
+    std::string encoded;
+    append_utf8(encoded, std::u32string{U'a', static_cast<char32_t>(0xD800), U'b', static_cast<char32_t>(0x110000)});
+    EXPECT_EQ(encoded, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
 TEST(CharacterClasses, FollowUnicode) {
     EXPECT_TRUE(is_space(U'\u00A0'));
     EXPECT_TRUE(is_space(U'\u001C'));
@@ -79,6 +99,25 @@ TEST(CharacterClasses, FollowUnicode) {
         {U"\u00E9\u1E9E\u01F0", U"\u00C9\u1E9EJ\u030C"},
     };
     for (const auto& [text, upper] : upper_cases) EXPECT_EQ(to_upper(text), upper) << u32_to_utf8(text);
+    // Every character below U+0180 (all the letters of Czech, Slovak and Spanish, upper and
+    // lower case), alone and beside a letter of another script, upper-cases as ICU's full
+    // mapping does.
+    auto icu_upper = [](const std::u32string& text) {
+        icu::UnicodeString u = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()),
+                                                             static_cast<int32_t>(text.size()));
+        u.toUpper(icu::Locale::getRoot());
+        std::u32string out(static_cast<size_t>(u.countChar32()), U'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        out.resize(static_cast<size_t>(u.toUTF32(reinterpret_cast<UChar32*>(out.data()),
+                                                 static_cast<int32_t>(out.size()), status)));
+        return out;
+    };
+    for (char32_t c = 1; c < 0x180; ++c) {
+        for (const std::u32string& text : {std::u32string(1, c), U"x" + std::u32string(1, c) + U"\u00E9",
+                                           std::u32string(1, c) + U"\u03C2\u0434"}) {
+            EXPECT_EQ(to_upper(text), icu_upper(text)) << static_cast<unsigned>(c);
+        }
+    }
     EXPECT_EQ(strip(U"\u00A0 x y\t\n"), U"x y");
 }
 
