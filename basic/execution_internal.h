@@ -179,6 +179,33 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     Value* place = assignment.scalar.find(in.scalar_vars);
     return place ? std::get_if<double>(place) : nullptr;
 }
+// The same for an element of a numeric array that exists, of up to three indices: the
+// array and the element's position, when the prepared value and indices answer and every
+// index lies within its bound; false (nothing done) when the general way must decide, which
+// also reports what is wrong. What the prepared expressions compute has no effects, so
+// computing them here first changes nothing the general way then does.
+[[gnu::always_inline]] inline bool quick_element_target(VornixInterpreter& in, const PreparedAssignment& assignment,
+                                                        double& number, BasicArray*& array, size_t& offset) {
+    const size_t count = assignment.index_pieces.size();
+    if (!assignment.has_equals || assignment.is_scalar || count == 0 || count > 3 || assignment.target.empty() ||
+        !assignment.fast_expression || assignment.fast_expression->has_texts() ||
+        !assignment.fast_expression->compute(in, number))
+        return false;
+    array = assignment.array.find(in.array_vars);
+    if (!array || array->is_string || array->dims.size() != count) return false;
+    offset = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<PreparedExpression>& fast_index = assignment.fast_indices[i];
+        double index;
+        if (!fast_index || fast_index->has_texts() || !fast_index->compute(in, index) || !(std::fabs(index) < 9.2e18))
+            return false;
+        // Within 64 bits the conversion cuts toward zero, as integer_index does.
+        const auto whole = static_cast<int64_t>(index);
+        if (whole < 0 || whole >= array->dims[i]) return false;
+        offset = offset * static_cast<size_t>(array->dims[i]) + static_cast<size_t>(whole);
+    }
+    return true;
+}
 // The assignment of a number to a plain variable, carried out when its prepared expression
 // answers; false (nothing done) when the general way must do it.
 [[gnu::always_inline]] inline bool quick_assign(VornixInterpreter& in, const PreparedAssignment& assignment) {

@@ -493,7 +493,8 @@ bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step
         const double index = indices[i];
         // Beyond 64 bits, or not a number at all: the general evaluator reports it.
         if (!(std::fabs(index) < 9.2e18)) return false;
-        const int64_t whole = integer_index(index);
+        // Within 64 bits the conversion cuts toward zero, as integer_index does.
+        const auto whole = static_cast<int64_t>(index);
         if (whole < 0 || whole >= held->dims[i]) return false;
         offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
     }

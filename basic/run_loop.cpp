@@ -270,6 +270,43 @@ inline void advance_line(VornixInterpreter& in) {
 // effects the chunk's own step would have, in the same order, but without looking up again
 // what these two steps cannot change (the lines' commands, the loop's record, the place of
 // its variable). The steps taken, at most `steps_left`; the chunk takes any further step.
+template <bool Upward>
+[[gnu::always_inline]] inline int empty_loop_turns_toward(VornixInterpreter& in, uint64_t generation,
+                                                         int64_t for_position, double& variable, double step,
+                                                         double end, int steps_left) {
+    const int64_t next_position = for_position + 1;
+    // What the chunk tests before each step: the program unchanged, and the run still on.
+    const auto may_step = [&]() __attribute__((always_inline)) {
+        return in._program_generation.load(std::memory_order_relaxed) == generation &&
+               in._is_running.load(std::memory_order_relaxed);
+    };
+    int left = steps_left;
+    for (;;) {
+        // The FOR line: the step after a NEXT that jumped back (a stop meanwhile takes that
+        // back, and the chunk's own step must then see the line anew).
+        if (left == 0 || !may_step() || !in.last_jump_from_next.load(std::memory_order_relaxed)) break;
+        in.last_jump_from_next.store(false, std::memory_order_relaxed);
+        --left;
+        if (!in._is_running.load(std::memory_order_relaxed)) break;
+        in._jump_to(next_position);
+        // The NEXT line.
+        if (left == 0 || !may_step()) break;
+        --left;
+        const double next_value = variable + step;
+        variable = next_value;
+        // loop_goes_on, the direction known.
+        if (Upward ? next_value <= end : next_value >= end) {
+            in._jump_to(for_position);
+            in.last_jump_from_next.store(true, std::memory_order_relaxed);
+            continue;
+        }
+        in.for_loop_stack.pop_back();
+        if (in._is_running.load(std::memory_order_relaxed)) in._jump_to(next_position + 1);
+        break;
+    }
+    return steps_left - left;
+}
+
 [[gnu::noinline]] int empty_loop_turns(VornixInterpreter& in, const PreparedProgram& program,
                                        const StepLine* step_lines, size_t next_position, double& variable,
                                        int steps_left) {
@@ -279,49 +316,22 @@ inline void advance_line(VornixInterpreter& in) {
         in._step_start(*for_line.line, true, VornixInterpreter::NO_RESUME_INDEX) < for_line.count)
         return 0;
     const ForRecord& loop = in.for_loop_stack.back();
-    const double step = loop.step_value;
-    const double end = loop.end_value;
-    const uint64_t generation = program.generation;
-    // What the chunk tests before each step: the program unchanged, and the run still on.
-    const auto may_step = [&]() __attribute__((always_inline)) {
-        return in._program_generation.load(std::memory_order_relaxed) == generation &&
-               in._is_running.load(std::memory_order_relaxed);
-    };
-    int taken = 0;
-    for (;;) {
-        // The FOR line: the step after a NEXT that jumped back (a stop meanwhile takes that
-        // back, and the chunk's own step must then see the line anew).
-        if (taken == steps_left || !may_step() || !in.last_jump_from_next.load(std::memory_order_relaxed))
-            return taken;
-        in.last_jump_from_next.store(false, std::memory_order_relaxed);
-        ++taken;
-        if (!in._is_running.load(std::memory_order_relaxed)) return taken;
-        advance_line(in);
-        // The NEXT line.
-        if (taken == steps_left || !may_step()) return taken;
-        ++taken;
-        const double next_value = variable + step;
-        variable = next_value;
-        if (loop_goes_on(next_value, step, end)) {
-            in._jump_to(for_position);
-            in.last_jump_from_next.store(true, std::memory_order_relaxed);
-            continue;
-        }
-        in.for_loop_stack.pop_back();
-        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
-        return taken;
-    }
+    if (loop.step_value >= 0)
+        return empty_loop_turns_toward<true>(in, program.generation, for_position, variable, loop.step_value,
+                                             loop.end_value, steps_left);
+    return empty_loop_turns_toward<false>(in, program.generation, for_position, variable, loop.step_value,
+                                          loop.end_value, steps_left);
 }
 
 // The line step that a loop takes at almost every turn, outside IF branches: nothing left
 // to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
 // last command alone, when that is the usual NEXT, an IF of a plain condition that jumps to
 // a line number or does nothing, a GOSUB to a line number, a RETURN to a line or an
-// assignment of a number to a variable that holds one. The number of steps taken: more
-// than one only in an empty loop (empty_loop_turns), at most `steps_left`; 0, with nothing
-// done, for any other step, which the general line step then takes. Nothing here can fail,
-// and everything it does is done in the general step's order, so the two steps cannot be
-// told apart.
+// assignment of a number to a variable that holds one or to an element of a numeric array.
+// The number of steps taken: more than one only in an empty loop (empty_loop_turns), at
+// most `steps_left`; 0, with nothing done, for any other step, which the general line step
+// then takes. Nothing here can fail, and everything it does is done in the general step's
+// order, so the two steps cannot be told apart.
 [[gnu::always_inline]] inline int quick_step(VornixInterpreter& in, const PreparedProgram& program,
                                              const StepLine* step_lines, size_t position, int steps_left) {
     const StepLine& at = step_lines[position];
@@ -407,11 +417,20 @@ inline void advance_line(VornixInterpreter& in) {
         }
         case CommandWord::Let:
         case CommandWord::Assignment: {
+            const PreparedAssignment& assignment = *command.assignment;
             double number;
-            double* held = quick_assignment_target(in, *command.assignment, number);
-            if (!held) return 0;
+            if (assignment.is_scalar) {
+                double* held = quick_assignment_target(in, assignment, number);
+                if (!held) return 0;
+                take_flags();
+                *held = number;
+                return end_step();
+            }
+            BasicArray* array;
+            size_t offset;
+            if (!quick_element_target(in, assignment, number, array, offset)) return 0;
             take_flags();
-            *held = number;
+            array->data.set_number(offset, number);
             return end_step();
         }
         default:

@@ -81,6 +81,7 @@ public:
     bool empty() const { return size() == 0; }
     // The element of a numeric array.
     double number(size_t index) const { return numbers_[index]; }
+    void set_number(size_t index, double value) { numbers_[index] = value; }
     Value operator[](size_t index) const {
         if (texts_) return strings_[index];
         return numbers_[index];

@@ -48,10 +48,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # --- The programs ---
-# iterations BENCH: the loop count at SCALE 1 (about half a second of vbasic each).
+# iterations BENCH: the loop count at SCALE 1 (a tenth to half a second of vbasic each, so
+# that the process start of about 5 ms is a small part of it).
 iterations() {
     case "$1" in
-        bm1) echo 3000000 ;; bm2 | bm3 | bm4) echo 1000000 ;; bm5) echo 800000 ;;
+        bm1) echo 20000000 ;; bm2 | bm3 | bm4) echo 1000000 ;; bm5) echo 800000 ;;
         bm6 | bm7) echo 300000 ;; bm8) echo 400000 ;; strings) echo 200000 ;;
         arrays) echo 300 ;; gosub) echo 300000 ;; deffn) echo 300000 ;; kloop) echo 2000000 ;;
     esac
