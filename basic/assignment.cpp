@@ -95,6 +95,15 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
     // The value is computed first, so an empty target fails only after the evaluation.
     if (assignment.target.empty()) throw IndexError("list index out of range");
     if (assignment.is_scalar) {
+        // A text given to a variable holding one takes the place of the old text, whose
+        // storage the next text built reuses.
+        if (auto* text = std::get_if<std::u32string>(&value))
+            if (Value* place = assignment.scalar.find(scalar_vars))
+                if (auto* held = std::get_if<std::u32string>(place)) {
+                    held->swap(*text);
+                    text_buffers.give(std::move(*text));
+                    return;
+                }
         assignment.scalar.assign(scalar_vars, std::move(value));
         return;
     }

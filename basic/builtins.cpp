@@ -37,20 +37,21 @@ BigInt whole_arg(const BuiltinArguments& args, size_t index) { return read_integ
 // size skips the big integer.
 int64_t slice_arg(const BuiltinArguments& args, size_t index) {
     const Value& value = args.at(index);
-    if (const double* number = std::get_if<double>(&value)) {
-        const double whole = std::trunc(*number);
-        if (std::fabs(whole) < 4.6e18) return static_cast<int64_t>(whole);  // inside the clamp
-    }
+    if (const double* number = std::get_if<double>(&value))
+        if (const std::optional<int64_t> whole = moderate_slice_number(*number)) return *whole;
     return clamp_for_slices(read_integer(value));
 }
 
-// The piece from a to b of text argument 0 (slice_text's rule): cut out of the argument
-// itself when it is owned here, else copied out of the caller's text.
-Value text_piece(BuiltinArguments& args, std::optional<int64_t> a, std::optional<int64_t> b) {
-    if (!args.owns(0)) return slice_text(args.text(0), a, b);
-    std::u32string text = args.take_text(0);
-    slice_text_in_place(text, a, b);
-    return text;
+// The piece of text argument 0 that the function takes with the numbers `first` and
+// `second`: cut out of the argument itself when it is owned here, else copied out of the
+// caller's text.
+Value text_piece(BuiltinArguments& args, Word function, int64_t first, int64_t second = 0) {
+    const std::u32string& text = args.text(0);
+    const TextPiece piece = *text_function_piece(function, text.size(), first, second);
+    if (!args.owns(0)) return std::u32string(piece.of(text));
+    std::u32string owned = args.take_text(0);
+    cut_to_piece(owned, piece);
+    return owned;
 }
 
 std::u32string two_digits(int v) {
@@ -128,22 +129,17 @@ const Entry ENTRIES[] = {
              return padded_hex(inp_value(in, a));
          }},
         {Word::LeftS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
-             return text_piece(a, 0, slice_arg(a, 1));
+             return text_piece(a, Word::LeftS, slice_arg(a, 1));
          }},
         {Word::RightS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              text_arg(a, 0);  // a missing text is reported before a missing count
-             int64_t count = slice_arg(a, 1);
-             // No characters from the right are none at all (a slice from -0 would be the
-             // whole text); a negative count keeps the slice's own result.
-             if (count == 0) return std::u32string();
-             return text_piece(a, -count, std::nullopt);
+             return text_piece(a, Word::RightS, slice_arg(a, 1));
          }},
         {Word::MidS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              int64_t start = slice_arg(a, 1);
              if (start < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
              text_arg(a, 0);
-             int64_t length = slice_arg(a, 2);
-             return text_piece(a, start - 1, start - 1 + length);
+             return text_piece(a, Word::MidS, start, slice_arg(a, 2));
          }},
         {Word::Asc, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
              const std::u32string& s = text_arg(a, 0);

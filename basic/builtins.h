@@ -2,11 +2,14 @@
 // argument list, and the functions without one.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "basic/token.h"
+#include "basic/value_conversions.h"
 #include "basic/variables.h"
 #include "basic/vornix_interpreter.h"
 
@@ -69,6 +72,33 @@ BuiltinFunction builtin_function(Word word);
 // then reports) and for any other word.
 bool is_plain_numeric_function(Word word);
 std::optional<double> plain_numeric_function(Word word, double x);
+
+// The piece of a text of `length` characters that LEFT$ (`first` characters), RIGHT$
+// (`first` characters) or MID$ (`second` characters from position `first`) takes, its
+// numbers as whole numbers clamped for slices; nothing where MID$ refuses its start, and
+// for any other word.
+inline std::optional<TextPiece> text_function_piece(Word function, size_t length, int64_t first, int64_t second = 0) {
+    switch (function) {
+        case Word::LeftS:
+            return slice_piece(length, 0, first);
+        case Word::RightS:
+            // No characters from the right are none at all (a slice from -0 would be the
+            // whole text); a negative count keeps the slice's own result.
+            if (first == 0) return TextPiece{};
+            return slice_piece(length, -first, std::nullopt);
+        case Word::MidS:
+            if (first < 1) return std::nullopt;
+            return slice_piece(length, first - 1, first - 1 + second);
+        default:
+            return std::nullopt;
+    }
+}
+// A number of moderate size as those functions take it (truncated toward zero); nothing
+// beyond about 2^62, and for infinity and not-a-number.
+inline std::optional<int64_t> moderate_slice_number(double number) {
+    if (std::fabs(number) < 4.6e18) return static_cast<int64_t>(number);  // inside the clamp
+    return std::nullopt;
+}
 
 // The value of a function without an argument list (is_argumentless_function).
 Value argumentless_function(Word word, VornixInterpreter& interpreter);

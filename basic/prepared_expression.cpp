@@ -563,17 +563,14 @@ bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& v
     return true;
 }
 
-// The values of an expression with texts: each held where it is kept (a variable, a literal
-// of the steps) or owned here. Nothing the expression reads changes while it is computed.
+// The values of an expression with texts. A number is kept in its item. A text is either
+// viewed where it is held (a variable, a literal of the steps, or a piece of one of them) or
+// owned by its item, in storage taken from the interpreter's text buffers and given back
+// when the item goes. Nothing the expression reads changes while it is computed, so the
+// views stay valid; no view points into storage an item owns.
 class PreparedExpression::ValueStack {
 public:
-    struct Item {
-        const Value* held;
-        Value owned;
-        const Value& get() const { return held ? *held : owned; }
-    };
-
-    ValueStack() = default;
+    explicit ValueStack(TextBuffers& buffers) : buffers_(buffers) {}
     ValueStack(const ValueStack&) = delete;
     ValueStack& operator=(const ValueStack&) = delete;
     ~ValueStack() {
@@ -581,40 +578,191 @@ public:
     }
 
     size_t size() const { return top_; }
-    Item& at(size_t index) { return items()[index]; }
-    Item& top() { return items()[top_ - 1]; }
-    void push_held(const Value& value) { new (&items()[top_++]) Item{&value, Value()}; }
-    void push(Value value) { new (&items()[top_++]) Item{nullptr, std::move(value)}; }
-    void pop() { items()[--top_].~Item(); }
-    // The item's value made its own, so it can be changed.
-    Value& own(Item& item) {
-        if (item.held) {
-            item.owned = *item.held;
-            item.held = nullptr;
-        }
-        return item.owned;
+    bool is_number(size_t index) const { return item(index).kind == Kind::Number; }
+    double number(size_t index) const { return item(index).number; }
+    // The text of an item that holds one.
+    std::u32string_view text(size_t index) const {
+        const Item& it = item(index);
+        return it.kind == Kind::Owned ? std::u32string_view(owned(index)) : it.view;
     }
+    // The item's value as a value of its own.
+    Value value(size_t index) const {
+        if (is_number(index)) return number(index);
+        return std::u32string(text(index));
+    }
+
+    void push_number(double number) {
+        Item& it = item(top_++);
+        it.kind = Kind::Number;
+        it.number = number;
+    }
+    // `text` must stay unchanged while the item is on the stack.
+    void push_view(std::u32string_view text) {
+        Item& it = item(top_++);
+        it.kind = Kind::Viewed;
+        it.view = text;
+    }
+    // A value where it is held, read there.
+    void push_held(const Value& held) {
+        if (const auto* text = std::get_if<std::u32string>(&held)) push_view(*text);
+        else push_number(std::get<double>(held));
+    }
+    void push_owned(std::u32string&& text) {
+        item(top_).kind = Kind::Owned;
+        new (owned_place(top_)) std::u32string(std::move(text));
+        ++top_;
+    }
+    void pop() {
+        --top_;
+        if (item(top_).kind == Kind::Owned) release(top_);
+    }
+    void pop(size_t count) {
+        for (size_t i = 0; i < count; ++i) pop();
+    }
+
+    void set_number(size_t index, double number) {
+        if (item(index).kind == Kind::Owned) release(index);
+        item(index).kind = Kind::Number;
+        item(index).number = number;
+    }
+    // The item's own text, empty, to be written.
+    std::u32string& blank_text(size_t index) {
+        if (item(index).kind == Kind::Owned) {
+            owned(index).clear();
+            return owned(index);
+        }
+        item(index).kind = Kind::Owned;
+        return *new (owned_place(index)) std::u32string(buffers_.take());
+    }
+    // The text of an item that holds one, made its own so that it can be changed.
+    std::u32string& own_text(size_t index) {
+        if (item(index).kind == Kind::Owned) return owned(index);
+        const std::u32string_view viewed = item(index).view;
+        std::u32string& text = blank_text(index);
+        text.assign(viewed);
+        return text;
+    }
+    // The text of an item that holds one, cut to a piece of itself.
+    void cut(size_t index, TextPiece piece) {
+        if (item(index).kind == Kind::Owned) cut_to_piece(owned(index), piece);
+        else item(index).view = piece.of(item(index).view);
+    }
+
     // The value of the single item left, taken out.
-    Value take_result() {
-        Item& item = top();
-        return item.held ? *item.held : std::move(item.owned);
+    void take_result(Value& value) {
+        if (is_number(0)) {
+            value = number(0);
+            return;
+        }
+        std::u32string& text = own_text(0);
+        if (auto* held = std::get_if<std::u32string>(&value)) {
+            held->swap(text);
+            return;  // the value's former storage goes back with the item
+        }
+        value = std::move(text);
     }
 
 private:
-    Item* items() { return std::launder(reinterpret_cast<Item*>(storage_)); }
+    enum class Kind : unsigned char { Number, Viewed, Owned };
+    struct Item {
+        Kind kind;
+        double number;
+        std::u32string_view view;
+    };
 
-    alignas(Item) unsigned char storage_[MAX_STACK * sizeof(Item)];
+    Item& item(size_t index) { return std::launder(reinterpret_cast<Item*>(items_))[index]; }
+    const Item& item(size_t index) const { return std::launder(reinterpret_cast<const Item*>(items_))[index]; }
+    void* owned_place(size_t index) { return owned_ + index * sizeof(std::u32string); }
+    std::u32string& owned(size_t index) { return *std::launder(static_cast<std::u32string*>(owned_place(index))); }
+    const std::u32string& owned(size_t index) const {
+        return *std::launder(reinterpret_cast<const std::u32string*>(owned_ + index * sizeof(std::u32string)));
+    }
+    void release(size_t index) {
+        std::u32string& text = owned(index);
+        buffers_.give(std::move(text));
+        text.~basic_string();
+    }
+
+    TextBuffers& buffers_;
     size_t top_ = 0;
+    // Made only as they are used: an expression is computed often, and most use few items.
+    alignas(Item) unsigned char items_[MAX_STACK * sizeof(Item)];
+    alignas(std::u32string) unsigned char owned_[MAX_STACK * sizeof(std::u32string)];
 };
+
+bool PreparedExpression::apply_text_function(VornixInterpreter& interpreter, const Step& step,
+                                             ValueStack& stack) const {
+    const size_t count = step.indices;
+    const size_t first = stack.size() - count;
+    // The usual arguments (a text, then numbers of moderate size), computed where they lie.
+    auto text_then_numbers = [&](size_t numbers) {
+        if (count != numbers + 1 || stack.is_number(first)) return false;
+        for (size_t i = 1; i <= numbers; ++i)
+            if (!stack.is_number(first + i) || !moderate_slice_number(stack.number(first + i))) return false;
+        return true;
+    };
+    auto whole = [&](size_t index) { return *moderate_slice_number(stack.number(index)); };
+    switch (step.function) {
+        case Word::Len:
+            if (!text_then_numbers(0)) break;
+            stack.set_number(first, static_cast<double>(stack.text(first).size()));
+            return true;
+        case Word::LeftS:
+        case Word::RightS:
+        case Word::MidS: {
+            const bool mid = step.function == Word::MidS;
+            if (!text_then_numbers(mid ? 2 : 1)) break;
+            const std::optional<TextPiece> piece = text_function_piece(
+                    step.function, stack.text(first).size(), whole(first + 1), mid ? whole(first + 2) : 0);
+            if (!piece) return false;
+            stack.pop(count - 1);
+            stack.cut(first, *piece);
+            return true;
+        }
+        case Word::StrS:
+            if (count != 1) break;
+            if (stack.is_number(first)) {
+                const double number = stack.number(first);
+                write_str_of_number(number, stack.blank_text(first));
+            }
+            return true;  // a text unchanged
+        case Word::Asc:
+            if (!text_then_numbers(0) || stack.text(first).empty()) break;
+            stack.set_number(first, static_cast<double>(stack.text(first).front()));
+            return true;
+        case Word::Val:
+            if (!text_then_numbers(0)) break;
+            stack.set_number(first, val_of_text(stack.text(first)));
+            return true;
+        default:
+            break;
+    }
+    // Any other call: the table's function over copies of the arguments.
+    Value result;
+    {
+        BuiltinArguments args;
+        for (size_t i = first; i < stack.size(); ++i) args.push(stack.value(i));
+        try {
+            result = builtin_function(step.function)(interpreter, args);
+        } catch (const std::exception&) {
+            // Refused (or out of memory): the general evaluator says so itself.
+            return false;
+        }
+    }
+    stack.pop(count);
+    if (auto* text = std::get_if<std::u32string>(&result)) stack.push_owned(std::move(*text));
+    else stack.push_number(std::get<double>(result));
+    return true;
+}
 
 bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const {
     for (const Step& step : steps_) {
         switch (step.op) {
             case Op::Constant:
-                stack.push(step.constant);
+                stack.push_number(step.constant);
                 continue;
             case Op::Text:
-                stack.push_held(texts_[step.variable]);
+                stack.push_view(std::get<std::u32string>(texts_[step.variable]));
                 continue;
             case Op::Variable: {
                 const Value* held = variable_place(interpreter, step);
@@ -623,38 +771,38 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
                 continue;
             }
             case Op::Negate: {
-                const double* number = std::get_if<double>(&stack.top().get());
-                if (!number) return false;
-                const double negated = -*number;
-                stack.own(stack.top()) = negated;
+                const size_t top = stack.size() - 1;
+                if (!stack.is_number(top)) return false;
+                stack.set_number(top, -stack.number(top));
                 continue;
             }
             case Op::Function: {
-                const double* number = std::get_if<double>(&stack.top().get());
-                if (!number) return false;
-                const std::optional<double> result = plain_numeric_function(step.function, *number);
+                const size_t top = stack.size() - 1;
+                if (!stack.is_number(top)) return false;
+                const std::optional<double> result = plain_numeric_function(step.function, stack.number(top));
                 if (!result) return false;
-                stack.own(stack.top()) = *result;
+                stack.set_number(top, *result);
                 continue;
             }
             case Op::Element: {
                 double indices[MAX_STACK];
                 const size_t first = stack.size() - step.indices;
                 for (uint32_t i = 0; i < step.indices; ++i) {
-                    const double* number = std::get_if<double>(&stack.at(first + i).get());
-                    if (!number) return false;
-                    indices[i] = *number;
+                    if (!stack.is_number(first + i)) return false;
+                    indices[i] = stack.number(first + i);
                 }
-                Value element;
                 if (const UserFunction* function = called_function(interpreter, step)) {
+                    Value element;
                     if (!call_function(interpreter, *function, step, indices[0], context, element)) return false;
+                    stack.pop(step.indices);
+                    if (auto* text = std::get_if<std::u32string>(&element)) stack.push_owned(std::move(*text));
+                    else stack.push_number(std::get<double>(element));
                 } else {
                     double number;
                     if (!read_element(interpreter, step, indices, number)) return false;
-                    element = number;
+                    stack.pop(step.indices);
+                    stack.push_number(number);
                 }
-                for (uint32_t i = 0; i < step.indices; ++i) stack.pop();
-                stack.push(std::move(element));
                 continue;
             }
             case Op::Parameter: {
@@ -663,50 +811,29 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
                 stack.push_held(*parameter);
                 continue;
             }
-            case Op::TextFunction: {
-                const size_t first = stack.size() - step.indices;
-                Value result;
-                {
-                    BuiltinArguments args;
-                    for (size_t i = first; i < stack.size(); ++i) {
-                        ValueStack::Item& item = stack.at(i);
-                        if (item.held) args.push_held(*item.held);
-                        else args.push(std::move(item.owned));
-                    }
-                    try {
-                        result = builtin_function(step.function)(interpreter, args);
-                    } catch (const std::exception&) {
-                        // Refused (or out of memory): the general evaluator says so itself.
-                        return false;
-                    }
-                }
-                for (uint32_t i = 0; i < step.indices; ++i) stack.pop();
-                stack.push(std::move(result));
+            case Op::TextFunction:
+                if (!apply_text_function(interpreter, step, stack)) return false;
                 continue;
-            }
             default:
                 break;
         }
         // A binary operator; its right operand is folded into the step or on the stack.
-        const Value constant_right(step.constant);
-        const Value& right = step.constant_right ? constant_right : stack.top().get();
-        ValueStack::Item& left_item = stack.at(stack.size() - (step.constant_right ? 1 : 2));
-        const Value& left = left_item.get();
-        if (const auto* left_text = std::get_if<std::u32string>(&left)) {
-            const auto* right_text = std::get_if<std::u32string>(&right);
-            if (step.op != Op::Add || !right_text) return false;
-            const size_t length = left_text->size() + right_text->size();
+        const size_t right = stack.size() - 1;
+        const size_t left = step.constant_right ? right : right - 1;
+        if (!stack.is_number(left)) {
+            if (step.op != Op::Add || step.constant_right || stack.is_number(right)) return false;
+            const std::u32string_view right_text = stack.text(right);
+            const size_t length = stack.text(left).size() + right_text.size();
             if (length > VornixInterpreter::MAX_TEXT_LENGTH) return false;
-            auto& joined = std::get<std::u32string>(stack.own(left_item));
+            std::u32string& joined = stack.own_text(left);
             // A chain of short pieces grows the text once rather than at every step.
             if (length > joined.capacity()) joined.reserve(std::max<size_t>(length, 2 * joined.capacity() + 16));
-            joined.append(*right_text);
+            joined.append(right_text);
         } else {
-            const double* right_number = std::get_if<double>(&right);
-            if (!right_number) return false;
-            double a = std::get<double>(left);
-            if (!apply_binary(step.op, a, *right_number)) return false;
-            stack.own(left_item) = a;
+            if (!step.constant_right && !stack.is_number(right)) return false;
+            double a = stack.number(left);
+            if (!apply_binary(step.op, a, step.constant_right ? step.constant : stack.number(right))) return false;
+            stack.set_number(left, a);
         }
         if (!step.constant_right) stack.pop();
     }
@@ -721,9 +848,15 @@ bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& va
         value = number;
         return true;
     }
-    ValueStack stack;
-    if (!compute_values(interpreter, stack, context)) return false;
-    value = stack.take_result();
+    try {
+        ValueStack stack(interpreter.text_buffers);
+        if (!compute_values(interpreter, stack, context)) return false;
+        stack.take_result(value);
+    } catch (const std::bad_alloc&) {
+        return false;  // the general evaluator reports it
+    } catch (const std::length_error&) {
+        return false;
+    }
     return true;
 }
 
@@ -733,11 +866,15 @@ bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& va
 
 bool PreparedExpression::compute_number_of_values(VornixInterpreter& interpreter, double& value,
                                                   Context context) const {
-    ValueStack stack;
-    if (!compute_values(interpreter, stack, context)) return false;
-    const double* number = std::get_if<double>(&stack.top().get());
-    if (!number) return false;
-    value = *number;
+    try {
+        ValueStack stack(interpreter.text_buffers);
+        if (!compute_values(interpreter, stack, context) || !stack.is_number(0)) return false;
+        value = stack.number(0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
     return true;
 }
 

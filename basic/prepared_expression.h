@@ -137,6 +137,9 @@ private:
     bool compute_number_of_values(VornixInterpreter& interpreter, double& value, Context context) const;
     // The steps of an expression with texts on a stack of values, the result left on it.
     bool compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const;
+    // The built-in function of a TextFunction step applied to its arguments on top of the
+    // stack, which its value replaces; false when the general evaluator must decide.
+    bool apply_text_function(VornixInterpreter& interpreter, const Step& step, ValueStack& stack) const;
     // The parameter a Parameter step reads; null when there is none or the name is now a
     // DEF FN function.
     const Value* parameter_place(VornixInterpreter& interpreter, const Step& step, Context context) const;

@@ -1,6 +1,7 @@
 #include "basic/value_conversions.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <utility>
@@ -166,26 +167,28 @@ std::u32string hex_text(const BigInt& value) {
 
 namespace {
 
-// The positions [from, to) of a slice from a (included) to b (excluded) of a text of
-// `length` characters; to <= from gives nothing.
-std::pair<int64_t, int64_t> slice_bounds(int64_t length, std::optional<int64_t> a, std::optional<int64_t> b) {
-    auto place = [length](std::optional<int64_t> p, int64_t missing) {
-        if (!p) return missing;
-        int64_t v = *p < 0 ? *p + length : *p;
-        return v < 0 ? 0 : (v > length ? length : v);
-    };
-    return {place(a, 0), place(b, length)};
+// The decimal digits of a whole number, "-" before a negative one and a blank before the
+// rest when `blank`, written over `out`.
+void write_whole_digits(int64_t whole, bool blank, std::u32string& out) {
+    char32_t text[24];
+    char32_t* const end = text + sizeof text / sizeof text[0];
+    char32_t* first = end;
+    uint64_t magnitude = whole < 0 ? uint64_t{0} - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    do {
+        *--first = static_cast<char32_t>(U'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (whole < 0) *--first = U'-';
+    if (blank) *--first = U' ';
+    out.assign(first, static_cast<size_t>(end - first));
 }
 
-// The decimal digits of a whole number whose magnitude is below 2^63, after `prefix`.
-std::u32string whole_digits(double whole, std::u32string_view prefix) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(whole)).ptr;
-    std::u32string text;
-    text.reserve(prefix.size() + static_cast<size_t>(end - digits));
-    text.append(prefix);
-    for (const char* c = digits; c != end; ++c) text.push_back(static_cast<char32_t>(*c));
-    return text;
+// The whole number a double holds exactly, when its magnitude is below the limit.
+std::optional<int64_t> exact_whole(double value, double limit) {
+    if (!(std::fabs(value) < limit)) return std::nullopt;
+    const auto whole = static_cast<int64_t>(value);
+    if (static_cast<double>(whole) != value) return std::nullopt;
+    return whole;
 }
 
 // Below this magnitude a whole double converts to a 64-bit integer exactly.
@@ -194,24 +197,25 @@ constexpr double WHOLE_INT64_LIMIT = 9.2e18;
 }  // namespace
 
 std::u32string slice_text(std::u32string_view text, std::optional<int64_t> a, std::optional<int64_t> b) {
-    const auto [from, to] = slice_bounds(static_cast<int64_t>(text.size()), a, b);
-    if (to <= from) return {};
-    return std::u32string(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    return std::u32string(slice_piece(text.size(), a, b).of(text));
+}
+
+void cut_to_piece(std::u32string& text, TextPiece piece) {
+    text.resize(piece.last);
+    text.erase(0, piece.first);
 }
 
 void slice_text_in_place(std::u32string& text, std::optional<int64_t> a, std::optional<int64_t> b) {
-    const auto [from, to] = slice_bounds(static_cast<int64_t>(text.size()), a, b);
-    if (to <= from) {
-        text.clear();
-        return;
-    }
-    text.resize(static_cast<size_t>(to));
-    text.erase(0, static_cast<size_t>(from));
+    cut_to_piece(text, slice_piece(text.size(), a, b));
 }
 
 std::u32string whole_or_number_text(double value) {
     if (std::isfinite(value) && value == std::trunc(value)) {
-        if (std::fabs(value) < WHOLE_INT64_LIMIT) return whole_digits(value, {});
+        if (const std::optional<int64_t> whole = exact_whole(value, WHOLE_INT64_LIMIT)) {
+            std::u32string text;
+            write_whole_digits(*whole, false, text);
+            return text;
+        }
         return ascii_u32(BigInt::from_double(value).to_string());
     }
     return number_text_u32(value);
@@ -219,15 +223,30 @@ std::u32string whole_or_number_text(double value) {
 
 std::u32string str_function(const Value& value) {
     if (is_string(value)) return std::get<std::u32string>(value);
-    double x = std::get<double>(value);
-    if (x == std::trunc(x) && std::fabs(x) < WHOLE_INT64_LIMIT) return whole_digits(x, x >= 0 ? U" " : U"");
-    std::u32string text = whole_or_number_text(x);
-    return x >= 0 ? U" " + text : text;
+    std::u32string text;
+    write_str_of_number(std::get<double>(value), text);
+    return text;
+}
+
+void write_str_of_number(double x, std::u32string& out) {
+    if (const std::optional<int64_t> whole = exact_whole(x, WHOLE_INT64_LIMIT)) {
+        write_whole_digits(*whole, x >= 0, out);
+        return;
+    }
+    const std::u32string text = whole_or_number_text(x);
+    out.clear();
+    if (x >= 0) out.push_back(U' ');
+    out.append(text);
 }
 
 double val_function(const Value& value) {
+    if (const auto* text = std::get_if<std::u32string>(&value)) return val_of_text(*text);
+    return val_of_text(value_text(value));
+}
+
+double val_of_text(std::u32string_view text) {
     std::u32string s;
-    for (char32_t c : value_text(value))
+    for (char32_t c : text)
         if (c != U' ') s.push_back(c);
     auto is_digit_at = [&s](size_t i) { return i < s.size() && decimal_value(s[i]) >= 0; };
     size_t pos = 0;

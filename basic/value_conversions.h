@@ -56,16 +56,40 @@ BigInt read_hex(std::u32string_view text);
 // Hex text of a whole number: upper-case digits, no prefix, no leading zeros. A negative
 // number gives "-" and the hex text of its magnitude.
 std::u32string hex_text(const BigInt& value);
-// The piece of `text` from a (included) to b (excluded): negative positions count from the
-// end, both are clamped to 0..length; a missing a means 0, a missing b the length.
+// The positions [first, last) of a piece of a text; first == last when it is empty.
+struct TextPiece {
+    size_t first = 0;
+    size_t last = 0;
+    std::u32string_view of(std::u32string_view text) const { return text.substr(first, last - first); }
+};
+// The piece of a text of `length` characters from a (included) to b (excluded): negative
+// positions count from the end, both are clamped to 0..length; a missing a means 0, a
+// missing b the length.
+inline TextPiece slice_piece(size_t length, std::optional<int64_t> a, std::optional<int64_t> b) {
+    const auto size = static_cast<int64_t>(length);
+    auto place = [size](std::optional<int64_t> p, int64_t missing) {
+        if (!p) return missing;
+        const int64_t v = *p < 0 ? *p + size : *p;
+        return v < 0 ? 0 : (v > size ? size : v);
+    };
+    const int64_t from = place(a, 0);
+    const int64_t to = place(b, size);
+    if (to <= from) return {};
+    return {static_cast<size_t>(from), static_cast<size_t>(to)};
+}
+// That piece of `text`, copied.
 std::u32string slice_text(std::u32string_view text, std::optional<int64_t> a, std::optional<int64_t> b);
-// The same piece made of `text` itself, without a copy.
+// The piece made of `text` itself, without a copy.
+void cut_to_piece(std::u32string& text, TextPiece piece);
 void slice_text_in_place(std::u32string& text, std::optional<int64_t> a, std::optional<int64_t> b);
 // STR$: a whole number in all its digits, any other number as its number text; a blank in
 // front of numbers 0 and above (and +inf); a text unchanged.
 std::u32string str_function(const Value& value);
+// STR$ of a number written over `out`, in its storage where it is large enough.
+void write_str_of_number(double value, std::u32string& out);
 // VAL: the number at the start of the text once every blank is removed, else 0.
 double val_function(const Value& value);
+double val_of_text(std::u32string_view text);
 // A double with no fractional part as all its decimal digits ("5", "-12"), any other
 // double as its number text.
 std::u32string whole_or_number_text(double value);

@@ -29,6 +29,7 @@
 #include "basic/local_clock.h"
 #include "basic/program_file.h"
 #include "basic/program_line.h"
+#include "basic/text_buffers.h"
 #include "basic/thermal.h"
 #include "basic/token.h"
 #include "basic/variables.h"
@@ -328,6 +329,8 @@ public:
     }
     std::vector<Value> data_values;
     int64_t data_pointer = 0;
+    // The storage of texts that evaluation reuses, kept by the thread executing BASIC.
+    TextBuffers text_buffers;
 
     // --- Control flow ---
     // A runaway program (GOSUB without RETURN, a FOR entered again and again without NEXT,

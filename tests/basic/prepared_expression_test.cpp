@@ -144,11 +144,34 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
         "MID$(A$ + A$, 3, 4)", "MID$(A$, 2, 99)", "LEFT$(A$, -1)", "RIGHT$(A$, 0)", "STR$(K) + STR$(-B) + STR$(1E19)",
         "LEN(A$) * 2 + K", "CHR$(65) + A$", "ASC(A$)", "VAL(\"12\") + 1", "LEN(STR$(K))", "LEFT$(12345, 3)",
         "LEN(S)", "S + A$", "(A$ + (E$))", "LEFT$(A$, K / 2)", "SIN(LEN(A$))", "M(LEN(A$)) + 1",
+        // Pieces of pieces, of joined texts and of literals; each function over a viewed text
+        // and over one built in the expression.
+        "MID$(LEFT$(A$, 4), 2, 2) + A$", "LEFT$(A$ + \"XY\", 6) + A$", "RIGHT$(A$ + A$, 3)", "LEFT$(A$ + E$, 0)",
+        "RIGHT$(A$, -2)", "MID$(A$, 4, -1)", "MID$(A$, 9, 2)", "LEFT$(\"WORLD\", 2) + \"WORLD\"", "LEN(A$ + A$)",
+        "ASC(MID$(A$, 2, 1))", "ASC(A$ + E$)", "VAL(A$ + \"1\")", "VAL(\" 1 2\") + VAL(STR$(K) + \"5\")",
+        "MID$(STR$(K * 1000), 2, 2)", "STR$(LEN(A$)) + STR$(A$)", "STR$(K / 2) + STR$(-K) + STR$(B) + STR$(Z)",
+        "STR$(-Z) + STR$(-1E19) + STR$(N)", "STR$(A$ + A$)", "LEN(STR$(-K)) + LEN(E$)",
+        // Arguments the functions convert, or numbers beyond the usual, as the functions take them.
+        "LEFT$(A$, 1E19)", "RIGHT$(A$, -1E19)", "LEFT$(A$, \"2\")", "LEN(5)", "LEFT$(A$, 2, 3)", "CHR$(K + 58) + A$",
     };
     interp_.array_vars.emplace(U"M", BasicArray({6}));
     for (const char* text : agree) {
         expect_value_agreement(text);
         EXPECT_TRUE(test::same_value(interp_.scalar_vars.at(U"A$"), Value(std::u32string(U"HELLO"))));
+    }
+    // Computed again, each gives the same: no literal of the steps and no variable is cut or
+    // joined onto, and storage reused from an earlier computation carries nothing over.
+    for (const char* text : agree) {
+        SCOPED_TRACE(text);
+        auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
+        ASSERT_TRUE(prepared.has_value());
+        const std::optional<Value> first = value_of(*prepared);
+        ASSERT_TRUE(first.has_value());
+        for (int round = 0; round < 3; ++round) {
+            Value again = std::u32string(U"left over from before");
+            ASSERT_TRUE(prepared->compute_value(interp_, again));
+            EXPECT_TRUE(test::same_value(again, *first));
+        }
     }
     // A number computed with texts answers the numeric form too.
     double number = 0;
@@ -160,6 +183,7 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
     const char* aside[] = {
         "A$ + 1", "1 + A$", "A$ - E$", "-A$", "A$ * 2", "SIN(A$)", "MID$(A$, 0, 1)", "MID$(A$, 2)", "LEFT$(A$)",
         "ASC(E$)", "CHR$(300)", "UNSET$ + A$", "A$ + UNSET$", "LEN(UNSET$)", "L$ + \"X\"", "A$ + L$", "LEN(A$) / 0",
+        "LEFT$(A$, N)", "MID$(A$, -1E19, 2)", "LEFT$(A$, \"X\")", "ASC(LEFT$(A$, 0))", "LEFT$(A$ + A$, 2) + L$",
     };
     for (const char* text : aside) {
         SCOPED_TRACE(text);
