@@ -36,9 +36,9 @@ bool appends_to(const PreparedAssignment& prepared) {
     return true;
 }
 
-}  // namespace
-
-PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
+// The assignment taken apart; with `fast_forms`, its expressions are prepared too, which
+// pays only for an assignment executed again and again.
+PreparedAssignment split_assignment(std::span<const Token> tokens, bool fast_forms) {
     PreparedAssignment prepared;
     auto equals = std::find_if(tokens.begin(), tokens.end(),
                                [](const Token& t) { return t.is_text() && t.text() == U"="; });
@@ -53,20 +53,26 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) {
         prepared.is_scalar = !(prepared.target.size() > 1 && prepared.target[1].is_text() &&
                                prepared.target[1].text() == U"(");
     }
-    prepared.fast_expression = PreparedExpression::for_entry_point(prepared.expression);
+    if (fast_forms) prepared.fast_expression = PreparedExpression::for_entry_point(prepared.expression);
     prepared.appends_to_target = prepared.is_scalar && prepared.target.size() == 1 && appends_to(prepared);
     if (!prepared.is_scalar && prepared.target.size() > 3) {
         // The tokens between "NAME (" and the last token, taken to be the ")".
         prepared.index_pieces =
             split_tokens(std::span<const Token>(prepared.target).subspan(2, prepared.target.size() - 3), U",", true);
         for (const TokenLine& piece : prepared.index_pieces)
-            prepared.fast_indices.push_back(PreparedExpression::for_entry_point(piece));
+            prepared.fast_indices.push_back(fast_forms ? PreparedExpression::for_entry_point(piece) : std::nullopt);
     }
     return prepared;
 }
 
+}  // namespace
+
+PreparedAssignment prepare_assignment(std::span<const Token> tokens) { return split_assignment(tokens, true); }
+
 void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
-    PreparedAssignment assignment = prepare_assignment(tokens);
+    // Executed once (a typed command, a command of an IF branch): the general evaluator
+    // alone costs less than preparing the expressions first.
+    PreparedAssignment assignment = split_assignment(tokens, false);
     if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
     if (assignment.appends_to_target && _append_in_place(assignment)) return;
     _store_assignment(assignment, evaluate_prepared(*this, assignment.fast_expression, assignment.expression));

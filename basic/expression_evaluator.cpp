@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -363,7 +364,10 @@ Value ExpressionEvaluator::call_user_function(const NamedFunction& function) {
 
 Value ExpressionEvaluator::array_element(const Token& token) {
     next_token();  // "("
-    std::vector<int64_t> indices;
+    // Most elements have one to three indices; those need no allocation.
+    std::array<int64_t, 3> few_indices;
+    std::vector<int64_t> many_indices;
+    size_t count = 0;
     std::optional<WrittenIndex> written;
     while (!current_is(Word::Close)) {
         {
@@ -371,8 +375,15 @@ Value ExpressionEvaluator::array_element(const Token& token) {
             // Beyond 64 bits an index is out of range as surely as the clamped one; the
             // message shows it as written.
             const Value index = parse_expression();
-            indices.push_back(integer_index(index));
-            if (!written) written = written_index(indices.size() - 1, indices.back(), index);
+            const int64_t whole = integer_index(index);
+            if (count < few_indices.size()) {
+                few_indices[count] = whole;
+            } else {
+                if (many_indices.empty()) many_indices.assign(few_indices.begin(), few_indices.end());
+                many_indices.push_back(whole);
+            }
+            ++count;
+            if (!written) written = written_index(count - 1, whole, index);
         }
         if (current_is(Word::Comma)) {
             next_token();
@@ -381,15 +392,28 @@ Value ExpressionEvaluator::array_element(const Token& token) {
         }
     }
     next_token();  // ")"
-    std::u32string key = normalize_var_name(token);
-    auto it = array_vars_.find(key);
-    if (it == array_vars_.end()) {
-        bool string_array = !token.text().empty() && token.text().back() == U'$';
-        BasicArray array(std::vector<int64_t>(indices.size(), 10), string_array);
-        it = array_vars_.emplace(key, std::move(array)).first;
+    const std::span<const int64_t> indices = count > few_indices.size()
+                                                     ? std::span<const int64_t>(many_indices)
+                                                     : std::span<const int64_t>(few_indices.data(), count);
+    // The array where the token's name was found last, while the map keeps its state; the
+    // map's generations are never a scalar map's, so a token read both ways is looked up.
+    Token::Remembered& remembered = token.remembered();
+    BasicArray* array = nullptr;
+    if (remembered.generation == array_vars_.generation() && remembered.place) {
+        array = static_cast<BasicArray*>(remembered.place);
+    } else {
+        std::u32string key = normalize_var_name(token);
+        auto it = array_vars_.find(key);
+        if (it == array_vars_.end()) {
+            bool string_array = !token.text().empty() && token.text().back() == U'$';
+            BasicArray created(std::vector<int64_t>(count, 10), string_array);
+            it = array_vars_.emplace(std::move(key), std::move(created)).first;
+        }
+        array = &it->second;
+        remembered = {array_vars_.generation(), array};
     }
-    if (written) it->second.check_written_index(indices, *written, false);
-    return it->second.get_value(indices);
+    if (written) array->check_written_index(indices, *written, false);
+    return array->get_value(indices);
 }
 
 const Value& ExpressionEvaluator::variable_place(const Token& token) {

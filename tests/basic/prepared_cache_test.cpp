@@ -135,6 +135,13 @@ TEST_F(PreparedCacheTest, ClearDuringARunForgetsTheRememberedArray) {
         run("10 DIM M(50)\n20 M(20)=1\n30 PRINT M(20)\n40 READ D\n50 IF D=1 THEN CLEAR: GOTO 20\n60 DATA 1,2");
     EXPECT_EQ(output.substr(0, 3), " 1\n");
     EXPECT_NE(output.find("Index 20 is out of range for the last dimension (0-10)."), std::string::npos) << output;
+    // The same for an element the general evaluator reads (a text array's), which it
+    // remembers by its token.
+    const std::string read = run(
+            "10 DIM N$(50)\n20 N$(20)=\"X\"\n30 PRINT N$(20)+\"!\"\n40 READ D\n50 IF D=1 THEN CLEAR: GOTO 30\n"
+            "60 DATA 1,2");
+    EXPECT_EQ(read.substr(0, 3), "X!\n");
+    EXPECT_NE(read.find("Index 20 is out of range for dimension 0 (0-10)."), std::string::npos) << read;
 }
 
 // A name read by a prepared expression that a DEF FN makes a function on the way: the
