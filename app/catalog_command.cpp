@@ -58,7 +58,12 @@ void MyFrame::on_open_program_database() {
     hooks.fetch_catalog = [catalog_url] {
         return fetch_or_throw(catalog_url, ResponseKind::catalogue, kCatalogueTimeout);
     };
-    hooks.open_application_menu = [this] { return _run_application_menu() == wxID_OK; };
+    // Set when a command was chosen in the catalogue's own application menu; it runs once
+    // the catalogue has gone.
+    auto command_chosen = std::make_shared<bool>(false);
+    hooks.open_application_menu = [this, command_chosen] {
+        return *command_chosen = _run_application_menu() == wxID_OK;
+    };
     // F2: the instructions in the text viewer, read aloud at once; relative addresses lie
     // in the catalogue's programs folder.
     hooks.show_instructions = [this, programs_folder = server_address(services_->settings(),
@@ -109,9 +114,7 @@ void MyFrame::on_open_program_database() {
         _download_and_open_from_url(file_url);
         return;
     }
-    post_to_frame([was_startup_screen](MyFrame& f) {
-        f._reset_to_conversational_mode(true, !was_startup_screen);
-    });
+    _return_from_dialog(*command_chosen, !was_startup_screen);
 }
 
 void MyFrame::_report_catalog_download_error(const std::string& description) {
@@ -240,13 +243,16 @@ void MyFrame::_announce_catalog_opening(CatalogOpening opening, bool run_now) {
                 const bool run = read_later ? read_setting(frame.services_->settings(),
                                                            setting::run_after_open_from_catalog)
                                             : run_now;
-                if (run)
-                    frame._trigger_run_from_thread();
-                else
-                    frame.post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
                 // The next download is handed over after this one's run has started, or
-                // after its "Ready".
-                frame.post_to_frame([](MyFrame& f) { f._catalog_handovers().finish(); });
+                // once its mode has been heard: its sentence would cut that off.
+                if (run) {
+                    frame._trigger_run_from_thread();
+                    frame.post_to_frame([](MyFrame& f) { f._catalog_handovers().finish(); });
+                } else {
+                    frame.post_to_frame([](MyFrame& f) {
+                        f._reset_to_conversational_mode(true, true, [&f] { f._catalog_handovers().finish(); });
+                    });
+                }
             });
         });
     // Interactive mode at once, quietly: its "Ready" is heard at the end of the opening.

@@ -86,12 +86,28 @@ void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
     run_->prompt(announce_ready);
 }
 
-void MyFrame::_reset_to_conversational_mode(bool speak_mode, bool announce_ready) {
+void MyFrame::_reset_to_conversational_mode(bool speak_mode, bool announce_ready,
+                                            std::function<void()> heard) {
     active_mode = ActiveMode::conversational;
     conversational_mode_ = true;
     update_menu_state();
     _prepare_gui_for_conversational_input(announce_ready);
-    if (speak_mode) speak(_("Interactive mode"));
+    if (!speak_mode) {
+        if (heard) heard();
+        return;
+    }
+    if (heard)
+        _speak_reporting_end(_("Interactive mode"), std::move(heard));
+    else
+        speak(_("Interactive mode"));
+}
+
+void MyFrame::_return_from_dialog(bool command_chosen, bool announce_ready) {
+    if (command_chosen) {
+        _reset_to_conversational_mode(true, false);
+        return;
+    }
+    post_to_frame([announce_ready](MyFrame& f) { f._reset_to_conversational_mode(true, announce_ready); });
 }
 
 void MyFrame::_announce_current_mode() {

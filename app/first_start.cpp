@@ -4,6 +4,7 @@
 #include "app/ctrl_monitor.h"
 #include "app/my_frame.h"
 #include "audio/speech_front_ends.h"
+#include "audio/speech_worker.h"
 #include "common/gui_post.h"
 #include "dialogs/first_start_dialog.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -16,6 +17,9 @@ namespace {
 // The box appears once its question has been spoken, or after this long while the speech
 // goes on.
 constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
+// The longest a short announcement whose end is awaited is waited for: only a failure of the
+// speech worker, which then reports no end, makes it count.
+constexpr std::chrono::milliseconds kReportedSpeechLimit{5000};
 
 }  // namespace
 
@@ -36,22 +40,43 @@ void MyFrame::_show_first_run_dialog() {
                 [this, guard_before] { _ask_first_run_question(guard_before); });
 }
 
-void MyFrame::_speak_then(const std::string& text, std::chrono::milliseconds limit,
-                          std::function<void()> then) {
-    // Whichever comes first, the end of the speech or the limit, runs `then`; the other
-    // finds it done.
+std::function<void()> MyFrame::_once_or_after(std::chrono::milliseconds limit, std::function<void()> then) {
+    // Whichever comes first, the returned call or the limit, runs `then`; the other finds it
+    // done.
     auto pending = std::make_shared<std::function<void()>>(std::move(then));
-    auto run_once = [pending] {
-        if (!*pending) return;
+    std::weak_ptr<MyFrame*> token = alive_;
+    auto run_once = [token, pending] {
+        if (!token.lock() || !*pending) return;
         auto call = std::move(*pending);
         *pending = nullptr;
         call();
     };
-    _speak_nonblocking_with_done(text, run_once);
-    std::weak_ptr<MyFrame*> token = alive_;
-    post_to_gui_later(limit, [token, run_once] {
-        if (token.lock()) run_once();
-    });
+    post_to_gui_later(limit, run_once);
+    return run_once;
+}
+
+void MyFrame::_speak_then(const std::string& text, std::chrono::milliseconds limit,
+                          std::function<void()> then) {
+    _speak_nonblocking_with_done(text, _once_or_after(limit, std::move(then)));
+}
+
+void MyFrame::_speak_reporting_end(const std::string& text, std::function<void()> ended) {
+    SpeechWorker* worker = services_->speech_worker();
+    if (!worker || worker->in_critical_section()) {
+        // A question being asked holds the speech: the text waits behind it, as immediate
+        // speech always does then, and there is no end of it to wait for now.
+        speak(text);
+        ended();
+        return;
+    }
+    // The worker reports the end in every case but a failure of its own; the limit then
+    // lets what follows go on all the same.
+    std::function<void()> once = _once_or_after(kReportedSpeechLimit, std::move(ended));
+    try {
+        services_->tts_queue().put(SpeechRequest::speak_purge_with_handle(text, {}, once));
+    } catch (...) {
+        once();
+    }
 }
 
 void MyFrame::_stop_speech_for_ctrl() {

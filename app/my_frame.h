@@ -114,8 +114,18 @@ public:
     // and focused, a line edit ended.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
     // GUI thread: interactive mode with its prompt ("Ready" when `announce_ready`);
-    // "Interactive mode" spoken when `speak_mode`.
-    void _reset_to_conversational_mode(bool speak_mode = true, bool announce_ready = true);
+    // "Interactive mode" spoken when `speak_mode`. `heard` (if any) runs on the GUI thread
+    // once that last utterance has ended, said to its end or cut short (at once when
+    // nothing is said), so that what follows does not cut it off.
+    void _reset_to_conversational_mode(bool speak_mode = true, bool announce_ready = true,
+                                       std::function<void()> heard = {});
+    // GUI thread: interactive mode after a dialog over this window that ended without a
+    // result of its own (Escape, or a command chosen in the dialog's own application
+    // menu). After such a command, which the menu has posted and which runs next, the mode
+    // is said at once and "Ready" is left to the end of that command, so that nothing of
+    // the dialog is heard over what the command says; otherwise interactive mode follows
+    // as a posted call, with "Ready" when `announce_ready`.
+    void _return_from_dialog(bool command_chosen, bool announce_ready = true);
     // Speaks "Interactive mode" or "Editor mode".
     void _announce_current_mode();
 
@@ -223,7 +233,8 @@ public:
     // saved and the confirmation heard, No replaces, Escape keeps the program and announces
     // interactive mode; a cancelled name or a failed save keep it too (both said so) and
     // give the prompt back. Whenever the program is kept, `kept` (if any) is called after
-    // that. A close while the question or its save is open is refused.
+    // that (after Escape, once the mode has been heard). A close while the question or its
+    // save is open is refused.
     void _offer_save_before_replacing(std::function<void()> replace,
                                       std::function<void()> kept = {});
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
@@ -484,6 +495,14 @@ private:
     // on it: when the text has been heard, or after `limit` while the speech goes on.
     void _speak_then(const std::string& text, std::chrono::milliseconds limit,
                      std::function<void()> then);
+    // Immediate speech, as speak() puts it, that runs `ended` once on the GUI thread when it
+    // has ended: said to its end, or cut short by a key or by later speech (after a few
+    // seconds at most). While a spoken question holds the speech, the text waits behind it
+    // as speak() would and `ended` runs at once.
+    void _speak_reporting_end(const std::string& text, std::function<void()> ended);
+    // `then` made to run once on the GUI thread: by the first call of what is returned, or
+    // after `limit`, whichever comes first; never once the window has gone.
+    std::function<void()> _once_or_after(std::chrono::milliseconds limit, std::function<void()> then);
     void _show_about_when_heard(std::shared_ptr<Event> announced,
                                 std::chrono::steady_clock::time_point deadline,
                                 const std::string& text);

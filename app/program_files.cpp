@@ -212,13 +212,8 @@ void MyFrame::load_file() {
     const int result = chooser.ShowModal();
     if (result == wxID_OK) {
         if (const auto& path = chooser.selected_path(); path && !path->empty()) open_program_file(*path);
-    } else if (*command_chosen) {
-        // The chosen command follows, posted by the menu: interactive mode is said now,
-        // before it, and its "Ready" is left to the end of that command, so that nothing of
-        // this chooser is heard over the next dialog.
-        _reset_to_conversational_mode(true, false);
     } else {
-        post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+        _return_from_dialog(*command_chosen);
     }
     input_field->SetFocus();
     post_to_frame([](MyFrame& f) {
@@ -267,8 +262,7 @@ void MyFrame::_offer_save_before_replacing(std::function<void()> replace, std::f
                 replace();
                 return;
             }
-            _reset_to_conversational_mode();
-            if (kept) kept();
+            _reset_to_conversational_mode(true, true, std::move(kept));
         });
 }
 

@@ -548,6 +548,43 @@ nlohmann::json held_record(const testing::HttpsTestServer& server, const std::st
     return {{"name", name}, {"url", server.url("/wait?for=" + release + (listing ? "&as=.txt" : ""))}};
 }
 
+// The catalogue of two held downloads: First, a listing released by "go1", and Second, of no
+// known kind, released by "go2"; what their openings say, and the question asked before
+// either replaces a modified program.
+void put_two_held_records(testing::HttpsTestServer& server) {
+    server.put_file(kCatalogPath, nlohmann::json::array({held_record(server, "First", "go1", true),
+                                                         held_record(server, "Second", "go2", false)})
+                                      .dump());
+}
+const std::string kFirstSentence = "Text program loaded from catalog into the editor.";
+const std::string kSecondSentence = "Program loaded as text.";
+const std::string kSaveQuestion =
+    "Program has been modified. Do you want to save it before opening another program? "
+    "Press Enter for Yes, N for No, or Escape to Cancel.";
+
+// How many held downloads the server has been asked for.
+size_t held_requests(const testing::HttpsTestServer& server) {
+    size_t n = 0;
+    for (const auto& request : server.requests())
+        if (request.method == "GET" && request.path.rfind("/wait?", 0) == 0) ++n;
+    return n;
+}
+
+// The innermost of the question boxes up (a modal loop is ended from the inside out), and
+// how many are up.
+SaveQuestionDialog* newest_question() {
+    SaveQuestionDialog* newest = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<SaveQuestionDialog*>(window); box && box->IsModal()) newest = box;
+    return newest;
+}
+int questions_up() {
+    int n = 0;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<SaveQuestionDialog*>(window); box && box->IsModal()) ++n;
+    return n;
+}
+
 // A download that finishes while another dialog is up is opened only once that dialog has
 // gone: what the dialog does with the editor's program (Save as writes it) is done to the
 // program the user saw, and the downloaded one follows.
@@ -656,34 +693,17 @@ TEST_F(CatalogCommandTest, ADownloadFinishedUnderADialogIsOpenedOnceTheDialogHas
 // one's save question is open, and is opened after the first one without a second question
 // (the first one's program has replaced the modified one by then).
 TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
-    const std::string question =
-        "Program has been modified. Do you want to save it before opening another program? "
-        "Press Enter for Yes, N for No, or Escape to Cancel.";
-    const std::string first_sentence = "Text program loaded from catalog into the editor.";
-    const std::string second_sentence = "Program loaded as text.";
-    server_.put_file(kCatalogPath, nlohmann::json::array({held_record(server_, "First", "go1", true),
-                                                          held_record(server_, "Second", "go2", false)})
-                                       .dump());
+    const std::string& question = kSaveQuestion;
+    const std::string& first_sentence = kFirstSentence;
+    const std::string& second_sentence = kSecondSentence;
+    put_two_held_records(server_);
     open();
     int finished = 0;
     frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
     frame_->editor->SetValue("10 REM mine");
     ASSERT_TRUE(frame_->_editor_dirty);
     open_catalogue();
-    auto held_requests = [this] {
-        size_t n = 0;
-        for (const auto& request : server_.requests())
-            if (request.method == "GET" && request.path.rfind("/wait?", 0) == 0) ++n;
-        return n;
-    };
     std::chrono::steady_clock::time_point both_arrived, answered;
-    // The innermost of the question boxes up: a modal loop is ended from the inside out.
-    auto newest_question = [] {
-        SaveQuestionDialog* newest = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* box = dynamic_cast<SaveQuestionDialog*>(window); box && box->IsModal()) newest = box;
-        return newest;
-    };
     int questions_heard = -1;
     int boxes_open = -1;
     Script script({
@@ -693,7 +713,7 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
          [&] { post_to_gui([this] { frame_->commands().run(CommandId::program_catalog); }); }},
         {heard("First, , "), press(WXK_DOWN)},
         {heard("Second, , "), press(WXK_RETURN)},
-        {[&] { return catalogue() == nullptr && held_requests() == 2; },
+        {[&] { return catalogue() == nullptr && held_requests(server_) == 2; },
          [&] { server_.put_file("go1", ""); }},
         {[&] { return sandbox_.find(question) >= 0 && open_box<SaveQuestionDialog>(); },
          [&] { server_.put_file("go2", ""); }},
@@ -739,6 +759,152 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
     EXPECT_TRUE(pump_until([&] { return editor_text() == "released"; })) << editor_text();
     EXPECT_FALSE(frame_->_editor_dirty);
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
+}
+
+// A command chosen in the catalogue's own application menu (Ctrl+M) runs once the catalogue
+// has gone: the user hears what the command says whole, and "Ready" once, at its end, never
+// over it nor twice.
+TEST_F(CatalogCommandTest, ACommandChosenInTheCataloguesMenuIsHeardWholeWithOneReady) {
+    const std::string chooser_title = "List of saved programs";
+    std::ofstream(std::filesystem::path(sandbox_.programs_dir()) / "game.bas") << "x";
+    struct Case {
+        const char* what;
+        // From the menu's first row (File) to the command, each row's words and its key.
+        std::vector<std::pair<std::string, int>> menu_path;
+        std::string command_says;      // the command's first words
+        std::string then_heard;        // what it says next, before it ends
+        bool escape_after;             // the command's dialog is left with Escape
+    };
+    const Case cases[] = {
+        {"a dialog",
+         {{"Main menu. File, Submenu", WXK_RETURN}, {"Open program, Ctrl+O", WXK_RETURN}},
+         chooser_title, "game.bas", true},
+        {"a notice",
+         {{"Main menu. File, Submenu", WXK_DOWN},
+          {"Input, Submenu", WXK_DOWN},
+          {"Program, Submenu", WXK_RETURN},
+          {"Run program, F1", WXK_DOWN},
+          {"Interrupt program, Shift+F1", WXK_DOWN},
+          {"Pause program, Shift+F2, unavailable", WXK_DOWN},
+          {"Clear memory", WXK_RETURN}},
+         "RAM has been cleared.\n", "", false},
+    };
+    server_.put_file(kCatalogPath, kCatalog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(sandbox_.transcript_path());
+        open();
+        open_catalogue();
+        std::vector<Script::Step> steps = {
+            {heard("Hangman, , unknown. Press F2 for instructions"), press('M', wxMOD_CONTROL)}};
+        // From the last key in the menu on.
+        size_t left_at = 0;
+        for (const auto& [words, key] : c.menu_path)
+            steps.push_back({heard(words), [&, key = key] {
+                                 left_at = sandbox_.heard().size();
+                                 press(key)();
+                             }});
+        steps.push_back({[&] { return catalogue() == nullptr; }, [] {}});
+        if (c.escape_after)
+            steps.push_back({[&] { return sandbox_.find(c.then_heard, left_at) >= 0; }, press(WXK_ESCAPE)});
+        Script script(std::move(steps));
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        ASSERT_TRUE(pump_until([&] { return sandbox_.find("Ready", left_at) >= 0; })) << transcript();
+        // Long enough for a second "Ready" to have been said.
+        pump_for(1000ms);
+        const auto all = sandbox_.heard();
+        const int says = sandbox_.find(c.command_says, left_at);
+        ASSERT_GE(says, 0) << transcript();
+        EXPECT_FALSE(all[says].interrupted) << transcript();
+        int ready = 0;
+        for (size_t i = left_at; i < all.size(); ++i) ready += all[i].spoken == "Ready";
+        EXPECT_EQ(ready, 1) << transcript();
+        EXPECT_GT(sandbox_.find("Ready", left_at), says) << transcript();
+        if (!c.then_heard.empty()) {
+            EXPECT_GT(sandbox_.find("Ready", left_at), sandbox_.find(c.then_heard, left_at)) << transcript();
+        }
+        // Interactive mode is said once the catalogue has gone, before the command.
+        const int mode = sandbox_.find("Interactive mode", left_at);
+        EXPECT_GE(mode, 0) << transcript();
+        EXPECT_LT(mode, says) << transcript();
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
+}
+
+// Two downloads that finish one shortly after the other: the second one's turn comes once
+// the last words of the first one's (its mode, after its opening or after Escape to the
+// save question) have been heard, so that the second one's first words cut none of them
+// short; each is heard whole, in the order the downloads finished.
+TEST_F(CatalogCommandTest, TheNextDownloadIsHandedOverOnceThePreviousOneHasBeenHeard) {
+    const std::string& question = kSaveQuestion;
+    struct Case {
+        const char* what;
+        bool modified;  // the first one is asked about and kept with Escape; No to the second
+    };
+    const Case cases[] = {{"opened", false}, {"kept", true}};
+    put_two_held_records(server_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(server_.root() / "go1");
+        std::filesystem::remove(server_.root() / "go2");
+        std::filesystem::remove(sandbox_.transcript_path());
+        const size_t held_before = held_requests(server_);
+        open();
+        int finished = 0;
+        frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+        if (c.modified) {
+            frame_->editor->SetValue("10 REM mine");
+            ASSERT_TRUE(frame_->_editor_dirty);
+        }
+        open_catalogue();
+        std::vector<Script::Step> steps = {
+            {heard("First, , "), press(WXK_RETURN)},
+            {[&] { return catalogue() == nullptr; },
+             [&] { post_to_gui([this] { frame_->commands().run(CommandId::program_catalog); }); }},
+            {heard("First, , "), press(WXK_DOWN)},
+            {heard("Second, , "), press(WXK_RETURN)},
+            {[&] { return catalogue() == nullptr && held_requests(server_) == held_before + 2; },
+             [&] { server_.put_file("go1", ""); }},
+            // The second one finishes while the first one is being handed over.
+            {[&] { return finished == 1; }, [&] { server_.put_file("go2", ""); }},
+        };
+        if (c.modified) {
+            steps.push_back({[&] { return sandbox_.count(question) == 1 && questions_up() == 1; },
+                             [] { open_box<SaveQuestionDialog>()->EndModal(wxID_CANCEL); }});
+            steps.push_back({[&] { return sandbox_.count(question) == 2 && questions_up() == 1; },
+                             [] { open_box<SaveQuestionDialog>()->EndModal(wxID_NO); }});
+        }
+        steps.push_back({[&] { return sandbox_.find(kSecondSentence) >= 0; }, [] {}});
+        Script script(std::move(steps));
+        ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
+        // The second one's last words too, so that all of both is in the transcript.
+        const int second = sandbox_.find(kSecondSentence);
+        ASSERT_TRUE(pump_until([&] { return sandbox_.find("Interactive mode", second) >= 0; }))
+            << transcript();
+        const auto all = sandbox_.heard();
+        // The first one's words: its sentence, or its question; its "Ready", then its mode.
+        const int first = sandbox_.find(c.modified ? question : kFirstSentence);
+        ASSERT_GE(first, 0) << transcript();
+        const int first_ready = sandbox_.find("Ready", first);
+        const int first_mode = sandbox_.find("Interactive mode", first);
+        ASSERT_GE(first_mode, 0) << transcript();
+        EXPECT_LT(first, first_ready) << transcript();
+        EXPECT_LT(first_ready, first_mode) << transcript();
+        // Then the second one's first words, cutting nothing of the first one's short.
+        const int next = c.modified ? sandbox_.find(question, first + 1) : second;
+        ASSERT_GE(next, 0) << transcript();
+        EXPECT_LT(first_mode, next) << transcript();
+        EXPECT_FALSE(all[first].interrupted) << transcript();
+        EXPECT_FALSE(all[first_mode].interrupted) << transcript();
+        EXPECT_FALSE(all[next].interrupted) << transcript();
+        EXPECT_LT(second, sandbox_.find("Ready", second)) << transcript();
+        EXPECT_EQ(editor_text(), "released");
+        frame_->Close(true);
+        frame_ = nullptr;
+        pump_for(50ms);
+    }
 }
 
 }  // namespace
