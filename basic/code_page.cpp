@@ -73,13 +73,17 @@ Bytes utf8_to_kamenicky(std::u32string_view text) {
 }
 
 void append_kamenicky_bytes(Bytes& out, std::u32string_view text) {
+    // One byte for each character, written in place.
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    unsigned char* to = out.data() + at;
     for (char32_t c : text) {
         if (c < 0x80) {
-            out.push_back(static_cast<unsigned char>(c));
+            *to++ = static_cast<unsigned char>(c);
         } else if (auto b = UNICODE_TO_KAMENICKY(c)) {
-            out.push_back(*b);
+            *to++ = *b;
         } else {
-            out.push_back(0x3F);  // a character the machine cannot hold becomes '?'
+            *to++ = 0x3F;  // a character the machine cannot hold becomes '?'
         }
     }
 }

@@ -84,7 +84,7 @@ std::u32string_view encoding_text(const Token& tk, NumberText& buffer) {
     if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.2e18) return digits_of(static_cast<int64_t>(v));
     if (std::isfinite(v) && std::trunc(v) == v) buffer.text = ascii_u32(BigInt::from_double(v).to_string());
     else if (std::isfinite(v) && v != 0.0 && std::fabs(v) < 1e-4) buffer.text = positional_small_double(v);
-    else buffer.text = tk.to_text();
+    else tk.write_text(buffer.text);
     return buffer.text;
 }
 
@@ -223,11 +223,17 @@ bool is_line_space(char32_t c) {
     return (c >= 9 && c <= 13) || (c >= 28 && c <= 32) || c == 0xA0;
 }
 
+// Whether a byte's code-page character is a line space: the decoder asks it of most bytes
+// of a line, so the code page's table is read here rather than through a call.
+bool is_line_space_byte(unsigned char byte) {
+    return byte < 0x80 ? is_line_space(byte) : is_line_space(KAMENICKY_TO_UNICODE[byte - 0x80]);
+}
+
 // The code-page text of the bytes [begin, end) without the line spaces at either end, made
 // in `text`.
 std::u32string_view stripped_text(const Bytes& bytes, size_t begin, size_t end, std::u32string& text) {
-    while (begin < end && is_line_space(kamenicky_char(bytes[begin]))) ++begin;
-    while (end > begin && is_line_space(kamenicky_char(bytes[end - 1]))) --end;
+    while (begin < end && is_line_space_byte(bytes[begin])) ++begin;
+    while (end > begin && is_line_space_byte(bytes[end - 1])) --end;
     text.clear();
     append_kamenicky_text(text, bytes.data() + begin, bytes.data() + end);
     return text;
@@ -316,9 +322,9 @@ std::optional<Token> number_token(std::u32string_view text) {
 void push_run_words(const Bytes& bytes, size_t begin, size_t end, TokenLine& out, std::u32string& text) {
     size_t at = begin;
     while (at < end) {
-        while (at < end && is_line_space(kamenicky_char(bytes[at]))) ++at;
+        while (at < end && is_line_space_byte(bytes[at])) ++at;
         size_t stop = at;
-        while (stop < end && !is_line_space(kamenicky_char(bytes[stop]))) ++stop;
+        while (stop < end && !is_line_space_byte(bytes[stop])) ++stop;
         if (stop == at) break;
         const std::u32string_view piece = stripped_text(bytes, at, stop, text);
         if (auto number = number_token(piece)) out.push_back(std::move(*number));

@@ -1,5 +1,6 @@
 #include "basic/program_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -157,6 +158,43 @@ void append_normalised_outside_literal(std::u32string& out, std::u32string_view 
 size_t literal_end(std::u32string_view s, size_t quote) {
     size_t close = s.find(U'"', quote + 1);
     return close == std::u32string_view::npos ? s.size() : close + 1;
+}
+
+bool is_comparison_character(char32_t c) { return c == U'<' || c == U'>' || c == U'='; }
+
+// Whether normalising can change the text. It cannot when, outside string literals, no "%"
+// stands before white space and any two of "<", ">" and "=" with only white space between
+// them are one of "<=", ">=" and "<>" written together, with no third one after them: each
+// rewriting then gives the text it reads. Most lines are written so; their normalising
+// (copies of the text, one per rewriting) is saved.
+bool needs_normalising(std::u32string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const char32_t c = s[i];
+        if (c == U'"') {
+            i = literal_end(s, i);
+            continue;
+        }
+        if (c == U'%' && i + 1 < s.size() && is_space(s[i + 1])) return true;
+        if (!is_comparison_character(c)) {
+            ++i;
+            continue;
+        }
+        size_t next = i + 1;
+        while (next < s.size() && is_space(s[next])) ++next;
+        if (next == s.size() || !is_comparison_character(s[next])) {
+            i = next;
+            continue;
+        }
+        const char32_t d = s[next];
+        const bool written_together = next == i + 1 && ((c == U'<' && (d == U'=' || d == U'>')) || (c == U'>' && d == U'='));
+        if (!written_together) return true;
+        size_t after = next + 1;
+        while (after < s.size() && is_space(s[after])) ++after;
+        if (after < s.size() && is_comparison_character(s[after])) return true;
+        i = after;
+    }
+    return false;
 }
 
 // The text inside string literals is data: it is copied unchanged.
@@ -358,7 +396,7 @@ VornixBasicLine line_from_text(std::u32string_view line) {
 
     std::optional<size_t> rem = find_rem(content);
     const std::u32string_view statements = content.substr(0, rem.value_or(content.size()));
-    TokenLine tokens = has_normalised_character(statements) ? tokenize(normalise(statements)) : tokenize(statements);
+    TokenLine tokens = needs_normalising(statements) ? tokenize(normalise(statements)) : tokenize(statements);
     if (number) {
         for (Token& t : tokens)
             if (t.is_text() && is_one_char(t.text(), U'?')) t = Token(U"PRINT");
@@ -415,11 +453,26 @@ std::optional<Category> category_of_word(std::u32string_view upper) {
     return found->second;
 }
 
+// The category of the word with each code of the tokenised format, as category_of_word
+// gives it for the word's text: the listing asks it of most words before a "(".
+std::optional<Category> category_of_code(int code) {
+    static const auto* const by_code = [] {
+        auto* made = new std::array<std::optional<Category>, LAST_TOKEN_CODE - FIRST_TOKEN_CODE + 1>;
+        for (int c = FIRST_TOKEN_CODE; c <= LAST_TOKEN_CODE; ++c)
+            (*made)[static_cast<size_t>(c - FIRST_TOKEN_CODE)] =
+                category_of_word(ascii_u32(STANDARD_TOKENS[c - FIRST_TOKEN_CODE]));
+        return made;
+    }();
+    return (*by_code)[static_cast<size_t>(code - FIRST_TOKEN_CODE)];
+}
+
 Category category_of(const Token& token) {
     if (token.is_number()) return Category::Number;  // no category holds a word made of digits
     const std::u32string& s = token.upper();
     if (token.is_known_word()) {  // no other text stands in a category
-        if (auto category = category_of_word(s)) return *category;
+        // A word's code is that of its upper-case text.
+        const int code = token.keyword_code();
+        if (auto category = code ? category_of_code(code) : category_of_word(s)) return *category;
     }
 
     const std::u32string& t = token.text();
@@ -559,13 +612,18 @@ std::vector<VornixBasicLine> utf8_text_to_lines(std::string_view utf8) {
         if (b == 0xC2) return i + 1 < n && bytes[i + 1] == 0x85 ? 2 : 0;
         return i + 2 < n && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9) ? 3 : 0;
     };
+    // The bytes that may begin a boundary; every other byte is passed over with one test.
+    static constexpr auto may_begin_boundary = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char b : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0xC2, 0xE2}) table[b] = true;
+        return table;
+    }();
     size_t start = 0;
     size_t i = 0;
     while (true) {
         size_t boundary = 0;
         while (i < n) {
-            const unsigned char b = bytes[i];
-            if ((b < 0x20 || b == 0xC2 || b == 0xE2) && (boundary = boundary_length(i)) != 0) break;
+            if (may_begin_boundary[bytes[i]] && (boundary = boundary_length(i)) != 0) break;
             ++i;
         }
         decoded.clear();

@@ -18,7 +18,7 @@ namespace {
 struct KnownWord {
     Word word = Word::Other;
     unsigned char code = 0;
-    std::shared_ptr<const Token::Spelling> spelling;
+    Token::SpellingRef spelling;
 };
 
 struct KnownWords {
@@ -35,11 +35,12 @@ const KnownWords& known_words() {
             std::u32string text = ascii_u32(ascii);
             auto found = known->by_upper.find(text);
             if (found != known->by_upper.end()) return found->second;
-            auto spelling = std::make_shared<Token::Spelling>();
+            auto* spelling = new Token::Spelling;
+            Token::SpellingRef held(spelling);
             spelling->text = std::move(text);
             known->longest = std::max(known->longest, spelling->text.size());
             const std::u32string_view key = spelling->text;
-            return known->by_upper.emplace(key, KnownWord{Word::Other, 0, std::move(spelling)}).first->second;
+            return known->by_upper.emplace(key, KnownWord{Word::Other, 0, std::move(held)}).first->second;
         };
         static const std::pair<const char*, Word> words[] = {
             {"+", Word::Plus}, {"-", Word::Minus}, {"*", Word::Times}, {"/", Word::Divide},
@@ -174,11 +175,11 @@ void Token::make_from(std::u32string text) {
     if (known && !own_upper) {
         spelling_ = known->spelling;
     } else {
-        auto spelling = std::make_shared<Spelling>();
+        auto* spelling = new Spelling;
+        spelling_ = SpellingRef(spelling);
         spelling->text = std::move(text);
         if (own_upper) spelling->upper = std::move(upper);
         spelling->has_own_upper = own_upper;
-        spelling_ = std::move(spelling);
     }
     const std::u32string& own = spelling_->text;
     padded_ = is_space(own.front()) || is_space(own.back());
@@ -214,12 +215,11 @@ Token Token::integer(BigInt value) {
     t.kind_ = Kind::Integer;
     bool overflow = false;
     t.real_ = value.to_double(&overflow);
-    if (value.fits_int64()) {
-        t.small_integer_ = value.as_int64();
-    } else {
-        auto contents = std::make_shared<Spelling>();
+    constexpr int64_t EXACT_IN_DOUBLE = int64_t{1} << 53;
+    if (!value.fits_int64() || value.as_int64() < -EXACT_IN_DOUBLE || value.as_int64() > EXACT_IN_DOUBLE) {
+        auto* contents = new Spelling;
+        t.spelling_ = SpellingRef(contents);
         contents->integer = std::move(value);
-        t.spelling_ = std::move(contents);
     }
     t.has_number_ = !overflow;
     return t;
@@ -263,10 +263,12 @@ std::u32string Token::to_text() const {
 void Token::write_text(std::u32string& out) const {
     if (kind_ == Kind::Integer && !spelling_) {
         char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits, small_integer_).ptr;
+        char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(real_)).ptr;
         out.assign(digits, end);
     } else if (kind_ == Kind::Text) {
         out = text();
+    } else if (kind_ == Kind::Double) {
+        assign_number_text(out, real_);
     } else {
         out = to_text();
     }

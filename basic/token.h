@@ -2,12 +2,14 @@
 // string with its quotes, the text after REM, an integer or a double.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/bigint.h"
@@ -87,7 +89,8 @@ public:
     bool is_known_word() const { return known_; }
     // An integer token's value (0 for every other token).
     BigInt integer_value() const {
-        return kind_ == Kind::Integer && spelling_ ? spelling_->integer : BigInt(small_integer_);
+        if (kind_ != Kind::Integer) return BigInt(0);
+        return spelling_ ? spelling_->integer : BigInt(static_cast<int64_t>(real_));
     }
     double double_value() const { return real_; }
     // A number token as a double: the double itself, or the integer's nearest double
@@ -111,6 +114,38 @@ public:
         std::u32string upper;        // only when it differs from text
         bool has_own_upper = false;
         BigInt integer;              // an integer token's value; its text is empty
+        // How many SpellingRefs hold it; any thread may copy or drop a token.
+        mutable std::atomic<uint32_t> holders{0};
+    };
+
+    // A counted reference to a spelling, deleted with its last holder: one pointer, where a
+    // std::shared_ptr takes two, as a program holds thousands of tokens.
+    class SpellingRef {
+    public:
+        SpellingRef() = default;
+        // Holds `spelling`, which was made with new.
+        explicit SpellingRef(const Spelling* spelling) : spelling_(spelling) { hold(); }
+        SpellingRef(const SpellingRef& other) : spelling_(other.spelling_) { hold(); }
+        SpellingRef(SpellingRef&& other) noexcept : spelling_(std::exchange(other.spelling_, nullptr)) {}
+        SpellingRef& operator=(SpellingRef other) noexcept {
+            std::swap(spelling_, other.spelling_);
+            return *this;
+        }
+        ~SpellingRef() {
+            if (spelling_ && spelling_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete spelling_;
+        }
+
+        const Spelling* operator->() const { return spelling_; }
+        const Spelling& operator*() const { return *spelling_; }
+        explicit operator bool() const { return spelling_ != nullptr; }
+        bool operator==(const SpellingRef& other) const { return spelling_ == other.spelling_; }
+
+    private:
+        void hold() const {
+            if (spelling_) spelling_->holders.fetch_add(1, std::memory_order_relaxed);
+        }
+
+        const Spelling* spelling_ = nullptr;
     };
 
 private:
@@ -129,9 +164,10 @@ private:
     unsigned char keyword_code_ = 0;
     bool known_ = false;
     mutable Remembered remembered_;
-    std::shared_ptr<const Spelling> spelling_;  // null for the empty text and most numbers
+    SpellingRef spelling_;  // none for the empty text and most numbers
+    // The number; an integer token without a spelling of its own lies within +-2^53, where
+    // the double holds it exactly (a program has thousands of tokens, each kept small).
     double real_ = 0.0;
-    int64_t small_integer_ = 0;  // an integer token's value when it fits 64 bits
 };
 
 using TokenLine = std::vector<Token>;

@@ -74,23 +74,26 @@ void append_utf8_as_u32(std::u32string& out, std::string_view s) {
     out.resize(static_cast<size_t>(to - out.data()));
 }
 
-static void append_utf8(std::string& out, char32_t c) {
+// The UTF-8 bytes of `c` written at `to` (four at most), U+FFFD for a code point UTF-8
+// cannot carry; the end of the bytes is returned.
+static char* write_utf8(char* to, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *to++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xC0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xE0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *to++ = static_cast<char>(0xF0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return to;
 }
 
 std::string u32_to_utf8(std::u32string_view text) {
@@ -113,67 +116,107 @@ void append_utf8(std::string& out, std::u32string_view text) {
             for (size_t k = i; k < run; ++k) *to++ = static_cast<char>(text[k]);
             i = run;
         }
-        if (i < n) append_utf8(out, text[i++]);
+        if (i < n) {
+            char bytes[4];
+            out.append(bytes, write_utf8(bytes, text[i++]));
+        }
     }
 }
 
 std::string u32_to_utf8(char32_t c) {
-    std::string out;
-    append_utf8(out, c);
-    return out;
+    char bytes[4];
+    return std::string(bytes, write_utf8(bytes, c));
 }
 
 std::u32string ascii_u32(std::string_view ascii) {
     return std::u32string(ascii.begin(), ascii.end());
 }
 
-std::string number_text(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    std::string sign = std::signbit(value) ? "-" : "";
-    double mag = std::fabs(value);
-    std::string digits;
-    int k;  // magnitude is 0.d1...dn x 10^k
+// The number text of `value` written at `out`, which has room for NUMBER_TEXT_CAPACITY
+// characters (a sign, "0.000" and 17 digits at most, or an exponent form no longer); the
+// end of the text is returned. Made in place, as PRINT and the listing write numbers often.
+constexpr size_t NUMBER_TEXT_CAPACITY = 32;
+static char* write_number_text(char* out, double value) {
+    auto put = [&out](const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return out + n;
+    };
+    if (std::isnan(value)) return put("nan");
+    if (std::isinf(value)) return put(value > 0 ? "inf" : "-inf");
+    if (std::signbit(value)) *out++ = '-';
+    const double mag = std::fabs(value);
+    // The digits d1...dn of the magnitude 0.d1...dn x 10^k.
+    char digits[24];
+    int n = 1;
+    int k = 1;
     if (mag == 0.0) {
-        digits = "0";
-        k = 1;
+        digits[0] = '0';
     } else {
-        // Scientific form gives the shortest round-trip digits as d1.d2...dn e X.
-        char buf[64];
-        auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
-        std::string sci(buf, res.ptr);
-        size_t e = sci.find('e');
-        std::string mant = sci.substr(0, e);
-        int exp10 = std::stoi(sci.substr(e + 1));
-        for (char c : mant)
-            if (c != '.') digits += c;
-        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-        k = exp10 + 1;
+        // Scientific form gives the shortest round-trip digits as d1.d2...dn e+X or e-X.
+        char sci[32];
+        const char* end = std::to_chars(sci, sci + sizeof sci, mag, std::chars_format::scientific).ptr;
+        const char* at = sci;
+        n = 0;
+        for (; *at != 'e'; ++at)
+            if (*at != '.') digits[n++] = *at;
+        while (n > 1 && digits[n - 1] == '0') --n;
+        const bool negative = at[1] == '-';
+        int exp10 = 0;
+        for (at += 2; at != end; ++at) exp10 = exp10 * 10 + (*at - '0');
+        k = (negative ? -exp10 : exp10) + 1;
     }
-    const int n = static_cast<int>(digits.size());
-    std::string out;
     if (-4 < k && k <= 16) {
         if (k <= 0) {
-            out = "0." + std::string(-k, '0') + digits;
-        } else if (k >= n) {
-            out = digits + std::string(k - n, '0') + ".0";
-        } else {
-            out = digits.substr(0, k) + "." + digits.substr(k);
+            *out++ = '0';
+            *out++ = '.';
+            for (int z = 0; z < -k; ++z) *out++ = '0';
+            std::memcpy(out, digits, static_cast<size_t>(n));
+            return out + n;
         }
-    } else {
-        out = digits.substr(0, 1);
-        if (n > 1) out += "." + digits.substr(1);
-        int e = k - 1;
-        out += 'e';
-        out += e < 0 ? '-' : '+';
-        std::string ed = std::to_string(e < 0 ? -e : e);
-        if (ed.size() < 2) ed = "0" + ed;
-        out += ed;
+        if (k >= n) {
+            std::memcpy(out, digits, static_cast<size_t>(n));
+            out += n;
+            for (int z = 0; z < k - n; ++z) *out++ = '0';
+            *out++ = '.';
+            *out++ = '0';
+            return out;
+        }
+        std::memcpy(out, digits, static_cast<size_t>(k));
+        out += k;
+        *out++ = '.';
+        std::memcpy(out, digits + k, static_cast<size_t>(n - k));
+        return out + (n - k);
     }
-    return sign + out;
+    *out++ = digits[0];
+    if (n > 1) {
+        *out++ = '.';
+        std::memcpy(out, digits + 1, static_cast<size_t>(n - 1));
+        out += n - 1;
+    }
+    const int e = k - 1;
+    *out++ = 'e';
+    *out++ = e < 0 ? '-' : '+';
+    const int magnitude = e < 0 ? -e : e;
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 4, magnitude).ptr;
 }
 
-std::u32string number_text_u32(double value) { return ascii_u32(number_text(value)); }
+std::string number_text(double value) {
+    char text[NUMBER_TEXT_CAPACITY];
+    return std::string(text, write_number_text(text, value));
+}
+
+std::u32string number_text_u32(double value) {
+    std::u32string out;
+    assign_number_text(out, value);
+    return out;
+}
+
+void assign_number_text(std::u32string& out, double value) {
+    char text[NUMBER_TEXT_CAPACITY];
+    out.assign(text, write_number_text(text, value));
+}
 
 bool is_space_beyond_ascii(char32_t c) {
     if (u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) return true;

@@ -26,6 +26,8 @@ std::u32string ascii_u32(std::string_view ascii);
 // "-0.0", "nan", "inf", "-inf").
 std::string number_text(double value);
 std::u32string number_text_u32(double value);
+// The same text written over `out`, which keeps its storage.
+void assign_number_text(std::u32string& out, double value);
 
 // Unicode character classes.
 // White space: category Zs or bidi class WS, B, S. The ASCII answers are given inline, as

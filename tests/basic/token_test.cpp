@@ -77,6 +77,43 @@ TEST(TokenFromText, ATokenMadeLaterRemembersNoVariable) {
     }
 }
 
+// An integer token gives back its exact value, text and nearest double on either side of
+// the largest integer a double holds exactly, beyond 64 bits and at the signs.
+TEST(IntegerToken, KeepsItsExactValueAtEveryMagnitude) {
+    struct Case {
+        const char* digits;
+        bool negative;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0", false, "0"},
+        {"7", true, "-7"},
+        {"9007199254740992", false, "9007199254740992"},     // 2^53
+        {"9007199254740992", true, "-9007199254740992"},
+        {"9007199254740993", false, "9007199254740993"},     // 2^53 + 1, no double holds it
+        {"9007199254740993", true, "-9007199254740993"},
+        {"9223372036854775807", false, "9223372036854775807"},
+        {"9223372036854775808", true, "-9223372036854775808"},
+        {"9223372036854775808", false, "9223372036854775808"},
+        {"123456789012345678901234567890", false, "123456789012345678901234567890"},
+    };
+    for (const auto& c : cases) {
+        const BigInt value = *BigInt::from_digits(c.digits, 10, c.negative);
+        const Token token = Token::integer(value);
+        EXPECT_TRUE(token.is_integer()) << c.text;
+        EXPECT_EQ(token.integer_value(), value) << c.text;
+        EXPECT_EQ(u32_to_utf8(token.to_text()), c.text);
+        std::u32string written = U"longer text than any number";
+        token.write_text(written);
+        EXPECT_EQ(u32_to_utf8(written), c.text);
+        EXPECT_EQ(token.numeric_value(), value.to_double()) << c.text;
+        EXPECT_EQ(token, Token::integer(value)) << c.text;
+    }
+    EXPECT_FALSE(Token::integer(BigInt(9007199254740992)) == Token::integer(*BigInt::from_digits("9007199254740993", 10)));
+    EXPECT_EQ(Token::real(2.5).integer_value(), BigInt(0));
+    EXPECT_EQ(Token(U"12").integer_value(), BigInt(0));
+}
+
 class ProgramHeldOnce : public ExecutionFixture {};
 
 // The prepared program reads the program's own token lines; a line changed while a run
