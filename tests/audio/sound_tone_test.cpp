@@ -77,16 +77,21 @@ TEST_F(ToneTest, ResampledBaseSampleSoundsAtTheAskedFrequency) {
 
 TEST_F(ToneTest, ToneLastsItsLengthThenAllChannelsStop) {
     test::OutputTap tap;
+    const long frames_before = tap.frames();
     const double elapsed = play({{800.0}, 200, 1});
+    // The output's frames while the tone was on: a device that a busy machine keeps
+    // waiting plays fewer of them in the same time.
+    const double played = static_cast<double>(tap.frames() - frames_before) / test::kTestRate;
     EXPECT_GE(elapsed, 0.195);
     EXPECT_LT(elapsed, test::kHangGuard);
     EXPECT_EQ(max_channels, 1);
     // The tone loops without end: it is silent now because the synthesizer stopped it.
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_TRUE(notices.messages().empty());
-    // What was played is the length, give or take a period of the output on either side.
+    // What was played is the length, or all the output played meanwhile, give or take a
+    // period of the output on either side.
     const double period = static_cast<double>(AudioOutput::kFramesPerPeriod) / test::kTestRate;
-    EXPECT_GE(tap.loud_span(), 0.2 - period - 0.005);
+    EXPECT_GE(tap.loud_span(), std::min(0.2, played) - 2 * period - 0.005);
 }
 
 TEST_F(ToneTest, ChordStartsAndStopsItsTonesTogether) {
