@@ -179,6 +179,28 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     Value* place = assignment.scalar.find(in.scalar_vars);
     return place ? std::get_if<double>(place) : nullptr;
 }
+// The start, end and step of a FOR whose prepared expressions give numbers, and the place
+// of its variable when that holds a number; null (nothing done) when the general way must
+// decide, also when its record could not be pushed without allocating (the FOR stack at its
+// capacity or at its bound, or a name longer than a text holds in place).
+[[gnu::always_inline]] inline double* quick_for_values(VornixInterpreter& in, const PreparedFor& parts,
+                                                       double& start, double& end, double& step) {
+    const auto number = [&](const std::optional<PreparedExpression>& fast, double& value)
+                            __attribute__((always_inline)) {
+        return fast && !fast->has_texts() && fast->compute(in, value);
+    };
+    const size_t in_place = std::u32string().capacity();
+    if (!parts.valid || in.for_loop_stack.size() >= in.for_loop_stack.capacity() ||
+        in.for_loop_stack.size() >= VornixInterpreter::MAX_FOR_STACK || parts.variable_name.size() > in_place ||
+        parts.variable.key().size() > in_place)
+        return nullptr;
+    step = 1.0;
+    if ((parts.has_step && !number(parts.fast_step, step)) || !number(parts.fast_start, start) ||
+        !number(parts.fast_end, end))
+        return nullptr;
+    Value* place = parts.variable.find(in.scalar_vars);
+    return place ? std::get_if<double>(place) : nullptr;
+}
 // The same for an element of a numeric array that exists, of up to three indices: the
 // array and the element's position, when the prepared value and indices answer and every
 // index lies within its bound; false (nothing done) when the general way must decide, which

@@ -325,9 +325,10 @@ template <bool Upward>
 
 // The line step that a loop takes at almost every turn, outside IF branches: nothing left
 // to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
-// last command alone, when that is the usual NEXT, an IF of a plain condition that jumps to
-// a line number or does nothing, a GOSUB to a line number, a RETURN to a line or an
-// assignment of a number to a variable that holds one or to an element of a numeric array.
+// last command alone, when that is the usual NEXT, a FOR of numbers, an IF of a plain
+// condition that jumps to a line number or does nothing, a GOSUB to a line number, a RETURN
+// to a line or an assignment of a number to a variable that holds one or to an element of a
+// numeric array.
 // The number of steps taken: more than one only in an empty loop (empty_loop_turns), at
 // most `steps_left`; 0, with nothing done, for any other step, which the general line step
 // then takes. Nothing here can fail, and everything it does is done in the general step's
@@ -393,6 +394,20 @@ template <bool Upward>
             in._jump_to(*position);
             in._drop_branch_contexts();
             return 1;
+        }
+        case CommandWord::For: {
+            double start_value, end_value, step_value;
+            const PreparedFor& parts = *command.for_parts;
+            double* variable = quick_for_values(in, parts, start_value, end_value, step_value);
+            if (!variable) return 0;
+            take_flags();
+            *variable = start_value;
+            in.for_loop_stack.push_back(ForRecord{parts.variable_name,
+                                                  in.current_line_idx.load(std::memory_order_relaxed),
+                                                  at.line->line_number, static_cast<int64_t>(start), end_value,
+                                                  step_value, !loop_goes_on(start_value, step_value, end_value),
+                                                  false, parts.variable});
+            return end_step();
         }
         case CommandWord::Gosub: {
             // Only while the return stack grows without allocating, which could fail.
