@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <stdexcept>
@@ -292,8 +293,11 @@ ParsedProgramFile parse_bas_bytes(const Bytes& file_bytes) {
 ParsedProgramFile parse_bas_file(const std::string& filename) {
     std::ifstream in(filename, std::ios::binary);
     if (!in) throw std::runtime_error(filename + ": " + std::strerror(errno));
-    // Nothing after the program part is read, and a 16-bit length names at most 65535 bytes.
-    Bytes bytes(LARGEST_FILE_READ);
+    // Nothing after the program part is read, and a 16-bit length names at most 65535 bytes;
+    // a smaller regular file is read into room of its own size.
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(filename, ec) ? std::filesystem::file_size(filename, ec) : 0;
+    Bytes bytes(!ec && size > 0 && size < LARGEST_FILE_READ ? static_cast<size_t>(size) : LARGEST_FILE_READ);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) throw std::runtime_error(filename + ": " + std::strerror(errno));
     bytes.resize(static_cast<size_t>(in.gcount()));

@@ -170,10 +170,23 @@ void write_new_file_atomically(const std::string& path, std::string_view content
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(errno_text(path));
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // A regular file is read at once into a text of its size, without the stream's copies;
+    // anything whose size is not known beforehand is read to its end as it comes.
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    std::string contents;
+    if (!ec && size > 0) {
+        contents.resize(static_cast<size_t>(size));
+        in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+        if (in.bad()) throw std::runtime_error(errno_text(path));
+        contents.resize(static_cast<size_t>(in.gcount()));
+        if (in.gcount() < static_cast<std::streamsize>(size)) return contents;  // it grew shorter meanwhile
+    }
+    std::ostringstream rest;
+    rest << in.rdbuf();
     if (in.bad()) throw std::runtime_error(errno_text(path));
-    return ss.str();
+    contents += rest.str();
+    return contents;
 }
 
 }  // namespace vornix
