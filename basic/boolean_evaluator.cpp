@@ -12,27 +12,10 @@
 namespace vornix {
 namespace {
 
-template <typename T>
-bool compare(const T& a, const T& b, Word op) {
-    switch (op) {
-        case Word::Equal:
-            return a == b;
-        case Word::NotEqual:
-            return !(a == b);
-        case Word::Less:
-            return a < b;
-        case Word::Greater:
-            return a > b;
-        case Word::LessEqual:
-            return a <= b;
-        default:
-            return a >= b;
-    }
-}
-
-std::u32string mixed_text(const Value& value) {
-    if (is_string(value)) return std::get<std::u32string>(value);
-    return whole_or_number_text(std::get<double>(value));
+// A value as one side of a comparison, read where it is held.
+ComparedSide side_of(const Value& value) {
+    if (const auto* text = std::get_if<std::u32string>(&value)) return {true, 0.0, *text};
+    return {false, std::get<double>(value), {}};
 }
 
 }  // namespace
@@ -146,21 +129,7 @@ bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
     const Word op = tokens[op_index].word();
     Value a = _eval_expr_from_span(left, parameter);
     Value b = _eval_expr_from_span(right, parameter);
-
-    if (is_string(a) && is_string(b))
-        return compare(std::get<std::u32string>(a), std::get<std::u32string>(b), op);
-    if (!is_string(a) && !is_string(b)) return compare(std::get<double>(a), std::get<double>(b), op);
-
-    // A number and a text: as numbers when the text reads as one.
-    const Value& text_side = is_string(a) ? a : b;
-    if (auto number = try_read_number(std::get<std::u32string>(text_side))) {
-        double x = is_string(a) ? *number : std::get<double>(a);
-        double y = is_string(b) ? *number : std::get<double>(b);
-        return compare(x, y, op);
-    }
-    if (op == Word::Equal) return false;
-    if (op == Word::NotEqual) return true;
-    return compare(mixed_text(a), mixed_text(b), op);
+    return compare_sides(side_of(a), side_of(b), op);
 }
 
 bool VornixInterpreter::eval_bool(const TokenLine& condition_tokens) {

@@ -68,7 +68,7 @@ public:
 
     bool ok() const {
         // Comparisons of texts, and in a function's body, are left to the condition evaluator.
-        if ((out_.has_texts_ || parameter_key_) && compared_) return false;
+        if (parameter_key_ && compared_) return false;
         return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK);
     }
 
@@ -269,10 +269,6 @@ private:
             return;
         }
         const bool text_variable = key.back() == U'$';
-        if (current_is(U"(") && text_variable) {
-            ok_ = false;
-            return;
-        }
         if (current_is(U"(")) {
             // array_element: "(", indices each one level deeper, separated by ",", ")".
             ++position_;
@@ -297,6 +293,7 @@ private:
             step.variable = static_cast<uint32_t>(out_.arrays_.size() - 1);
             step.indices = count;
             push(step, 1 - static_cast<int>(count));
+            if (text_variable) out_.has_texts_ = true;
             return;
         }
         // The function's parameter is found before the variable of its key.
@@ -486,20 +483,28 @@ bool PreparedExpression::call_function(VornixInterpreter& interpreter, const Use
 
 bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step& step, const double* indices,
                                       double& value) const {
+    size_t offset;
+    const BasicArray* held = element_array(interpreter, step, indices, offset);
+    if (!held || held->is_string) return false;
+    value = held->data.number(offset);
+    return true;
+}
+
+const BasicArray* PreparedExpression::element_array(VornixInterpreter& interpreter, const Step& step,
+                                                    const double* indices, size_t& offset) const {
     const BasicArray* held = arrays_[step.variable].slot.find(interpreter.array_vars);
-    if (!held || held->is_string || held->dims.size() != step.indices) return false;
-    size_t offset = 0;
+    if (!held || held->dims.size() != step.indices) return nullptr;
+    offset = 0;
     for (uint32_t i = 0; i < step.indices; ++i) {
         const double index = indices[i];
         // Beyond 64 bits, or not a number at all: the general evaluator reports it.
-        if (!(std::fabs(index) < 9.2e18)) return false;
+        if (!(std::fabs(index) < 9.2e18)) return nullptr;
         // Within 64 bits the conversion cuts toward zero, as integer_index does.
         const auto whole = static_cast<int64_t>(index);
-        if (whole < 0 || whole >= held->dims[i]) return false;
+        if (whole < 0 || whole >= held->dims[i]) return nullptr;
         offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
     }
-    value = held->data.number(offset);
-    return true;
+    return held;
 }
 
 bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value, Context context) const {
@@ -755,6 +760,19 @@ bool PreparedExpression::apply_text_function(VornixInterpreter& interpreter, con
     return true;
 }
 
+// The word of a comparison operator's step, Other for any other step.
+Word PreparedExpression::compared_word(Op op) {
+    switch (op) {
+        case Op::Equal: return Word::Equal;
+        case Op::NotEqual: return Word::NotEqual;
+        case Op::Less: return Word::Less;
+        case Op::Greater: return Word::Greater;
+        case Op::LessEqual: return Word::LessEqual;
+        case Op::GreaterEqual: return Word::GreaterEqual;
+        default: return Word::Other;
+    }
+}
+
 bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const {
     for (const Step& step : steps_) {
         switch (step.op) {
@@ -798,10 +816,12 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
                     if (auto* text = std::get_if<std::u32string>(&element)) stack.push_owned(std::move(*text));
                     else stack.push_number(std::get<double>(element));
                 } else {
-                    double number;
-                    if (!read_element(interpreter, step, indices, number)) return false;
+                    size_t offset;
+                    const BasicArray* array = element_array(interpreter, step, indices, offset);
+                    if (!array) return false;
                     stack.pop(step.indices);
-                    stack.push_number(number);
+                    if (array->is_string) stack.push_view(array->data.text(offset));
+                    else stack.push_number(array->data.number(offset));
                 }
                 continue;
             }
@@ -814,13 +834,30 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
             case Op::TextFunction:
                 if (!apply_text_function(interpreter, step, stack)) return false;
                 continue;
+            case Op::Truth: {
+                const size_t top = stack.size() - 1;
+                const bool truth = stack.is_number(top) ? stack.number(top) != 0.0 : !stack.text(top).empty();
+                stack.set_number(top, truth ? 1.0 : 0.0);
+                continue;
+            }
             default:
                 break;
         }
         // A binary operator; its right operand is folded into the step or on the stack.
         const size_t right = stack.size() - 1;
         const size_t left = step.constant_right ? right : right - 1;
-        if (!stack.is_number(left)) {
+        const bool right_is_number = step.constant_right || stack.is_number(right);
+        if (const Word compared = compared_word(step.op);
+            compared != Word::Other && !(stack.is_number(left) && right_is_number)) {
+            // A comparison with a text.
+            const auto side = [&](size_t index) {
+                return stack.is_number(index) ? ComparedSide{false, stack.number(index), {}}
+                                              : ComparedSide{true, 0.0, stack.text(index)};
+            };
+            const ComparedSide right_side = step.constant_right ? ComparedSide{false, step.constant, {}} : side(right);
+            const bool truth = compare_sides(side(left), right_side, compared);
+            stack.set_number(left, truth ? 1.0 : 0.0);
+        } else if (!stack.is_number(left)) {
             if (step.op != Op::Add || step.constant_right || stack.is_number(right)) return false;
             const std::u32string_view right_text = stack.text(right);
             const size_t length = stack.text(left).size() + right_text.size();

@@ -5,12 +5,13 @@
 // arrays, PI and EU, the numeric functions of one argument (SIN, COS, TAN, ATN, ABS, SGN,
 // INT, SQR, LOG, LDE, EXP, DEG, RAD), the operators + - * / ^, unary minus and parentheses,
 // and one comparison between two such expressions (its right side may hold further
-// comparisons, as the entry point allows). An expression without a comparison may also hold
-// texts: quoted literals, text variables, and the text functions LEN, LEFT$, RIGHT$, MID$,
-// STR$, CHR$, ASC and VAL, whose values are computed on a stack of values (variables and
-// literals are read where they are held; a text is copied only when it is joined onto or
-// becomes the result). Everything else (other functions, text arrays, AND, OR, NOT) is not
-// prepared and always takes the general evaluator.
+// comparisons, as the entry point allows). An expression may also hold texts: quoted
+// literals, text variables, elements of text arrays, and the text functions LEN, LEFT$,
+// RIGHT$, MID$, STR$, CHR$, ASC and VAL, whose values are computed on a stack of values
+// (variables, elements and literals are read where they are held, a piece of a text is a
+// view of it; a text is copied only when it is joined onto or becomes the result), and
+// compare them, except in the body of a DEF FN function. Everything else (other functions,
+// AND, OR, NOT) is not prepared and always takes the general evaluator.
 //
 // A prepared expression computes exactly what the general evaluator computes, in the same
 // order, but it never raises and never changes anything: whenever the general evaluator
@@ -128,6 +129,8 @@ private:
 
     // a op b for the binary operators on numbers; false where the general evaluator raises.
     static bool apply_binary(Op op, double& a, double b);
+    // The word of a comparison operator's step, Word::Other for any other step.
+    static Word compared_word(Op op);
 
     // compute() for anything but a number or a variable alone.
     bool compute_other(VornixInterpreter& interpreter, double& value) const;
@@ -152,7 +155,11 @@ private:
     // Where the variable of a Variable step is held; null when it is not made yet or the
     // name is now a DEF FN function.
     const Value* variable_place(VornixInterpreter& interpreter, const Step& step) const;
-    // The element of an array an Element step reads, with its indices taken from `indices`;
+    // The array an Element step reads, with the offset of its element for the indices in
+    // `indices`; null when the general evaluator must decide.
+    const BasicArray* element_array(VornixInterpreter& interpreter, const Step& step, const double* indices,
+                                    size_t& offset) const;
+    // The element of a numeric array an Element step reads, with its indices taken from `indices`;
     // false when the general evaluator must decide.
     bool read_element(VornixInterpreter& interpreter, const Step& step, const double* indices, double& value) const;
 

@@ -239,6 +239,45 @@ void write_str_of_number(double x, std::u32string& out) {
     out.append(text);
 }
 
+namespace {
+
+template <typename T>
+bool compare(const T& a, const T& b, Word op) {
+    switch (op) {
+        case Word::Equal:
+            return a == b;
+        case Word::NotEqual:
+            return !(a == b);
+        case Word::Less:
+            return a < b;
+        case Word::Greater:
+            return a > b;
+        case Word::LessEqual:
+            return a <= b;
+        default:
+            return a >= b;
+    }
+}
+
+}  // namespace
+
+bool compare_sides(const ComparedSide& a, const ComparedSide& b, Word op) {
+    if (a.is_text && b.is_text) return compare(a.text, b.text, op);
+    if (!a.is_text && !b.is_text) return compare(a.number, b.number, op);
+    // A number and a text: as numbers when the text reads as one.
+    const std::u32string_view text = a.is_text ? a.text : b.text;
+    if (auto number = try_read_number(text)) {
+        const double x = a.is_text ? *number : a.number;
+        const double y = b.is_text ? *number : b.number;
+        return compare(x, y, op);
+    }
+    if (op == Word::Equal) return false;
+    if (op == Word::NotEqual) return true;
+    const std::u32string number_text = whole_or_number_text(a.is_text ? b.number : a.number);
+    return a.is_text ? compare(text, std::u32string_view(number_text), op)
+                     : compare(std::u32string_view(number_text), text, op);
+}
+
 double val_function(const Value& value) {
     if (const auto* text = std::get_if<std::u32string>(&value)) return val_of_text(*text);
     return val_of_text(value_text(value));

@@ -90,6 +90,17 @@ void write_str_of_number(double value, std::u32string& out);
 // VAL: the number at the start of the text once every blank is removed, else 0.
 double val_function(const Value& value);
 double val_of_text(std::u32string_view text);
+// One side of a comparison: a number, or a text where it is held.
+struct ComparedSide {
+    bool is_text = false;
+    double number = 0.0;
+    std::u32string_view text;
+};
+// The comparison `op` (Word::Equal to Word::GreaterEqual) of a condition: two texts by their
+// characters, two numbers by value; a number and a text as numbers when the text reads as
+// one, else "=" is false, "<>" true, and the others compare the number's text
+// (whole_or_number_text) with the text.
+bool compare_sides(const ComparedSide& a, const ComparedSide& b, Word op);
 // A double with no fractional part as all its decimal digits ("5", "-12"), any other
 // double as its number text.
 std::u32string whole_or_number_text(double value);

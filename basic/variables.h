@@ -81,6 +81,8 @@ public:
     bool empty() const { return size() == 0; }
     // The element of a numeric array.
     double number(size_t index) const { return numbers_[index]; }
+    // The element of a text array.
+    const std::u32string& text(size_t index) const { return strings_[index]; }
     void set_number(size_t index, double value) { numbers_[index] = value; }
     Value operator[](size_t index) const {
         if (texts_) return strings_[index];

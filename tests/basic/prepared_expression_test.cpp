@@ -18,6 +18,10 @@ using test::tokens_of;
 class PreparedExpressionTest : public test::EvalFixture {
 protected:
     void SetUp() override {
+        BasicArray texts({3}, true);
+        texts.set_value({1}, std::u32string(U"HELLO"));
+        texts.set_value({2}, std::u32string(U"X"));
+        interp_.array_vars.emplace(U"N$", std::move(texts));
         interp_.scalar_vars[U"A"] = 2.0;
         interp_.scalar_vars[U"B"] = -3.5;
         interp_.scalar_vars[U"K"] = 7.0;
@@ -42,6 +46,24 @@ protected:
         Value value;
         if (!prepared.compute_value(interp_, value)) return std::nullopt;
         return value;
+    }
+
+    // Texts in variables: A$ "HELLO", E$ empty, and S (a numeric name) "text".
+    void set_texts() {
+        interp_.scalar_vars[U"A$"] = std::u32string(U"HELLO");
+        interp_.scalar_vars[U"E$"] = std::u32string();
+        interp_.scalar_vars[U"S"] = std::u32string(U"text");
+    }
+
+    // The condition is prepared and answers what the condition evaluator of IF gives.
+    void expect_condition_agreement(const char* text) {
+        SCOPED_TRACE(std::string("condition ") + text);
+        TokenLine tokens = tokens_of(text);
+        auto prepared = PreparedExpression::for_condition(tokens);
+        ASSERT_TRUE(prepared.has_value());
+        double truth = -1;
+        ASSERT_TRUE(prepared->compute(interp_, truth));
+        EXPECT_EQ(truth, interp_.eval_bool(tokens) ? 1.0 : 0.0);
     }
 
     // The same as expect_agreement for an expression that may hold texts.
@@ -73,7 +95,7 @@ TEST_F(PreparedExpressionTest, AgreesWithTheGeneralEvaluator) {
 // arrays, connectives and odd forms are never prepared.
 TEST_F(PreparedExpressionTest, LeavesEverythingElseToTheGeneralEvaluator) {
     const char* cases[] = {
-        "SIN(1, 2)", "SIN A", "M$(1)", "M()", "PEEK(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
+        "SIN(1, 2)", "SIN A", "M()", "PEEK(1)", "A AND B", "NOT A = 1", "(A = 1) OR B",
         "A = ", "= A", "(A) + 1 = 3", "1 2", "5 )", "RND(1)", "TIME$", "A +", "(A", "A = 1) OR B = 2",
     };
     for (const char* text : cases) {
@@ -134,11 +156,9 @@ TEST_F(PreparedExpressionTest, StepsAsideWhereTheGeneralEvaluatorDoesMore) {
 // Texts: literals, text variables, joins and the text functions give what the general
 // evaluator gives, read where they are held without changing them; where the general
 // evaluator raises or creates a variable, the prepared form answers nothing and changes
-// nothing; comparisons of texts are never prepared.
+// nothing.
 TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
-    interp_.scalar_vars[U"A$"] = std::u32string(U"HELLO");
-    interp_.scalar_vars[U"E$"] = std::u32string();
-    interp_.scalar_vars[U"S"] = std::u32string(U"text");
+    set_texts();
     const char* agree[] = {
         "A$", "\"5\"", "LEN(\"X\")", "A$ + E$", "A$ + \"-\" + A$", "E$ + A$ + E$", "LEFT$(A$, 2) + RIGHT$(A$, 2)",
         "MID$(A$ + A$, 3, 4)", "MID$(A$, 2, 99)", "LEFT$(A$, -1)", "RIGHT$(A$, 0)", "STR$(K) + STR$(-B) + STR$(1E19)",
@@ -153,6 +173,8 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
         "STR$(-Z) + STR$(-1E19) + STR$(N)", "STR$(A$ + A$)", "LEN(STR$(-K)) + LEN(E$)",
         // Arguments the functions convert, or numbers beyond the usual, as the functions take them.
         "LEFT$(A$, 1E19)", "RIGHT$(A$, -1E19)", "LEFT$(A$, \"2\")", "LEN(5)", "LEFT$(A$, 2, 3)", "CHR$(K + 58) + A$",
+        // Elements of a text array, read where they are held.
+        "N$(2) + A$", "LEFT$(N$(1), 2) + N$(K - 5)", "LEN(N$(3))", "N$(1) + N$(1)", "MID$(N$(1.9), 2, 2)",
     };
     interp_.array_vars.emplace(U"M", BasicArray({6}));
     for (const char* text : agree) {
@@ -184,20 +206,46 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
         "A$ + 1", "1 + A$", "A$ - E$", "-A$", "A$ * 2", "SIN(A$)", "MID$(A$, 0, 1)", "MID$(A$, 2)", "LEFT$(A$)",
         "ASC(E$)", "CHR$(300)", "UNSET$ + A$", "A$ + UNSET$", "LEN(UNSET$)", "L$ + \"X\"", "A$ + L$", "LEN(A$) / 0",
         "LEFT$(A$, N)", "MID$(A$, -1E19, 2)", "LEFT$(A$, \"X\")", "ASC(LEFT$(A$, 0))", "LEFT$(A$ + A$, 2) + L$",
+        // Elements of text arrays not made yet, and indices out of range.
+        "A$(1)", "M$(1)", "N$(11)", "N$(-1)", "N$(1, 1)", "N$(E$)", "N$(1) + L$",
     };
     for (const char* text : aside) {
         SCOPED_TRACE(text);
         auto prepared = PreparedExpression::for_entry_point(tokens_of(text));
         ASSERT_TRUE(prepared.has_value());
         const size_t variables = interp_.scalar_vars.size();
+        const size_t arrays = interp_.array_vars.size();
         EXPECT_FALSE(value_of(*prepared).has_value());
         EXPECT_EQ(interp_.scalar_vars.size(), variables);
+        EXPECT_EQ(interp_.array_vars.size(), arrays);
     }
-    for (const char* text : {"A$ = E$", "LEN(A$) > 2", "A$ <> \"X\"", "A$(1)", "A$ + STR$(RND(1))"}) {
+    for (const char* text : {"A$ + STR$(RND(1))"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of(text)).has_value());
         EXPECT_FALSE(PreparedExpression::for_condition(tokens_of(text)).has_value());
     }
+}
+
+// Comparisons with texts, of every kind of side, as expressions and as conditions of IF:
+// texts by their characters, a number and a text as numbers when the text reads as one,
+// else by the number's text.
+TEST_F(PreparedExpressionTest, TextComparisonsAgree) {
+    set_texts();
+    const char* agree[] = {
+        "A$ = E$", "LEN(A$) > 2", "A$ <> \"X\"", "A$ = \"HELLO\"", "A$ < E$", "E$ < A$", "A$ <= A$ + E$",
+        "A$ >= LEFT$(A$, 4)", "\"5\" = 5", "5 = \"5.0\"", "\" 5 \" = 5", "A$ = 5", "A$ <> 5", "A$ < 5", "5 < A$",
+        "K > A$", "\"ABC\" < 7", "STR$(K) = \" 7\"", "N$(2) = \"X\"", "A$ = N$(1)", "MID$(A$, 2, 3) = \"ELL\"",
+        "S = \"text\"", "1E19 > \"X\"", "N = \"nan\"", "A$ = \"HELLO\" = 1", "K = \"7\" = 0", "\"b\" > \"B\"",
+        "\"\u00e1\" > \"b\"",
+    };
+    for (const char* text : agree) {
+        expect_value_agreement(text);
+        expect_condition_agreement(text);
+    }
+    for (const char* text : {"A$", "E$", "N$(1)", "N$(3)", "LEFT$(A$, 0)", "E$ + S"}) expect_condition_agreement(text);
+    // In the body of a DEF FN function a comparison is left to the condition evaluator.
+    interp_._handle_def_fn(tokens_of("FNE(X)=A$=STR$(X)"));
+    EXPECT_EQ(interp_.user_functions.at(U"FNE").prepared_body, nullptr);
 }
 
 // DEF FN functions whose bodies are plain are computed through their prepared bodies, from
