@@ -182,6 +182,8 @@ bool MyFrame::_main_window_free() const {
     // The first-start question keeps the window disabled until it has been answered.
     if (!IsEnabled()) return false;
     if (update_offer_active_ || update_installing_) return false;
+    // A save is confirmed a moment after it: the opening's sentence would cut that short.
+    if (saves_being_confirmed_ > 0) return false;
     if (accessible_box_pending()) return false;
     // Every dialog of this window lives on the stack of the call that shows it modally: one
     // that exists is up, or its caller has not yet done what its answer asks for (a Save as

@@ -110,8 +110,12 @@ void MyFrame::_return_from_dialog(bool command_chosen, bool announce_ready) {
     post_to_frame([announce_ready](MyFrame& f) { f._reset_to_conversational_mode(true, announce_ready); });
 }
 
-void MyFrame::_announce_current_mode() {
-    speak(active_mode == ActiveMode::conversational ? _("Interactive mode") : _("Editor mode"));
+void MyFrame::_announce_current_mode(std::function<void()> heard) {
+    const std::string mode = active_mode == ActiveMode::conversational ? _("Interactive mode") : _("Editor mode");
+    if (heard)
+        _speak_reporting_end(mode, std::move(heard));
+    else
+        speak(mode);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -126,8 +126,9 @@ public:
     // the dialog is heard over what the command says; otherwise interactive mode follows
     // as a posted call, with "Ready" when `announce_ready`.
     void _return_from_dialog(bool command_chosen, bool announce_ready = true);
-    // Speaks "Interactive mode" or "Editor mode".
-    void _announce_current_mode();
+    // Speaks "Interactive mode" or "Editor mode"; then `heard` (if any) as after
+    // _reset_to_conversational_mode.
+    void _announce_current_mode(std::function<void()> heard = {});
 
     // GUI thread: runs the editor's numbered lines, from `start_line` if given; during a run
     // it interrupts the run instead.
@@ -233,8 +234,8 @@ public:
     // saved and the confirmation heard, No replaces, Escape keeps the program and announces
     // interactive mode; a cancelled name or a failed save keep it too (both said so) and
     // give the prompt back. Whenever the program is kept, `kept` (if any) is called after
-    // that (after Escape, once the mode has been heard). A close while the question or its
-    // save is open is refused.
+    // that (after Escape or a cancelled name, once the mode has been heard). A close while
+    // the question or its save is open is refused.
     void _offer_save_before_replacing(std::function<void()> replace,
                                       std::function<void()> kept = {});
     // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
@@ -253,12 +254,15 @@ public:
 
     // Ctrl+S: saves under the current program's path, or asks for a name as Save as does;
     // "Program saved to '%s'." is spoken 50 ms after the save, then `after_saved` once it has
-    // been heard, or the mode without it. True when saved; `after_saved` never runs otherwise.
-    bool on_save_program(std::function<void()> after_saved = {});
+    // been heard, or the mode without it. True when saved; `after_saved` never runs otherwise,
+    // and `not_saved` (if any) runs instead: once "Cancelled" and the mode have been heard
+    // after a cancelled name, at once after a refusal or a failure (said by their own notice
+    // or box).
+    bool on_save_program(std::function<void()> after_saved = {}, std::function<void()> not_saved = {});
     // Ctrl+Shift+S: asks for a name in the spoken save dialog, then saves as Ctrl+S does;
     // "Cancelled" and the mode when the dialog is cancelled. The name becomes the current
     // program's only once its file has been written.
-    bool on_save_program_as(std::function<void()> after_saved = {});
+    bool on_save_program_as(std::function<void()> after_saved = {}, std::function<void()> not_saved = {});
     // Writes the editor's program to `path` (".txt": the listing, else tokenised); true when
     // written and found in order. Every failure is reported here.
     bool _save_program_to_path(const std::string& path);
@@ -565,8 +569,8 @@ private:
     void _download_and_open_from_url(const std::string& file_url);
     // Whether the user is in the main window itself: no dialog is up (nor one whose answer
     // its command has still to carry out), no question is spoken before its box (the save
-    // question with its save, the first start's, an update offer) and no error box is
-    // announced or waits.
+    // question with its save, the first start's, an update offer), no save's confirmation
+    // is still to be heard and no error box is announced or waits.
     bool _main_window_free() const;
     void _report_catalog_download_error(const std::string& description);
     // Opens the downloaded bytes (never while a program runs), speaks the result and its
@@ -616,6 +620,8 @@ private:
     // until the installer's result; a manual check until its answer has been given.
     bool update_offer_active_ = false;
     bool update_installing_ = false;
+    // Saves whose confirmation is still to be said or heard.
+    int saves_being_confirmed_ = 0;
     bool manual_check_running_ = false;
     // The finished downloads of the catalogue, handed over one at a time once the window
     // is free; made with the first of them.

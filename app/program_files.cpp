@@ -46,6 +46,12 @@ constexpr int kSavedAnnouncementDelayMs = 50;
 
 std::string base_name(const std::string& path) { return fs::path(path).filename().string(); }
 
+// Nothing was saved: `not_saved` (if any) runs now; false, for the save's result.
+bool not_saved_now(const std::function<void()>& not_saved) {
+    if (not_saved) not_saved();
+    return false;
+}
+
 std::string listing_of(const std::vector<VornixBasicLine>& lines) {
     std::string text;
     for (const VornixBasicLine& line : lines) text += u32_to_utf8(line.to_text()) + "\n";
@@ -248,13 +254,11 @@ void MyFrame::_offer_save_before_replacing(std::function<void()> replace, std::f
                 // asked about again. Nothing saved (a cancelled name, or a failure that was
                 // reported): nothing opens, and the prompt that LOAD "name" handed over
                 // comes back, as after Cancel.
+                // Kept: once what the save said of it has been heard.
                 const bool saved = on_save_program(
-                    [this, replace, kept] { _offer_save_before_replacing(replace, kept); });
+                    [this, replace, kept] { _offer_save_before_replacing(replace, kept); }, kept);
                 _close_prompt_active = false;
-                if (!saved) {
-                    if (active_mode == ActiveMode::conversational) _prepare_gui_for_conversational_input();
-                    if (kept) kept();
-                }
+                if (!saved && active_mode == ActiveMode::conversational) _prepare_gui_for_conversational_input();
                 return;
             }
             _close_prompt_active = false;
@@ -379,39 +383,42 @@ void MyFrame::_load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
 // ---------------------------------------------------------------------------------------
 // Saving
 
-bool MyFrame::on_save_program(std::function<void()> after_saved) {
-    if (_refuse_during_run(_("Cannot save while a program is running."))) return false;
+bool MyFrame::on_save_program(std::function<void()> after_saved, std::function<void()> not_saved) {
+    if (_refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
     if (!current_program_filename || current_program_filename->empty())
-        return on_save_program_as(std::move(after_saved));
-    if (!_save_program_to_path(*current_program_filename)) return false;
+        return on_save_program_as(std::move(after_saved), std::move(not_saved));
+    if (!_save_program_to_path(*current_program_filename)) return not_saved_now(not_saved);
     _announce_saved_soon(std::move(after_saved));
     return true;
 }
 
-bool MyFrame::on_save_program_as(std::function<void()> after_saved) {
-    if (_refuse_during_run(_("Cannot save while a program is running."))) return false;
+bool MyFrame::on_save_program_as(std::function<void()> after_saved, std::function<void()> not_saved) {
+    if (_refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
     std::optional<std::string> path;
     {
         // The dialog completes the name with ".bas", places it in the programs folder and
         // asks before an existing file is replaced.
         SaveProgramDialog dialog(this, entry_field_host(), services_->programs_folder());
         if (dialog.ShowModal() != wxID_OK) {
-            _speak_nonblocking_with_done(_("Cancelled"), [this] { _announce_current_mode(); });
+            _speak_nonblocking_with_done(_("Cancelled"), [this, not_saved = std::move(not_saved)] {
+                _announce_current_mode(not_saved);
+            });
             return false;
         }
         path = dialog.get_path();
     }
-    if (!path || path->empty()) return false;
+    if (!path || path->empty()) return not_saved_now(not_saved);
     // The name becomes current only once the file holds the program: after a failure the
     // program keeps the file it had, or none, so that Yes to the save question asks for a
     // name again instead of failing on the same one for ever.
-    if (!_save_program_to_path(*path)) return false;
+    if (!_save_program_to_path(*path)) return not_saved_now(not_saved);
     current_program_filename = *path;
     _announce_saved_soon(std::move(after_saved));
     return true;
 }
 
 void MyFrame::_announce_saved_soon(std::function<void()> after_saved) {
+    ++saves_being_confirmed_;
     // The name is the saved file's, even when another program has its place by the time
     // the confirmation is said.
     post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs),
@@ -426,10 +433,13 @@ void MyFrame::_announce_saved_soon(std::function<void()> after_saved) {
 void MyFrame::_announce_saved(const std::string& name, std::function<void()> after_saved) {
     _speak_nonblocking_with_done(format_message(_("Program saved to '%s'."), {name}),
                                  [this, after_saved = std::move(after_saved)] {
-                                     if (after_saved)
+                                     if (after_saved) {
+                                         --saves_being_confirmed_;
                                          after_saved();
-                                     else
-                                         _announce_current_mode();
+                                         return;
+                                     }
+                                     // The mode, too, is heard before what waits for it.
+                                     _announce_current_mode([this] { --saves_being_confirmed_; });
                                  });
 }
 
