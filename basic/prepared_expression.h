@@ -87,6 +87,11 @@ public:
     bool compute_value(VornixInterpreter& interpreter, Value& value) const;
     // Whether the expression holds texts (then compute_value is the one to ask).
     bool has_texts() const { return has_texts_; }
+    // The number of an expression that is one number written out, which compute always gives.
+    std::optional<double> constant() const {
+        if (single_number_ && steps_.front().op == Op::Constant) return steps_.front().constant;
+        return std::nullopt;
+    }
 
 private:
     enum class Op : unsigned char {

@@ -2,6 +2,7 @@
 // window's pause event, errors reported once or diverted to ON ERROR GOTO; stop and CONT.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -248,13 +249,24 @@ struct StepLine {
     const VornixBasicLine* line = nullptr;
     // The name of the line's one command when that is a NEXT of one name (or none).
     const PreparedNext::Name* only_next = nullptr;
+    // Where the line's last command goes when that is a GOSUB to a line number written out
+    // and the line exists; -1 otherwise. The program of a run does not change under it.
+    int64_t gosub_position = -1;
 
     StepLine() = default;
-    StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
+    StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line,
+             const std::vector<int64_t>& sorted_line_numbers)
         : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line) {
         if (count == 1 && first->word == CommandWord::Next && !first->tokens.empty() &&
             first->next_parts->names.size() == 1)
             only_next = &first->next_parts->names.front();
+        if (count > 0 && last[-1].word == CommandWord::Gosub && last[-1].gosub_parts &&
+            last[-1].gosub_parts->fast_target)
+            if (const std::optional<double> target = last[-1].gosub_parts->fast_target->constant();
+                target && std::fabs(*target) < 9.2e18)
+                if (const std::optional<int64_t> position =
+                        line_position(sorted_line_numbers, static_cast<int64_t>(std::trunc(*target))))
+                    gosub_position = *position;
     }
 };
 
@@ -414,7 +426,10 @@ template <bool Upward>
             if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
                 in.return_stack.size() >= VornixInterpreter::MAX_RETURN_STACK)
                 return 0;
-            const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
+            // This command is the line's last.
+            const int64_t position = at.gosub_position >= 0
+                                         ? at.gosub_position
+                                         : quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
             if (position < 0) return 0;
             take_flags();
             call_line(in, position, static_cast<int64_t>(start));
@@ -467,7 +482,7 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
         } else {
             if (!at.first) {
                 const std::vector<PreparedCommand>& commands = program.commands(position);
-                at = StepLine(commands, program.lines[position]);
+                at = StepLine(commands, program.lines[position], program.sorted_line_numbers);
             }
             bool jumped = in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
             if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
