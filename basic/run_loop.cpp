@@ -319,12 +319,16 @@ template <bool Upward>
     return steps_left - left;
 }
 
+// Nothing (0) unless the NEXT at `next_position` has just jumped back to the line before it.
 [[gnu::noinline]] int empty_loop_turns(VornixInterpreter& in, const PreparedProgram& program,
                                        const StepLine* step_lines, size_t next_position, double& variable,
                                        int steps_left) {
     const auto for_position = static_cast<int64_t>(next_position) - 1;
     const StepLine& for_line = step_lines[for_position];
-    if (in.current_line_idx.load(std::memory_order_relaxed) != for_position || !for_line.first ||
+    // A NEXT that ended its loop went on past its own line, or stayed on it when the run had
+    // stopped meanwhile.
+    if (in.current_line_idx.load(std::memory_order_relaxed) != for_position ||
+        !in.last_jump_from_next.load(std::memory_order_relaxed) || !for_line.first ||
         in._step_start(*for_line.line, true, VornixInterpreter::NO_RESUME_INDEX) < for_line.count)
         return 0;
     const ForRecord& loop = in.for_loop_stack.back();
@@ -371,14 +375,13 @@ template <bool Upward>
         if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return 1;
         return end_step();
     };
-    // A line of one NEXT (then start is 0): the NEXT without looking at the command again.
+    // A line of one NEXT (then start is 0): the NEXT without looking at the command again,
+    // and when it jumped back to the line just before, the turns of an empty loop.
     if (at.only_next) {
         double* variable = innermost_loop_variable(in, *at.only_next);
-        if (!variable) return 0;
-        take_flags();
-        if (step_innermost_loop(in, *variable) != QuickNext::Jumped) return end_step();
-        if (steps_left == 1 || position == 0) return 1;
-        return 1 + empty_loop_turns(in, program, step_lines, position, *variable, steps_left - 1);
+        const int taken = next_step(variable);
+        if (taken == 0 || steps_left == 1 || position == 0) return taken;
+        return taken + empty_loop_turns(in, program, step_lines, position, *variable, steps_left - 1);
     }
     if (start + 1 != count) return 0;
     const PreparedCommand& command = first[start];
