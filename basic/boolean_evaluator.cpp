@@ -135,7 +135,10 @@ bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
 bool VornixInterpreter::eval_bool(const TokenLine& condition_tokens) {
     try {
         BooleanEvaluator evaluator(condition_tokens, *this, nullptr);
-        return evaluator.parse();
+        const bool truth = evaluator.parse();
+        // Only a ")" without its "(" stops the condition before its end.
+        if (evaluator.current_token) throw_unexpected_after_expression(*evaluator.current_token);
+        return truth;
     } catch (const BasicShutdown&) {
         // Switching the machine off is no error of the condition: it ends the program.
         throw;

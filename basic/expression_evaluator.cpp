@@ -85,6 +85,10 @@ Value power(const Value& a, const Value& b) {
 
 }  // namespace
 
+void throw_unexpected_after_expression(const Token& token) {
+    throw ValueError(format_message(_("Unexpected '%s' after the expression."), {utf8(token.to_text())}));
+}
+
 // --- The evaluator ---
 
 ExpressionEvaluator::ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
@@ -106,6 +110,18 @@ void ExpressionEvaluator::next_token() {
     if (current_token == nullptr) return;
     ++position_;
     current_token = position_ < tokens_.size() ? &tokens_[position_] : nullptr;
+}
+
+void ExpressionEvaluator::close_group() {
+    if (!current_is(Word::Close)) {
+        std::string found = current_token ? utf8(current_token->to_text()) : "None";
+        throw ValueError(format_message(_("Expected ')', found '%s' after parenthesized expression."), {found}));
+    }
+    next_token();
+}
+
+void ExpressionEvaluator::expect_end() const {
+    if (current_token != nullptr) throw_unexpected_after_expression(*current_token);
 }
 
 bool ExpressionEvaluator::current_is(Word word) const {
@@ -147,6 +163,7 @@ void ExpressionEvaluator::append_terms(std::u32string& target) {
         length += text->size();
         pieces.push_back(std::move(right));
     }
+    expect_end();
     for (const Value& piece : pieces) target += std::get<std::u32string>(piece);
 }
 
@@ -216,12 +233,7 @@ Value ExpressionEvaluator::parse_factor() {
         case Word::Open: {
             VornixInterpreter::DepthGuard guard(interpreter_);
             Value inner = parse_expression();
-            if (!current_is(Word::Close)) {
-                std::string found = current_token ? utf8(current_token->to_text()) : "None";
-                throw ValueError(format_message(
-                    _("Expected ')', found '%s' after parenthesized expression."), {found}));
-            }
-            next_token();
+            close_group();
             return inner;
         }
         case Word::Pi:
@@ -232,7 +244,16 @@ Value ExpressionEvaluator::parse_factor() {
             break;
     }
     if (const double* number = token.read_number()) return *number;
-    if (is_argumentless_function(word)) return argumentless_function(word, interpreter_);
+    if (is_argumentless_function(word)) {
+        // POS(0): the dummy argument that other dialects require is read and ignored.
+        if (word == Word::Pos && current_is(Word::Open)) {
+            next_token();
+            VornixInterpreter::DepthGuard guard(interpreter_);
+            parse_expression();
+            close_group();
+        }
+        return argumentless_function(word, interpreter_);
+    }
     if (is_listed_function(word)) {
         Value result = call_builtin(token);
         if (!is_uncomputed_function(word)) return result;
@@ -472,14 +493,18 @@ Value VornixInterpreter::_eval_expr_from_span(std::span<const Token> tokens, con
         if (std::any_of(list.begin(), list.end(), [](const Token& t) { return is_comparison(t.word()); })) {
             try {
                 BooleanEvaluator condition(list, *this, parameter);
-                return condition.parse() ? 1.0 : 0.0;
+                const bool truth = condition.parse();
+                if (condition.current_token) throw_unexpected_after_expression(*condition.current_token);
+                return truth ? 1.0 : 0.0;
             } catch (const ValueError&) {
                 // Not a condition after all; the same tokens as an arithmetic expression.
             }
         }
 
         ExpressionEvaluator evaluator(list, scalar_vars, array_vars, memory_map, *this, parameter);
-        return evaluator.parse_expression();
+        Value value = evaluator.parse_expression();
+        evaluator.expect_end();
+        return value;
     } catch (const std::bad_alloc&) {
         throw MemoryError(_("Out of memory."));
     } catch (const std::length_error&) {

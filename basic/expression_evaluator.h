@@ -3,8 +3,10 @@
 // ExpressionEvaluator is a recursive-descent parser that evaluates while it parses: each
 // parse operation consumes tokens from the front and returns the value of what it consumed;
 // no tree is built. One evaluator serves one evaluation; it is built only by
-// VornixInterpreter::_eval_expr_from_tokens, and tokens after the complete expression stay
-// unread.
+// VornixInterpreter::_eval_expr_from_tokens, which hands it exactly the tokens of one
+// expression: a token left after the complete expression is an error (expect_end), never
+// silently dropped, since a program written for another dialect would run on with other
+// numbers.
 #pragma once
 
 #include <cmath>
@@ -27,6 +29,9 @@
 namespace vornix {
 
 class MemoryMap;
+
+// Raises the ValueError for a token left over after a complete expression, naming it.
+[[noreturn]] void throw_unexpected_after_expression(const Token& token);
 
 // --- The evaluator ---
 
@@ -51,6 +56,8 @@ public:
     // and checked as the joining would check it, then the texts are appended to `target`.
     // An error leaves `target` unchanged.
     void append_terms(std::u32string& target);
+    // Raises the error for tokens left after the complete expression, if any are.
+    void expect_end() const;
 
     // The token under the cursor, or nothing when the list is used up.
     const Token* current_token = nullptr;
@@ -72,6 +79,8 @@ private:
     // created on its first use.
     const Value& variable_place(const Token& token);
     bool current_is(Word word) const;
+    // Passes the ")" that ends a parenthesised expression; raises when another token stands there.
+    void close_group();
 
     std::span<const Token> tokens_;
     size_t position_ = 0;

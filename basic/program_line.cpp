@@ -248,13 +248,17 @@ size_t exponent_length(std::u32string_view s, size_t i) {
 
 // Length of the number "digits, optional point, digits" at `i` (at least one digit at the
 // end, as long as possible), or 0. With `exponent`, an exponent written directly after it
-// belongs to the number ("1E-3"); "2E" without digits, or an E after a blank, does not.
+// belongs to the number ("1E-3", ".5E3"), and so does a point between digits and an
+// exponent ("1.E3"); "2E" without digits, or an E after a blank, does not, and a point
+// after digits with neither digits nor an exponent after it stays a token of its own.
 size_t number_length(std::u32string_view s, size_t i, bool exponent) {
     size_t j = i;
     while (j < s.size() && is_decimal(s[j])) ++j;
     if (j < s.size() && s[j] == '.' && j + 1 < s.size() && is_decimal(s[j + 1])) {
         ++j;
         while (j < s.size() && is_decimal(s[j])) ++j;
+    } else if (exponent && j > i && j < s.size() && s[j] == '.' && exponent_length(s, j + 1) > 0) {
+        ++j;
     }
     if (j == i) return 0;
     if (exponent) j += exponent_length(s, j);
@@ -341,7 +345,8 @@ Token convert_token(std::u32string_view raw) {
         if (auto value = BigInt::from_digits(hex, 16)) return Token::integer(std::move(*value));
         return Token(text);
     }
-    if (!text.empty() && is_decimal(text[0]) && text.find_first_of(U"Ee") != std::u32string::npos) {
+    if (!text.empty() && (is_decimal(text[0]) || text[0] == '.') &&
+        text.find_first_of(U"Ee") != std::u32string::npos) {
         if (auto value = read_exponent_number(text)) return Token::real(*value);
         return Token(text);
     }

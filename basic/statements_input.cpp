@@ -1,5 +1,6 @@
-// INPUT [prompt ;] var [, var ...]: hands the prompt and a description of the variables to
-// the input callback, which blocks until the user has answered, then stores the answers.
+// INPUT [prompt ;] var [, var ...], or INPUT "prompt", var [, var ...]: hands the prompt and
+// a description of the variables to the input callback, which blocks until the user has
+// answered, then stores the answers.
 #include <algorithm>
 
 #include "basic/errors.h"
@@ -8,14 +9,25 @@
 #include "common/i18n.h"
 
 namespace vornix {
+namespace {
+
+bool is_string_literal(const Token& token) {
+    return token.is_text() && !token.text().empty() && token.text().front() == U'"';
+}
+
+}  // namespace
 
 void execute_input(VornixInterpreter& in, const TokenLine& args) {
-    // A "," never separates the prompt; the first ";" does, and the prompt may be any
-    // expression.
+    // The first ";" separates the prompt, which may be any expression. A "," separates
+    // only a string literal standing first: a literal is never a variable, and other
+    // dialects write INPUT "RATE",R for a prompt.
     auto semicolon = std::find_if(args.begin(), args.end(), [](const Token& t) { return token_is(t, U";"); });
     TokenLine prompt_expr;
     TokenLine var_list = args;
-    if (semicolon != args.end()) {
+    if (args.size() >= 2 && is_string_literal(args[0]) && token_is(args[1], U",")) {
+        prompt_expr.assign(args.begin(), args.begin() + 1);
+        var_list.assign(args.begin() + 2, args.end());
+    } else if (semicolon != args.end()) {
         prompt_expr.assign(args.begin(), semicolon);
         var_list.assign(semicolon + 1, args.end());
     }

@@ -36,9 +36,6 @@ TEST_F(Condition, ConnectivesGroupAndNegate) {
         {"(A + 1) * 2 = 4", true},
         {"((A = 1))", true},
         {"(A = 1) AND (B = 5)", true},
-        // A ")" that closes nothing ends the condition; the rest is not looked at.
-        {"A = 1 ) OR B = 2", true},
-        {"A = 2 ) OR B = 5", false},
         // The first "=" splits; the right side 1 = 2 is a condition worth 0.
         {"C = 1 = 2", true},
         {"A", true},
@@ -99,6 +96,12 @@ TEST_F(Condition, ErrorsOfIfAreWrapped) {
         {"(A = 1", "Error in logical expression: Missing ')' in condition."},
         {"(A = 1) + 1 = 2",
          "Error in logical expression: Expected ')', found 'None' after parenthesized expression."},
+        // A ")" that closes nothing leaves the rest unread, which is an error, not dropped.
+        {"A = 1 ) OR B = 2", "Error in logical expression: Unexpected ')' after the expression."},
+        {"A = 2 ) OR B = 5", "Error in logical expression: Unexpected ')' after the expression."},
+        // A side of a comparison is one expression: what it cannot read is named.
+        {"A = 1 B", "Error in logical expression: Unexpected 'B' after the expression."},
+        {"A = 1 NOT 5", "Error in logical expression: Unexpected 'NOT' after the expression."},
     };
     for (const auto& c : cases) {
         auto [kind, message] = error_of([&] { cond(c.condition); });

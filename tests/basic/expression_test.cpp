@@ -37,9 +37,7 @@ TEST_F(Expression, OperatorsAndPrecedence) {
         {"2^-1075", num(0)},  {"\"A\"+\"B\"", txt("AB")},
         // The unary plus, at the start and after an operator or a parenthesis.
         {"+5", num(5)},       {"-(+3)", num(-3)},   {"2*+3", num(6)},     {"+-2", num(-2)},
-        // Tokens after the complete expression are ignored.
-        {"1 2", num(1)},      {"5 )", num(5)},
-        {"PI(2)", num(std::numbers::pi)},
+        {"PI", num(std::numbers::pi)},
         {"INF", num(inf)},    {"Infinity", num(inf)}, {"nan", num(nan_value)},
         {"-INF", num(-inf)},
         {"eu", num(std::numbers::e)},
@@ -92,6 +90,17 @@ TEST_F(Expression, OperatorErrors) {
         {"ABS(1", "ValueError", "Expected ')' at the end of the argument list for function 'ABS'."},
         {"A(1;2)", "ValueError", "Expected ',' or ')' in array index list."},
         {"B(1,", "ValueError", "Unexpected end of expression."},
+        // A token left after the complete expression is an error naming it, never dropped.
+        {"1 2", "ValueError", "Unexpected '2' after the expression."},
+        {"5 )", "ValueError", "Unexpected ')' after the expression."},
+        {"PI(2)", "ValueError", "Unexpected '(' after the expression."},
+        {"A =", "ValueError", "Unexpected '=' after the expression."},
+        {"12 AND 10", "ValueError", "Unexpected 'AND' after the expression."},
+        {"12 OR 10", "ValueError", "Unexpected 'OR' after the expression."},
+        {"NOT 5", "ValueError", "Unexpected '5' after the expression."},
+        {"DEC(\"FF\",2)", "ValueError", "Unexpected ',' after the expression."},
+        {"POS(1) 2", "ValueError", "Unexpected '2' after the expression."},
+        {"POS(1", "ValueError", "Expected ')', found 'None' after parenthesized expression."},
     };
     for (const auto& c : cases) {
         auto [kind, message] = error_of([&] { eval(c.expression); });
@@ -127,7 +136,7 @@ TEST_F(Expression, BuiltInFunctions) {
         {"SGN(NAN)", num(0)},        {"SQR(16)", num(4)},       {"SQR(-0.0)", num(-0.0)},
         {"SQR(\" 9 \")", num(3)},
         {"DEC(\"FF\")", num(255)},   {"DEC(\"1f\")", num(31)},  {"DEC(\"0x1f\")", num(31)},
-        {"DEC(\"FF\",2)", num(255)}, {"DEC(\"-0X_f\")", num(-15)},
+        {"DEC(\"-0X_f\")", num(-15)},
         {"HEX$(255)", txt("FF")},    {"HEX$(0)", txt("0")},     {"HEX$(2.9)", txt("2")},
         {"HEX$(-255)", txt("-FF")},  {"HEX$(A=B)", txt("1")},   {"HEX$(2^64)", txt("10000000000000000")},
         {"STR$(5)", txt(" 5")},      {"STR$(-5)", txt("-5")},   {"STR$(0.5)", txt(" 0.5")},
@@ -221,9 +230,6 @@ TEST_F(Expression, EntryPointShortcuts) {
     auto huge = BigInt::from_digits(std::string(400, '9'), 10);
     EXPECT_EQ(error_of([&] { interp_._eval_expr_from_tokens({Token::integer(*huge)}); }).first,
               "OverflowError");
-    // A = with nothing after it is not a condition: the value of A.
-    interp_.scalar_vars[U"A"] = 3.0;
-    EXPECT_TRUE(same_value(eval("A ="), num(3)));
 }
 
 TEST_F(Expression, VariablesAndArraysAreCreatedOnFirstUse) {
@@ -315,8 +321,9 @@ TEST_F(Expression, ArgumentlessFunctions) {
     interp_.key_callback = [&pending] { return std::exchange(pending, U""); };
     EXPECT_TRUE(same_value(eval("KEY$"), txt("A")));
     EXPECT_TRUE(same_value(eval("KEY$"), txt("")));
-    // A "(" after an argumentless function stays for the caller.
+    // POS takes the dummy argument other dialects require, and ignores it.
     EXPECT_TRUE(same_value(eval("POS(7)"), num(3)));
+    EXPECT_TRUE(same_value(eval("POS(0) + 1"), num(4)));
 }
 
 TEST_F(Expression, PeekAndInp) {
