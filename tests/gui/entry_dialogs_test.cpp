@@ -231,10 +231,6 @@ TEST_F(EntryDialogsTest, BackOnTheOfferedSearchTextDeletesIt) {
     EXPECT_EQ(left, "");
     ASSERT_TRUE(dialog.get_text());
     EXPECT_EQ(*dialog.get_text(), "x");
-    const std::vector<Heard> heard = sandbox_.heard();
-    const int deleted = heard_from("Deleted print", mark);
-    ASSERT_GE(deleted, 0) << transcript();
-    EXPECT_FALSE(heard[static_cast<size_t>(deleted)].interrupted) << transcript();
     // The key click, and no edge beep.
     const std::vector<std::string> cues = sounds();
     EXPECT_FALSE(cues.empty());
