@@ -110,9 +110,16 @@ void MyFrame::on_show_app_menu() {
 }
 
 void MyFrame::_announce_mode_and_focus() {
+    // During a run the text areas are disabled and take no keys: the run's key sink does.
+    auto focus = [this](wxWindow* area) {
+        if (area->IsEnabled() || !(run_ && run_->program_running()))
+            area->SetFocus();
+        else
+            key_sink->SetFocus();
+    };
     if (active_mode == ActiveMode::editor) {
         speak(_("Editor mode"));
-        editor->SetFocus();
+        focus(editor);
         return;
     }
     if (run_ && run_->program_running()) {
@@ -123,7 +130,7 @@ void MyFrame::_announce_mode_and_focus() {
     } else {
         speak(_("Interactive mode"));
     }
-    input_field->SetFocus();
+    focus(input_field);
 }
 
 }  // namespace vornix

@@ -261,7 +261,6 @@ void MyFrame::on_editor_key_up(wxKeyEvent& event) {
     if (!chord) return;
     const std::optional<std::u32string> typed = braille_handler->process_chord(*chord);
     if (!typed || typed->empty()) return;
-    if (*typed == U" ") _reset_braille_prefix();
     long from = 0, to = 0;
     editor->GetSelection(&from, &to);
     if (from != to) {

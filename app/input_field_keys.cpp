@@ -128,8 +128,13 @@ std::u32string MyFrame::_get_key_buffer() {
 
 void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
     key_echo.set_mode(mode);
-    if (SoundWorker* sounds = services_->sound_worker())
+    if (SoundWorker* sounds = services_->sound_worker()) {
         sounds->set_key_echo_mode(mode);
+        // In word echo the cues leave speech alone, so as not to cut the word being spoken;
+        // the first one after a switch to it still cuts what is said (the switch's own
+        // words), as every cue does in the other modes.
+        sounds->set_first_key_after_mode_change(mode == KeyEchoMode::words);
+    }
 }
 
 void MyFrame::toggle_key_echo() {
@@ -259,6 +264,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         case FieldKeyAction::finish_line_edit: {
             _put_sound(key_click());
             _reset_braille_prefix();
+            key_echo.forget_word();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
             run_->end_line_edit();
             if (text.empty()) {
@@ -274,6 +280,8 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         case FieldKeyAction::submit_line: {
             _put_sound(key_click());
             _reset_braille_prefix();
+            // The line's last word goes with it: the next line's first word starts afresh.
+            key_echo.forget_word();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
             post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
             // The clearing is posted before the consumer wakes, so that it cannot come after
@@ -298,14 +306,9 @@ void MyFrame::on_input_field_char(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    if (key < 32 && static_cast<long>(unicode) < 32) {
-        event.Skip();
-        return;
-    }
-    if (unicode != WXK_NONE && static_cast<long>(unicode) >= WXK_SPACE)
-        _process_char_echo(static_cast<char32_t>(unicode));
-    else if (key >= 32 && key < 256)
-        _process_char_echo(static_cast<char32_t>(key));
+    // Control characters, Delete and keys without a character are not echoed.
+    const char32_t character = unicode == WXK_NONE ? 0 : static_cast<char32_t>(unicode);
+    if (const std::optional<char32_t> c = typed_character(key, character)) _process_char_echo(*c);
     event.Skip();
 }
 

@@ -369,9 +369,6 @@ public:
     std::optional<std::string> current_program_filename;
     bool is_post_update_restart = false;
 
-    // Speech and sound
-    bool first_key_after_mode_change = false;
-
     // Modes and interactive mode
     ActiveMode active_mode = ActiveMode::conversational;
     ActiveMode _mode_before_run = ActiveMode::conversational;

@@ -117,6 +117,9 @@ bool MyFrame::_has_unsaved_program() const {
 }
 
 void MyFrame::_ask_save_question(const std::string& question, std::function<void(int)> answered) {
+    // No input reaches the window from before the question is spoken until it is answered:
+    // keys typed before the box appears would be carried out meanwhile, or echoed after it.
+    Disable();
     try {
         services_->tts_queue().put(SpeechRequest::interrupt());
     } catch (...) {
@@ -142,6 +145,7 @@ void MyFrame::_ask_save_question(const std::string& question, std::function<void
         } catch (...) {
         }
         if (front_ends) front_ends->_tts_end_critical();
+        Enable();
         answered(answer);
     };
     _speak_then(question + " " + _("Press Enter for Yes, N for No, or Escape to Cancel."),

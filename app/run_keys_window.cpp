@@ -14,6 +14,7 @@
 #include "audio/speech_worker.h"
 #include "basic/memory_map.h"
 #include "common/gui_post.h"
+#include "common/text.h"
 #include "input/key_codes.h"
 #include "input/run_keys.h"
 
@@ -99,6 +100,9 @@ void MyFrame::on_run_key_down(wxKeyEvent& event) {
         _virtual_screen_key(key_code, ctrl);
         return;
     }
+    // The commands' shortcuts, as in the input field and the editor: each command answers
+    // with its refusal during a run, or runs. The window's menus do not see the sink's keys.
+    if (_run_shortcut(event)) return;
     if (ctrl && key_code == 'B') {
         toggle_braille_keyboard();
         return;
@@ -129,10 +133,8 @@ void MyFrame::on_run_key_up(wxKeyEvent& event) {
         // Space that ended an arrow combination types no braille space.
         const bool skip = key_code == WXK_SPACE && combo_keys.arrow_with_space_combo();
         if (auto chord = braille_keys.key_up_on_window(key_code, skip)) {
-            if (auto typed = braille_handler->process_chord(*chord)) {
-                if (*typed == U" ") braille_handler->reset_prefix_state();
+            if (auto typed = braille_handler->process_chord(*chord))
                 for (char32_t c : *typed) _handle_character_input(c);
-            }
         }
     }
     combo_keys.key_up(key_code, run_->input_pending());
@@ -152,8 +154,12 @@ void MyFrame::on_run_char(wxKeyEvent& event) {
     const long unicode = static_cast<long>(event.GetUnicodeKey());
     // Control characters and keys without a character do nothing.
     if (unicode < 32) return;
-    // Space alone reaches the program when it is released.
-    if (unicode == 32 && !run_->input_pending()) return;
+    // Space alone reaches the program when it is released; it ends the word typed to the run.
+    if (unicode == 32 && !run_->input_pending()) {
+        const std::u32string word = key_echo.space_during_run();
+        if (!word.empty()) speak(u32_to_utf8(word));
+        return;
+    }
     _handle_character_input(static_cast<char32_t>(unicode));
 }
 

@@ -21,7 +21,16 @@ public:
     long caret() const override { return control_->GetInsertionPoint(); }
     void set_caret(long position) override { control_->SetInsertionPoint(position); }
     void write(const std::u32string& text) override {
-        control_->WriteText(wxString::FromUTF8(u32_to_utf8(text)));
+        // Removed first: writing nothing would leave a selection as it is.
+        long from = 0, to = 0;
+        control_->GetSelection(&from, &to);
+        if (from != to) control_->Remove(from, to);
+        if (!text.empty()) control_->WriteText(wxString::FromUTF8(u32_to_utf8(text)));
+    }
+    std::pair<long, long> selection() const override {
+        long from = 0, to = 0;
+        control_->GetSelection(&from, &to);
+        return {from, to};
     }
 
 private:

@@ -88,6 +88,14 @@ std::optional<std::u32string> BrailleInputHandler::process_chord(const std::set<
 
     const Mode mode = temp_state_.value_or(state_);
     temp_state_.reset();
+    // A space ends the number and capital locks, as in braille, and is a space in every mode.
+    if (auto lower = modes_.find(Mode::lowercase); lower != modes_.end()) {
+        auto entry = lower->second.find(dots);
+        if (entry != lower->second.end() && entry->second == U" ") {
+            state_ = Mode::lowercase;
+            return entry->second;
+        }
+    }
     auto table = modes_.find(mode);
     if (table == modes_.end()) return std::nullopt;
     auto entry = table->second.find(dots);

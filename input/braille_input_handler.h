@@ -34,7 +34,8 @@ public:
     // The character typed by the chord of `active_wx_keys` (key codes; keys that are no
     // chord keys are left out), or none: an empty chord, a prefix sign (it clicks and sets
     // the mode), or a chord without an entry in the mode in force. A one-shot capital is
-    // used up by the next chord that has chord keys, whether or not it types anything.
+    // used up by the next chord that has chord keys, whether or not it types anything. The
+    // chord of the space types a space in every mode and ends a capitals or numbers lock.
     std::optional<std::u32string> process_chord(const std::set<int>& active_wx_keys);
 
     // A capitals or numbers lock returns to lower case; a pending one-shot capital stays.

@@ -172,6 +172,12 @@ EditorKeyAction editor_key(int key_code, bool ctrl, bool shift, const EditorView
             a.cues.push_back(EditorCue::line_break_tone);
             a.pass_on = true;
             return a;
+        case key::space:
+            // The Space key types its space through the control; it ends a braille lock as
+            // the space chord does elsewhere.
+            a.reset_braille = state.braille_active;
+            a.pass_on = true;
+            return a;
         default: a.pass_on = true; return a;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "input/editor_text.h"
 #include "input/input_field.h"
 #include "input/key_codes.h"
 #include "input/key_echo.h"
@@ -33,15 +34,6 @@ std::optional<CaretKey> caret_key(int key_code) {
 
 bool is_navigation_or_deletion(int key_code) {
     return caret_key(key_code) || key_code == key::up || key_code == key::down;
-}
-
-// The typed character of a char event: the event's character, else its key code; none for
-// control characters, Delete and the codes of keys that type nothing (function keys).
-std::optional<char32_t> typed_character(int key_code, char32_t unicode) {
-    const char32_t c = unicode != 0 ? unicode : static_cast<char32_t>(key_code);
-    if (c < 32 || c == 127) return std::nullopt;
-    if (unicode == 0 && c >= 256) return std::nullopt;
-    return c;
 }
 
 }  // namespace
@@ -78,6 +70,20 @@ bool SpokenEntryField::on_key_down(int key_code, bool ctrl) {
 
     host_.put_sound(SoundRequest::interface_click(2));
     const long n = static_cast<long>(text.size());
+    if (*caret == CaretKey::Back || *caret == CaretKey::Delete) {
+        // A selection goes whole, wherever the control left its caret (at 0 after the
+        // search dialog selected the text it offers).
+        const auto [from, to] = field_.selection();
+        const long first = std::clamp(std::min(from, to), 0L, n);
+        const long last = std::clamp(std::max(from, to), 0L, n);
+        if (first < last) {
+            field_.write(U"");
+            host_.speak(long_text_message(text.substr(static_cast<size_t>(first),
+                                                      static_cast<size_t>(last - first)),
+                                          N_("Deleted %s"), N_("Deleted %s characters.")));
+            return false;
+        }
+    }
     const long p = std::clamp(field_.caret(), 0L, n);
     const CaretAction action = caret_key_action(*caret, p, n);
     auto spoken_at = [&](long i) { return host_.spoken_form(text[static_cast<size_t>(i)]); };

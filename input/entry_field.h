@@ -1,6 +1,6 @@
 // The spoken one-line entry field of the name and search dialogs, without a window: every
 // caret and deletion key clicks and then speaks what the caret reaches or what the key
-// removes, the ends of the text beep, typed characters are echoed by the key echo, braille
+// removes (Back or Delete on a selection removes it: "Deleted ..."), the ends of the text beep, typed characters are echoed by the key echo, braille
 // chords type into the field, Ctrl+B and Ctrl+E switch the keyboard and echo modes, and Ctrl
 // alone silences speech. The field keeps no state of its own: speech, cues, the echo and the
 // chord keys are its host's (the main window), the text is the control's.
@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "common/modes.h"
 #include "common/requests.h"
@@ -66,6 +67,9 @@ public:
     virtual void set_caret(long position) = 0;
     // Writes `text` at the caret (over a selection), the caret after it.
     virtual void write(const std::u32string& text) = 0;
+    // The selected span's first position and the one after its last; both the same when
+    // nothing is selected. (The control may keep its caret anywhere in or beside it.)
+    virtual std::pair<long, long> selection() const = 0;
 };
 
 class SpokenEntryField {

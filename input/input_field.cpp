@@ -84,6 +84,13 @@ CaretAction caret_key_action(CaretKey key, long p, long n) {
     return a;
 }
 
+std::optional<char32_t> typed_character(int key_code, char32_t unicode) {
+    const char32_t c = unicode != 0 ? unicode : static_cast<char32_t>(key_code);
+    if (c < 32 || c == 127) return std::nullopt;
+    if (unicode == 0 && c >= 256) return std::nullopt;
+    return c;
+}
+
 std::vector<std::u32string> split_input_answers(std::u32string_view line) {
     std::vector<std::u32string> answers;
     size_t start = 0;

@@ -64,6 +64,11 @@ struct FieldKey {
 // whether Control is held with it.
 FieldKey input_field_key(int key_code, bool ctrl, const FieldKeyState& state);
 
+// The typed character of a char event: the event's character, else its key code; none for
+// control characters, Delete (GTK gives it the character 127) and the codes of keys that
+// type nothing (function keys). `unicode` is 0 when the event has no character.
+std::optional<char32_t> typed_character(int key_code, char32_t unicode);
+
 // The answers of one INPUT line: cut at every comma (quotes included), each trimmed.
 std::vector<std::u32string> split_input_answers(std::u32string_view line);
 

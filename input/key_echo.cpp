@@ -31,19 +31,34 @@ KeyEcho::Echo KeyEcho::character_echo(char32_t c) const {
     return echo;
 }
 
-KeyEcho::Echo KeyEcho::typed_in_field(char32_t c) {
+void KeyEcho::word_of(bool during_run) {
+    if (during_run == word_of_run_) return;
+    word_buffer_.clear();
+    word_of_run_ = during_run;
+}
+
+std::u32string KeyEcho::end_word() {
+    std::u32string word;
+    if (mode_ == KeyEchoMode::words) word.swap(word_buffer_);
+    word_buffer_.clear();
+    return word;
+}
+
+KeyEcho::Echo KeyEcho::typed(char32_t c, bool during_run) {
+    word_of(during_run);
     Echo echo = character_echo(c);
     if (mode_ == KeyEchoMode::words) update_word_buffer(word_buffer_, c);
-    if (c == U' ') {
-        if (mode_ == KeyEchoMode::words) echo.word = word_buffer_;
-        word_buffer_.clear();
-    }
+    if (c == U' ') echo.word = end_word();
     return echo;
 }
 
-KeyEcho::Echo KeyEcho::typed_during_run(char32_t c) {
-    if (mode_ == KeyEchoMode::words) update_word_buffer(word_buffer_, c);
-    return character_echo(c);
+KeyEcho::Echo KeyEcho::typed_in_field(char32_t c) { return typed(c, false); }
+
+KeyEcho::Echo KeyEcho::typed_during_run(char32_t c) { return typed(c, true); }
+
+std::u32string KeyEcho::space_during_run() {
+    word_of(true);
+    return end_word();
 }
 
 std::u32string key_buffer_text(const KeyBufferValue& value) {

@@ -34,20 +34,30 @@ public:
     KeyEchoMode mode() const { return mode_; }
     void set_mode(KeyEchoMode mode) { mode_ = mode; }
 
-    // A character typed into the input field: in word echo, a space speaks the word typed
-    // before it. The word is forgotten at every space, whatever the mode.
+    // A character typed into a text field (the input field, the editor, an entry dialog): in
+    // word echo, a space speaks the word typed before it. The word is forgotten at every
+    // space, whatever the mode.
     Echo typed_in_field(char32_t c);
-    // A character typed to a running program: the word grows as in the field, but no word
-    // is spoken.
+    // A character typed to a running program (or to its INPUT): the same, but the word is
+    // the run's own: a word begun in a field and one begun during a run never join.
     Echo typed_during_run(char32_t c);
-    // The word being typed is dropped (a dialog that takes typing starts a word of its own).
+    // Space typed to a running program, which takes it as a key and not as a character: it
+    // ends the run's word as a typed space does; the word to speak (word echo, not empty).
+    std::u32string space_during_run();
+    // The word being typed is dropped (a dialog that takes typing starts a word of its own,
+    // a line sent with Enter ends the one typed in it).
     void forget_word() { word_buffer_.clear(); }
 
 private:
     Echo character_echo(char32_t c) const;
+    Echo typed(char32_t c, bool during_run);
+    // The word starts afresh where the typing moves between a field and a run.
+    void word_of(bool during_run);
+    std::u32string end_word();
 
     KeyEchoMode mode_ = KeyEchoMode::voice;
     std::u32string word_buffer_;
+    bool word_of_run_ = false;  // the word's characters were typed during a run
 };
 
 // What the key buffer holds: a key code put by the window's key handlers (13 for Enter, an

@@ -70,6 +70,53 @@ TEST_F(BrailleInputTest, AChordTypesItsLetterOnceWhenReleased) {
     EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 3);
 }
 
+// After the number sign, "12" and a space, the chord of a is the letter a again: a space
+// ends the numbers lock, typed as a chord in the input field or as the Space key in the
+// editor, and the letter is heard.
+TEST_F(BrailleInputTest, ASpaceEndsTheNumbersLockInTheFieldAndTheEditor) {
+    ASSERT_TRUE(frame_->braille_handler);
+    frame_->on_set_keyboard_type(KeyboardMode::braille);
+    ASSERT_TRUE(sandbox_.wait_heard("Braille keyboard"));
+    const std::vector<int> number_sign = {'S', 'J', 'K', 'L'};  // dots 3, 4, 5 and 6
+    chord(number_sign);
+    chord({'F'});
+    typed_ = "1";
+    chord({'F', 'D'});
+    typed_ = "12";
+    chord({WXK_SPACE});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "12 ");
+    typed_ = "12 ";
+    size_t mark = sandbox_.heard().size();
+    chord({'F'});
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "12 a");
+    EXPECT_TRUE(pump_until([&] { return sandbox_.find("a", mark) >= 0; })) << sandbox_.transcript();
+
+    frame_->on_toggle_window();
+    ASSERT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+    ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
+    pump_for(200ms);
+    wxUIActionSimulator sim;
+    auto editor_chord = [&](const std::vector<int>& keys) {
+        for (int k : keys) {
+            sim.KeyDown(k);
+            pump_for(30ms);
+        }
+        for (int k : keys) {
+            sim.KeyUp(k);
+            pump_for(30ms);
+        }
+        pump_for(100ms);
+    };
+    editor_chord(number_sign);
+    editor_chord({'F'});
+    sim.Char(' ');
+    pump_for(100ms);
+    mark = sandbox_.heard().size();
+    editor_chord({'F'});
+    EXPECT_EQ(utf8(frame_->editor->GetValue()), "1 a");
+    EXPECT_TRUE(pump_until([&] { return sandbox_.find("a", mark) >= 0; })) << sandbox_.transcript();
+}
+
 }  // namespace
 }  // namespace vornix
 

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +204,38 @@ TEST_F(EntryDialogsTest, SearchDialogOffersTheLastTextSelectedAndRefusesBlanks) 
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
         EXPECT_FALSE(dialog.get_text());
     }
+}
+
+// Back on the offered, selected text deletes it whole and says so, though GTK leaves the
+// caret at 0 after selecting; the user types the new text into the empty field.
+TEST_F(EntryDialogsTest, BackOnTheOfferedSearchTextDeletesIt) {
+    const size_t mark = sandbox_.heard().size();
+    SearchTextDialog dialog(frame_, frame_->entry_field_host(), "print");
+    wxUIActionSimulator sim;
+    std::string left;
+    Script script({
+        {[&] { return dialog.IsShown() && heard_from(kFindPrompt, mark) >= 0; },
+         [&] {
+             point_at(dialog.entry());
+             clear_sounds();
+             sim.Char(WXK_BACK);
+         }},
+        {[&] { return heard_from("Deleted print", mark) >= 0; },
+         [&] {
+             left = utf8(dialog.entry()->GetValue());
+             sim.Text("x");
+             sim.Char(WXK_RETURN);
+         }},
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK) << transcript();
+    EXPECT_EQ(left, "");
+    ASSERT_TRUE(dialog.get_text());
+    EXPECT_EQ(*dialog.get_text(), "x");
+    // The key click, and no edge beep.
+    const std::vector<std::string> cues = sounds();
+    EXPECT_FALSE(cues.empty());
+    if (!cues.empty()) EXPECT_EQ(cues.front(), "click2");
+    EXPECT_EQ(std::count(cues.begin(), cues.end(), "BEEP"), 0) << transcript();
 }
 
 TEST_F(EntryDialogsTest, ADialogClosedBeforeItsPromptSaysNothingAndOpeningOneStartsANewWord) {

@@ -13,6 +13,7 @@
 
 #include "app/language_files.h"
 #include "app/my_frame.h"
+#include "audio/sound_worker.h"
 #include "common/language.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -390,6 +391,88 @@ TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     mark = sandbox_.heard().size();
     wxUIActionSimulator().Text("ab1 ");
     EXPECT_GE(wait_heard_from("ab1", mark), 0);
+}
+
+// Words typed to a running program are spoken at their blank; the run's word does not leak
+// into the field's next word after the run, nor does the last word of a line sent.
+TEST_F(InteractiveModeTest, WordEchoDuringARunSpeaksEachWordAtItsBlank) {
+    open();
+    frame_->on_set_echo_mode(KeyEchoMode::words);
+    ASSERT_GE(wait_heard_from("Echo Words", 0), 0);
+    command("10 GOTO 10");
+    type_line("RUN");
+    ASSERT_TRUE(pump_until([&] {
+        return frame_->run().program_running() && frame_->key_sink->HasFocus();
+    }, kHangGuard));
+    pump_for(200ms);
+    size_t mark = sandbox_.heard().size();
+    wxUIActionSimulator().Text("HELLO WORLD ");
+    ASSERT_GE(wait_heard_from("WORLD", mark), 0) << transcript();
+    pump_for(200ms);
+    std::vector<Heard> heard = sandbox_.heard();
+    std::vector<std::string> words;
+    for (size_t i = mark; i < heard.size(); ++i) words.push_back(heard[i].spoken);
+    EXPECT_EQ(words, (std::vector<std::string>{"HELLO", "WORLD"})) << transcript();
+    wxUIActionSimulator().Text("OPEN");
+    pump_for(100ms);
+    wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
+    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
+    ASSERT_GE(wait_heard_from("Program interrupted at line 10. Ready", mark), 0) << transcript();
+    pump_for(300ms);
+    mark = sandbox_.heard().size();
+    focus_field();
+    wxUIActionSimulator().Text("XY ");
+    ASSERT_GE(wait_heard_from("XY", mark), 0) << transcript();
+    pump_for(200ms);
+    heard = sandbox_.heard();
+    for (size_t i = mark; i < heard.size(); ++i) EXPECT_EQ(heard[i].spoken, "XY") << transcript();
+}
+
+// The first echo cue after a switch to word echo cuts what the switch said, as every cue
+// does in the other modes; the cues after it leave speech alone (a word being spoken).
+TEST_F(InteractiveModeTest, TheFirstCueAfterSwitchingToWordEchoCutsTheSwitchsWords) {
+    open();
+    focus_field();
+    size_t mark = sandbox_.heard().size();
+    wxCommandEvent words(wxEVT_MENU, frame_->command_id(CommandId::echo_words));
+    frame_->GetEventHandler()->ProcessEvent(words);
+    wxUIActionSimulator sim;
+    sim.Char('a');
+    const int said = wait_heard_from("Echo Words", mark);
+    ASSERT_GE(said, 0) << transcript();
+    EXPECT_TRUE(sandbox_.heard()[static_cast<size_t>(said)].interrupted) << transcript();
+    EXPECT_TRUE(pump_until(
+        [&] { return !frame_->services().sound_worker()->first_key_after_mode_change(); }));
+    mark = sandbox_.heard().size();
+    sim.Text(" bc d");
+    const int word = wait_heard_from("bc", mark);
+    ASSERT_GE(word, 0) << transcript();
+    pump_for(300ms);
+    EXPECT_FALSE(sandbox_.heard()[static_cast<size_t>(word)].interrupted) << transcript();
+}
+
+// Delete in the field (GTK types the character 127 with it) speaks only the character it
+// removed, heard to its end.
+TEST_F(InteractiveModeTest, DeleteInTheFieldSpeaksOnlyTheRemovedCharacter) {
+    open();
+    focus_field();
+    wxUIActionSimulator().Text("AC");
+    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "AC"; }, kHangGuard));
+    const std::string c = spoken_char(frame_->pronunciation_map, U'C');
+    size_t mark = sandbox_.heard().size();
+    key(WXK_LEFT);
+    ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
+    pump_for(200ms);
+    mark = sandbox_.heard().size();
+    key(WXK_DELETE);
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "A");
+    ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
+    pump_for(300ms);
+    const std::vector<Heard> heard = sandbox_.heard();
+    ASSERT_EQ(heard.size(), mark + 1) << transcript();
+    EXPECT_EQ(heard[mark].spoken, c);
+    EXPECT_FALSE(heard[mark].interrupted) << transcript();
 }
 
 TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {

@@ -331,6 +331,38 @@ TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYe
     frame_ = nullptr;
 }
 
+// Keys typed while the close question is spoken, before its box appears, reach nothing:
+// the line is not run, its characters are not echoed (not then, not after Escape), and the
+// field is as it was.
+TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
+    type_program("10 PRINT 1");
+    click_into_field();
+    const size_t mark = sandbox_.heard().size();
+    const int modes = count("Interactive mode");
+    frame_->Close();
+    wxUIActionSimulator sim;
+    sim.Text("PRINT 7");
+    sim.Char(WXK_RETURN);
+    pump_for(300ms);
+    // Typed before the box: the question takes about 2 s to be said.
+    EXPECT_EQ(open_box<SaveQuestionDialog>(), nullptr) << transcript();
+    Script answer({answer_question(kQuestion, 1, WXK_ESCAPE)});
+    ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
+    EXPECT_TRUE(answer.done());
+    pump_for(500ms);
+    EXPECT_TRUE(frame_->IsShown());
+    EXPECT_TRUE(frame_->IsEnabled());
+    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "") << transcript();
+    const std::vector<Heard> heard = sandbox_.heard();
+    std::vector<std::string> after;
+    for (size_t i = mark; i < heard.size(); ++i) after.push_back(heard[i].spoken);
+    EXPECT_EQ(after, (std::vector<std::string>{kQuestion, "Ready", "Interactive mode"}))
+        << transcript();
+    // The window takes keys again.
+    line("PRINT 8");
+    EXPECT_TRUE(wait_count("8", 1)) << transcript();
+}
+
 TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
     frame_->editor->SetValue("  \n\t\n");
     EXPECT_FALSE(frame_->_editor_dirty);

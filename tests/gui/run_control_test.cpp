@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "main_window_fixture.h"
+#include "dialogs/application_menu_dialog.h"
 #include "dialogs/help_topics_dialog.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -197,6 +198,41 @@ TEST_F(RunControlTest, F6SwitchesModesAndIsRefusedDuringARun) {
     ASSERT_TRUE(wait_count("Cannot switch windows while the program is running.", 1)) << transcript();
     EXPECT_TRUE(frame_->run().program_running());
     EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
+    key(WXK_F1, wxMOD_SHIFT);
+    ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
+}
+
+// The commands' shortcuts typed during a run reach their commands through the run's key
+// sink: Ctrl+O and Ctrl+S answer with their refusals, heard whole, and Ctrl+M opens the
+// application menu; the program runs on.
+TEST_F(RunControlTest, ShortcutsDuringARunAnswerWithTheirRefusalsOrRun) {
+    line("10 GOTO 10", 1);
+    line("RUN");
+    ASSERT_TRUE(wait_running()) << transcript();
+    auto heard_whole = [&](const std::string& text) {
+        return pump_until([&] {
+            for (const Heard& h : sandbox_.heard())
+                if (h.spoken == text && !h.interrupted) return true;
+            return false;
+        });
+    };
+    key('O', wxMOD_CONTROL);
+    EXPECT_TRUE(heard_whole("Cannot open a program while a program is running.")) << transcript();
+    key('S', wxMOD_CONTROL);
+    EXPECT_TRUE(heard_whole("Cannot save while a program is running.")) << transcript();
+    EXPECT_TRUE(frame_->run().program_running());
+    bool menu_opened = false;
+    Script close_menu({{[] { return open_box<ApplicationMenuDialog>() != nullptr; },
+                        [&] {
+                            menu_opened = true;
+                            open_box<ApplicationMenuDialog>()->EndModal(wxID_CANCEL);
+                        }}});
+    key('M', wxMOD_CONTROL);
+    EXPECT_TRUE(pump_until([&] { return close_menu.done() && !open_box<ApplicationMenuDialog>(); }))
+        << transcript();
+    EXPECT_TRUE(menu_opened);
+    EXPECT_TRUE(frame_->run().program_running());
+    ASSERT_TRUE(pump_until([&] { return frame_->key_sink->HasFocus(); })) << transcript();
     key(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
 }

@@ -105,12 +105,13 @@ TEST(BrailleShippedTables, EveryChordKeyHasADotAndCapitalsAndNumbersClick) {
     }
 }
 
-// A small table: dots 1..6 on keys F D S J K L, key X (88) is no chord key. Lower case has
-// a, b, the digit 7 on dot 3 and ß on dots 2-3-4-6; numbers only 1 on dot 1.
+// A small table: dots 1..6 on keys F D S J K L, Space on its dot 0, key X (88) is no chord
+// key. Lower case has the space, a, b, the digit 7 on dot 3 and ß on dots 2-3-4-6; numbers
+// only 1 on dot 1.
 constexpr const char* kSmallTable = R"({
-  "key_to_dot_map": {"F": "1", "D": "2", "S": "3", "J": "4", "K": "5", "L": "6"},
-  "wx_key_map": {"70": "F", "68": "D", "83": "S", "74": "J", "75": "K", "76": "L"},
-  "modes": {"LOWERCASE": {"1": "a", "12": "b", "3": "7", "2346": "ß"},
+  "key_to_dot_map": {"F": "1", "D": "2", "S": "3", "J": "4", "K": "5", "L": "6", "SPACE": "0"},
+  "wx_key_map": {"70": "F", "68": "D", "83": "S", "74": "J", "75": "K", "76": "L", "32": "SPACE"},
+  "modes": {"LOWERCASE": {"0": " ", "1": "a", "12": "b", "3": "7", "2346": "ß"},
             "NUMERIC": {"1": "1"}, "UPPERCASE": {"1": "?"}},
   "prefixes": {"46": "UPPERCASE_ONCE", "45": "UPPERCASE_LOCK", "3456": "NUMERIC_LOCK",
                "56": "LOWERCASE", "5": "SOMETHING_ELSE"},
@@ -136,7 +137,8 @@ constexpr std::optional<Mode> kNoTemp = std::nullopt;
 const std::optional<std::set<int>> kReset = std::nullopt;
 const std::set<int> kCapital = {kDot4, kDot6}, kCapsLock = {kDot4, kDot5}, kNumber = {kDot3, kDot4, kDot5, kDot6},
                     kLower = {kDot5, kDot6}, kOther = {kDot5}, kA = {kDot1}, kB = {kDot2, kDot1},
-                    kSeven = {kDot3}, kEszett = {kDot2, kDot3, kDot4, kDot6}, kNoChordKey = {'X'};
+                    kSeven = {kDot3}, kEszett = {kDot2, kDot3, kDot4, kDot6}, kNoChordKey = {'X'},
+                    kSpaceChord = {kSpace};
 
 TEST(BrailleStateMachine, PrefixesAndCharactersInEachMode) {
     struct Case {
@@ -178,6 +180,15 @@ TEST(BrailleStateMachine, PrefixesAndCharactersInEachMode) {
          {{kNumber, "<none>", true, numeric, kNoTemp}, {kA, "<none>", false, numeric, kNoTemp},
           {kReset, "<none>", false, lower, kNoTemp}, {kA, "a", false, lower, kNoTemp}}},
         {"an empty chord", kSmallTable, {{std::set<int>{}, "<none>", false, lower, kNoTemp}}},
+        {"a space ends the numbers lock", kSmallTable,
+         {{kNumber, "<none>", true, numeric, kNoTemp}, {kA, "1", false, numeric, kNoTemp},
+          {kSpaceChord, " ", false, lower, kNoTemp}, {kA, "a", false, lower, kNoTemp}}},
+        {"a space types a space under the capitals lock and ends it", kSmallTable,
+         {{kCapsLock, "<none>", true, upper, kNoTemp}, {kB, "B", false, upper, kNoTemp},
+          {kSpaceChord, " ", false, lower, kNoTemp}, {kB, "b", false, lower, kNoTemp}}},
+        {"a space uses up the one-shot capital", kSmallTable,
+         {{kCapital, "<none>", true, lower, upper}, {kSpaceChord, " ", false, lower, kNoTemp},
+          {kA, "a", false, lower, kNoTemp}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -145,6 +145,9 @@ TEST(EditorKey, BackAndDeleteSayWhatTheyRemove) {
     braille.braille_active = true;
     EXPECT_TRUE(editor_key(key::back, false, false, view(U"ab", 2), braille).reset_braille);
     EXPECT_FALSE(editor_key(key::back, false, false, view(U"ab", 2), plain).reset_braille);
+    // So it does at the Space key, which types its space through the control.
+    EXPECT_TRUE(editor_key(key::space, false, false, view(U"ab", 2), braille).reset_braille);
+    EXPECT_FALSE(editor_key(key::space, false, false, view(U"ab", 2), plain).reset_braille);
 }
 
 TEST(EditorTyped, WhichCharactersAreEchoed) {

@@ -2,6 +2,8 @@
 // what it was asked to do, in order, and a text of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -65,13 +67,25 @@ class FakeText : public EntryFieldText {
 public:
     std::u32string value;
     long position = 0;
+    long selected_from = 0, selected_to = 0;  // as the control gives them
     std::u32string text() const override { return value; }
     long caret() const override { return position; }
-    void set_caret(long p) override { position = p; }
+    void set_caret(long p) override {
+        position = p;
+        selected_from = selected_to = 0;
+    }
     void write(const std::u32string& t) override {
+        if (selected_from != selected_to) {
+            const long from = std::min(selected_from, selected_to);
+            value.erase(static_cast<size_t>(from),
+                        static_cast<size_t>(std::abs(selected_to - selected_from)));
+            position = from;
+            selected_from = selected_to = 0;
+        }
         value.insert(static_cast<size_t>(position), t);
         position += static_cast<long>(t.size());
     }
+    std::pair<long, long> selection() const override { return {selected_from, selected_to}; }
 };
 
 using Log = std::vector<std::string>;
@@ -124,6 +138,43 @@ TEST(SpokenEntryField, CaretAndDeletionKeysClickThenSpeakOrBeep) {
         SpokenEntryField field(host, text);
         EXPECT_EQ(field.on_key_down(c.key_code, c.ctrl), c.passed_on);
         EXPECT_EQ(text.position, c.caret_after);
+        EXPECT_EQ(host.log, c.heard);
+    }
+}
+
+// Back and Delete on a selection remove it, wherever the caret is (the control leaves it at
+// 0 after selecting the whole text), and say what went; the control does nothing more.
+TEST(SpokenEntryField, BackOrDeleteOnASelectionRemovesIt) {
+    struct Case {
+        const char* what;
+        std::u32string text;
+        long caret, from, to;
+        int key_code;
+        std::u32string left;
+        Log heard;
+    };
+    const std::u32string long_text(101, U'x');
+    const Case cases[] = {
+        {"Back on the offered text, the caret at 0", U"hello", 0, 0, 5, key::back, U"",
+         {"click2", "say Deleted hello"}},
+        {"Delete on the offered text, the caret at the end", U"hello", 5, 0, 5, key::del, U"",
+         {"click2", "say Deleted hello"}},
+        {"Back on a part selected backwards", U"hello", 1, 4, 1, key::back, U"ho",
+         {"click2", "say Deleted ell"}},
+        {"a long selection by its length", long_text + U"y", 0, 0, 101, key::back, U"y",
+         {"click2", "say Deleted 101 characters."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        FakeText text;
+        text.value = c.text;
+        text.position = c.caret;
+        text.selected_from = c.from;
+        text.selected_to = c.to;
+        SpokenEntryField field(host, text);
+        EXPECT_FALSE(field.on_key_down(c.key_code, false));
+        EXPECT_EQ(text.value, c.left);
         EXPECT_EQ(host.log, c.heard);
     }
 }

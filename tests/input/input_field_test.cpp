@@ -104,6 +104,31 @@ TEST(InputFieldKey, WhatEachKeyDoesInEachState) {
     }
 }
 
+// The character a char event types, as the input field and the entry dialogs echo it.
+TEST(TypedCharacter, CharactersAreTypedControlCodesDeleteAndKeysWithoutOneAreNot) {
+    struct Case {
+        int key_code;
+        char32_t unicode;
+        std::optional<char32_t> typed;
+    };
+    const Case cases[] = {
+        {'A', U'a', U'a'},
+        {' ', U' ', U' '},
+        {0, U'ř', U'ř'},
+        {'1', 0, U'1'},                       // a key code alone, within one byte
+        {key::enter, 13, std::nullopt},
+        {key::back, 8, std::nullopt},
+        {'A', 1, std::nullopt},               // Ctrl+A
+        {key::del, 127, std::nullopt},        // Delete, as GTK gives it
+        {key::del, 0, std::nullopt},
+        {key::function_key(5), 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key_code << " character " << uint32_t(c.unicode));
+        EXPECT_EQ(typed_character(c.key_code, c.unicode), c.typed);
+    }
+}
+
 TEST(SplitInputAnswers, CommasSplitEvenInsideQuotes) {
     using V = std::vector<std::u32string>;
     EXPECT_EQ(split_input_answers(U"1, 2 ,3"), (V{U"1", U"2", U"3"}));

@@ -76,16 +76,54 @@ TEST(KeyEcho, TypedInTheFieldInEachMode) {
     }
 }
 
-TEST(KeyEcho, WordOfARunIsKeptButNotSpokenAndSurvivesAModeChange) {
+// During a run a space ends the run's word and speaks it, whether it is typed as a character
+// (INPUT, a braille space) or taken by the program as the Space key; a word begun during a
+// run and one begun in a field never join.
+TEST(KeyEcho, WordsOfARunAreSpokenAtTheirSpaceAndKeptApartFromTheFields) {
     KeyEcho echo;
     echo.set_mode(KeyEchoMode::words);
-    for (char32_t ch : std::u32string(U"ab ")) EXPECT_TRUE(echo.typed_during_run(ch).word.empty());
-    // The run's keys left "ab" in the word; the field's next space speaks it with what
-    // follows.
-    echo.typed_in_field(U'c');
-    EXPECT_EQ(echo.typed_in_field(U' ').word, U"abc");
+    std::vector<std::u32string> spoken;
+    for (char32_t ch : std::u32string(U"HELLO WORLD ")) {
+        const KeyEcho::Echo heard = echo.typed_during_run(ch);
+        EXPECT_EQ(heard.cue, echo_sound_name(ch));
+        if (!heard.word.empty()) spoken.push_back(heard.word);
+    }
+    EXPECT_EQ(spoken, (std::vector<std::u32string>{U"HELLO", U"WORLD"}));
+    echo.typed_during_run(U'A');
+    echo.typed_during_run(U'B');
+    EXPECT_EQ(echo.space_during_run(), U"AB");
+    EXPECT_EQ(echo.space_during_run(), U"");
 
-    // In character echo the word does not grow, and a space still forgets it.
+    // The run's open word is not the field's, nor the field's the run's.
+    echo.typed_during_run(U'Z');
+    echo.typed_in_field(U'X');
+    echo.typed_in_field(U'Y');
+    EXPECT_EQ(echo.typed_in_field(U' ').word, U"XY");
+    echo.typed_in_field(U'Q');
+    echo.typed_during_run(U'R');
+    EXPECT_EQ(echo.space_during_run(), U"R");
+    // A word forgotten (a line sent) is not spoken at the next space.
+    echo.typed_in_field(U'S');
+    echo.forget_word();
+    EXPECT_EQ(echo.typed_in_field(U' ').word, U"");
+    // Outside word echo no word is spoken during a run either.
+    echo.set_mode(KeyEchoMode::sound);
+    echo.typed_during_run(U'T');
+    EXPECT_EQ(echo.typed_during_run(U' ').word, U"");
+    echo.typed_during_run(U'U');
+    EXPECT_EQ(echo.space_during_run(), U"");
+}
+
+// A mode change keeps the word begun; in character echo the word does not grow, and a space
+// still forgets it.
+TEST(KeyEcho, WordSurvivesAModeChange) {
+    KeyEcho echo;
+    echo.set_mode(KeyEchoMode::words);
+    echo.typed_in_field(U'a');
+    echo.set_mode(KeyEchoMode::sound);
+    echo.set_mode(KeyEchoMode::words);
+    EXPECT_EQ(echo.typed_in_field(U' ').word, U"a");
+
     echo.typed_in_field(U'x');
     echo.set_mode(KeyEchoMode::voice);
     echo.typed_in_field(U'y');
