@@ -44,9 +44,14 @@ SoundWorker::SoundWorker(SoundQueue& sound_queue, SpeechQueue* tts_queue, Event&
       hooks_(std::move(hooks)),
       output_(sounds_directory, tts_interrupt_event, hooks_.notify),
       cues_(sounds_directory),
-      tones_(output_, cues_) {}
+      tones_(output_, cues_) {
+    sound_queue_.set_speech_stopper([this](const SoundRequest& request) { return stop_speech_for(request); });
+}
 
-SoundWorker::~SoundWorker() { stop(); }
+SoundWorker::~SoundWorker() {
+    stop();
+    sound_queue_.set_speech_stopper({});
+}
 
 void SoundWorker::start() {
     if (sound_thread.joinable()) return;
@@ -92,25 +97,42 @@ void SoundWorker::_sound_manager_loop() {
     }
 }
 
+bool SoundWorker::stops_speech(const SoundRequest& request) {
+    switch (request.kind) {
+        case SoundKind::BEEP: return true;
+        case SoundKind::CLICK: return !request.pitch_period.has_value();
+        case SoundKind::PLAY_ECHO:
+            // Taken in either case: the flag belongs to the first echo after the change.
+            return first_key_after_mode_change_.exchange(false) ||
+                   key_echo_mode() != KeyEchoMode::words;
+        case SoundKind::SOUND:
+        case SoundKind::SOUND_THEN_TTS:
+        case SoundKind::None: return false;
+    }
+    return false;
+}
+
+bool SoundWorker::stop_speech_for(const SoundRequest& request) {
+    if (!stops_speech(request)) return false;
+    if (!tts_queue_) return true;
+    try {
+        tts_queue_->put(SpeechRequest::interrupt());
+    } catch (...) {
+        // Speech that cannot be stopped does not keep the cue from playing.
+    }
+    return true;
+}
+
 void SoundWorker::serve(const SoundRequest& request) {
     const SoundKind kind = request.kind;
     const bool is_interruptible_sound = is_interruptible_kind(kind);
     Event& interrupt = output_.tts_interrupt_event();
     try {
-        const bool is_basic_click = kind == SoundKind::CLICK && request.pitch_period.has_value();
+        // A request put before the worker was made has not been through the stopper yet.
         const bool should_interrupt_tts =
-            kind == SoundKind::BEEP || (kind == SoundKind::CLICK && !is_basic_click) ||
-            (kind == SoundKind::PLAY_ECHO &&
-             (key_echo_mode() != KeyEchoMode::words || first_key_after_mode_change_));
-
-        if (should_interrupt_tts && tts_queue_) {
-            try {
-                tts_queue_->put(SpeechRequest::interrupt());
-                std::this_thread::sleep_for(speech_stop_pause);
-            } catch (...) {
-                // Speech that cannot be stopped does not keep the cue from playing.
-            }
-        }
+            request.stops_speech ? *request.stops_speech : stop_speech_for(request);
+        // The voice is given its moment to stop before the cue starts.
+        if (should_interrupt_tts && tts_queue_) std::this_thread::sleep_for(speech_stop_pause);
 
         if (is_interruptible_sound) {
             // A key pressed before this sound started must not stop it. The lock is not held
@@ -119,9 +141,6 @@ void SoundWorker::serve(const SoundRequest& request) {
             interrupt.clear();
             set_sound_playing(true);
         }
-
-        if (kind == SoundKind::PLAY_ECHO && first_key_after_mode_change_)
-            first_key_after_mode_change_ = false;
 
         switch (kind) {
             case SoundKind::SOUND: tones_.play_sound_from_params(request.tone); break;

@@ -37,8 +37,10 @@ public:
     };
 
     // The queues and the interrupt event belong to the owner and must outlive the worker.
-    // `tts_queue` receives the INTERRUPT that silences speech before some cues; without it
-    // speech is never stopped. `sounds_directory` is the "Sounds" folder of the cue files,
+    // `tts_queue` receives the INTERRUPT that silences speech before some cues (an interface
+    // click, a beep, a key echo cue but in the word echo mode); without it speech is never
+    // stopped. The worker is the sound queue's speech stopper while it exists, so that the
+    // INTERRUPT is put when such a cue is asked for, not when the worker comes to play it. `sounds_directory` is the "Sounds" folder of the cue files,
     // read once when the thread starts: a file changed later is not heard.
     SoundWorker(SoundQueue& sound_queue, SpeechQueue* tts_queue, Event& tts_interrupt_event,
                 std::string sounds_directory, Hooks hooks = {});
@@ -72,6 +74,11 @@ public:
     bool first_key_after_mode_change() const { return first_key_after_mode_change_; }
 
 private:
+    // Whether the request silences speech before it plays; takes the first key after a
+    // change of the echo mode.
+    bool stops_speech(const SoundRequest& request);
+    // The sound queue's speech stopper: puts the INTERRUPT of a request that silences speech.
+    bool stop_speech_for(const SoundRequest& request);
     void serve(const SoundRequest& request);
     void _sound_manager_loop();
     // The cue in memory, or null after a notice when the folder had no readable such file.

@@ -2,9 +2,11 @@
 // handler of its worker serves it; the fields a kind does not use stay empty.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -169,6 +171,10 @@ struct SoundRequest {
     std::optional<int> pitch_period;
     std::string name;
     std::shared_ptr<Event> done;       // set once the request has been served, if given
+    // Whether the cue silences speech before it plays, decided when it was put on a sound
+    // queue with a speech stopper (which then put the INTERRUPT already); none when it was
+    // put on a queue without one.
+    std::optional<bool> stops_speech;
 
     static SoundRequest sound(ToneParams tone, std::shared_ptr<Event> done = nullptr) {
         SoundRequest r;
@@ -215,6 +221,45 @@ struct SoundRequest {
 };
 
 using SpeechQueue = BlockingQueue<SpeechRequest>;
-using SoundQueue = BlockingQueue<SoundRequest>;
+
+// The sound queue: a BlockingQueue of sound requests whose put() first hands each request
+// to the speech stopper, when one is set (the sound worker sets it). The stopper puts the
+// INTERRUPT of a cue that silences speech on the speech queue at once, on the thread that
+// asks for the cue: speech that thread asks for after the cue then comes after the INTERRUPT
+// and is heard to its end, however long the cue waits behind other sounds before it plays.
+class SoundQueue {
+public:
+    // Says whether the request silences speech, having put its INTERRUPT if it does.
+    using SpeechStopper = std::function<bool(const SoundRequest&)>;
+
+    // Replaces the stopper (an empty one removes it); waits for a put() that is calling the
+    // old one.
+    void set_speech_stopper(SpeechStopper stopper) {
+        std::lock_guard lock(stopper_mutex_);
+        stopper_ = std::move(stopper);
+    }
+
+    // The stopper's INTERRUPT and the request are put under one lock, so that the cues of
+    // several threads keep their INTERRUPTs in their own order.
+    void put(SoundRequest request) {
+        std::lock_guard lock(stopper_mutex_);
+        if (stopper_) request.stops_speech = stopper_(request);
+        queue_.put(std::move(request));
+    }
+
+    std::optional<SoundRequest> get(std::optional<std::chrono::duration<double>> timeout = std::nullopt) {
+        return queue_.get(timeout);
+    }
+    std::optional<SoundRequest> get_nowait() { return queue_.get_nowait(); }
+    void task_done() { queue_.task_done(); }
+    size_t unfinished() const { return queue_.unfinished(); }
+    bool empty() const { return queue_.empty(); }
+    size_t size() const { return queue_.size(); }
+
+private:
+    std::mutex stopper_mutex_;
+    SpeechStopper stopper_;
+    BlockingQueue<SoundRequest> queue_;
+};
 
 }  // namespace vornix

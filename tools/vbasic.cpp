@@ -283,8 +283,8 @@ private:
         return answers;
     }
 
-    template <typename Request, typename Describe>
-    void serve(vornix::BlockingQueue<Request>& queue, Describe describe) {
+    template <typename Queue, typename Describe>
+    void serve(Queue& queue, Describe describe) {
         while (!done_ || !queue.empty()) {
             auto request = queue.get(std::chrono::milliseconds(20));
             if (!request) continue;

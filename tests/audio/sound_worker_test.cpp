@@ -134,6 +134,68 @@ TEST_F(SoundWorkerTest, KeyEchoStopsSpeechExceptInWordModeAfterItsFirstKey) {
     }
 }
 
+// A producer asks for a cue and then speaks at once, while the worker still plays what came
+// before: the cue's INTERRUPT is on the speech queue before the speech, so it cannot cut it
+// (served when the cue's turn came, it used to come after the speech and cut it short).
+TEST_F(SoundWorkerTest, TheInterruptOfACueComesBeforeTheSpeechAskedForAfterIt) {
+    struct Case {
+        const char* what;
+        SoundRequest request;
+        KeyEchoMode mode;
+        bool interrupts_speech;
+    };
+    const Case cases[] = {
+        {"interface click", SoundRequest::interface_click(1), KeyEchoMode::voice, true},
+        {"beep", SoundRequest::beep(), KeyEchoMode::voice, true},
+        {"echo cue", SoundRequest::play_echo("eletter"), KeyEchoMode::sound, true},
+        {"echo cue of the word mode", SoundRequest::play_echo("eletter"), KeyEchoMode::words, false},
+        {"basic click", SoundRequest::basic_click(1, 56), KeyEchoMode::voice, false},
+        {"tone", SoundRequest::sound({{800.0}, 20, 5}), KeyEchoMode::voice, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker->set_key_echo_mode(c.mode);
+        // A long cue that leaves speech alone keeps the worker busy.
+        sound_queue.put(SoundRequest::basic_click(3, 56));
+        ASSERT_TRUE(wait_until_playing());
+        sound_queue.put(c.request);
+        tts_queue.put(SpeechRequest::speak_purge("Deleted HELLO1"));
+        worker->interrupt_if_playing();
+        drain();
+        EXPECT_EQ(speech_kinds(), c.interrupts_speech
+                                      ? (std::vector<SpeechKind>{SpeechKind::INTERRUPT, SpeechKind::SPEAK_PURGE})
+                                      : (std::vector<SpeechKind>{SpeechKind::SPEAK_PURGE}));
+    }
+    EXPECT_TRUE(notices.messages().empty());
+}
+
+// Producers on several threads, each asking for a click and then speaking: every utterance
+// has its own click's INTERRUPT before it, so no prefix of the speech queue holds more
+// utterances than INTERRUPTs, and the queue never ends in an INTERRUPT.
+TEST_F(SoundWorkerTest, ClicksOfSeveralThreadsStopSpeechBeforeTheirOwnSpeech) {
+    constexpr int kThreads = 4;
+    constexpr int kPairs = 10;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([this, t] {
+            for (int i = 0; i < kPairs; ++i) {
+                sound_queue.put(SoundRequest::interface_click(1));
+                tts_queue.put(SpeechRequest::speak_purge(std::to_string(t) + "." + std::to_string(i)));
+            }
+        });
+    }
+    for (auto& producer : producers) producer.join();
+    drain();
+    const std::vector<SpeechKind> kinds = speech_kinds();
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(2 * kThreads * kPairs));
+    int interrupts = 0, utterances = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        (kinds[i] == SpeechKind::INTERRUPT ? interrupts : utterances) += 1;
+        ASSERT_GE(interrupts, utterances) << "at " << i;
+    }
+    EXPECT_EQ(kinds.back(), SpeechKind::SPEAK_PURGE);
+}
+
 TEST_F(SoundWorkerTest, CompletionEventIsSetWhenTheCueHasEnded) {
     test::OutputTap tap;
     play_and_wait(SoundRequest::beep());

@@ -134,6 +134,18 @@ TEST_F(EditorTest, DeletingASelectionSaysItsTextOrItsLength) {
     EXPECT_EQ(text(), "1020");
 }
 
+// The key's click stops speech before the message of the same key, never during it.
+TEST_F(EditorTest, DeletingASelectionIsHeardToItsEndAfterTheKeysClick) {
+    for (int code : {WXK_BACK, WXK_DELETE, WXK_BACK, WXK_DELETE}) {
+        SCOPED_TRACE(code == WXK_BACK ? "Back" : "Delete");
+        set_text("10 PRINT HELLO1", 9);
+        frame_->editor->SetSelection(9, 15);
+        key(code);
+        EXPECT_TRUE(sandbox_.wait_heard_whole("Deleted HELLO1", mark_)) << sandbox_.transcript();
+        EXPECT_EQ(text(), "10 PRINT ");
+    }
+}
+
 TEST_F(EditorTest, WordsLinesAndAnEmptyEditor) {
     set_text("10 PRINT A$,B$", 9);
     frame_->_announce_editor_word_at_cursor();

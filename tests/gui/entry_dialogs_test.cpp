@@ -136,6 +136,64 @@ TEST_F(EntryDialogsTest, TheEntryFieldClicksSpeaksAndBeepsAtItsEnds) {
     EXPECT_TRUE(sandbox_.wait_heard(b));
 }
 
+// Up and Down read the whole field, Left and Right the character reached, in the save and in
+// the search dialog; each reading is heard to its end: the click of its key stops speech
+// before the reading, never during it.
+TEST_F(EntryDialogsTest, TheFieldIsReadToTheEndAfterEachKeysClick) {
+    struct Press {
+        int key;
+        std::string heard;
+    };
+    auto spoken = [&](char32_t c) { return spoken_char(frame_->pronunciation_map, c); };
+    const std::vector<Press> presses = {
+        {WXK_DOWN, "game12"},     {WXK_RIGHT, spoken(U'a')}, {WXK_UP, "game12"},
+        {WXK_RIGHT, spoken(U'm')}, {WXK_LEFT, spoken(U'a')},  {WXK_DOWN, "game12"},
+    };
+    auto read_field = [&](wxDialog& dialog, wxTextCtrl* entry, const char* prompt) {
+        const size_t mark = sandbox_.heard().size();
+        entry->ChangeValue("game12");
+        wxUIActionSimulator sim;
+        size_t before_key = mark;
+        auto press = [&](size_t i) {
+            before_key = sandbox_.heard().size();
+            sim.Char(presses[i].key);
+        };
+        std::vector<Script::Step> steps = {
+            {[&] { return dialog.IsShown() && heard_from(prompt, mark) >= 0; },
+             [&] {
+                 point_at(entry);
+                 entry->SetInsertionPoint(0);
+                 press(0);
+             }}};
+        for (size_t i = 0; i < presses.size(); ++i) {
+            steps.push_back({[&, i] { return heard_from(presses[i].heard, before_key) >= 0; },
+                             [&, i] {
+                                 EXPECT_TRUE(sandbox_.wait_heard_whole(presses[i].heard, before_key))
+                                     << "key " << i << ": " << transcript();
+                                 if (i + 1 < presses.size())
+                                     press(i + 1);
+                                 else
+                                     dialog.EndModal(wxID_CANCEL);
+                             }});
+        }
+        Script script(std::move(steps));
+        // A reading that never comes ends the dialog: the test fails instead of hanging.
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dialog.EndModal(wxID_CANCEL); });
+        guard.StartOnce(static_cast<int>(kHangGuard.count()));
+        dialog.ShowModal();
+        EXPECT_TRUE(script.done()) << "step " << script.next() << ": " << transcript();
+    };
+    {
+        SaveProgramDialog dialog(frame_, frame_->entry_field_host(), sandbox_.programs_dir());
+        read_field(dialog, dialog.entry(), kSavePrompt);
+    }
+    {
+        SearchTextDialog dialog(frame_, frame_->entry_field_host());
+        read_field(dialog, dialog.entry(), kFindPrompt);
+    }
+}
+
 TEST_F(EntryDialogsTest, SearchDialogOffersTheLastTextSelectedAndRefusesBlanks) {
     size_t mark = sandbox_.heard().size();
     {

@@ -165,6 +165,13 @@ public:
     bool wait_heard(const std::string& text, std::chrono::milliseconds timeout = kHangGuard) const {
         return pump_until([&] { return find(text) >= 0; }, timeout);
     }
+    // Pumps the GUI thread until `text` has been heard from `from` on; whether it was heard to
+    // its end: false when speech after it cut it off, or when it never came.
+    bool wait_heard_whole(const std::string& text, size_t from = 0,
+                          std::chrono::milliseconds timeout = kHangGuard) const {
+        if (!pump_until([&] { return find(text, from) >= 0; }, timeout)) return false;
+        return !heard().at(static_cast<size_t>(find(text, from))).interrupted;
+    }
     // Pumps the GUI thread until `text` has been heard `n` times.
     bool wait_count(const std::string& text, int n) const {
         return pump_until([&] { return count(text) >= n; });
