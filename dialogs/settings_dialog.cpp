@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "common/format.h"
 #include "common/gui_post.h"
@@ -392,8 +393,16 @@ std::string SettingsDialog::_describe_control(wxWindow* ctrl, bool include_label
 
 void SettingsDialog::_on_any_focus(wxFocusEvent& event) {
     event.Skip();
+    auto* ctrl = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (std::exchange(_focus_announced, nullptr) == ctrl && ctrl) return;
     if (_suppress_focus_speech) return;
-    _speak(_describe_control(dynamic_cast<wxWindow*>(event.GetEventObject()), true));
+    _speak(_describe_control(ctrl, true));
+}
+
+void SettingsDialog::_focus_and_say(wxWindow* ctrl, const std::string& text) {
+    _focus_announced = ctrl;
+    ctrl->SetFocus();
+    _speak(text);
 }
 
 void SettingsDialog::_on_any_changed(wxCommandEvent& event) {
@@ -456,6 +465,7 @@ void SettingsDialog::_on_category_key_down(wxKeyEvent& event) {
 }
 
 void SettingsDialog::_on_char_hook(wxKeyEvent& event) {
+    _focus_announced = nullptr;
     const int key = event.GetKeyCode();
     if (key == WXK_CONTROL) {
         try {
@@ -557,14 +567,11 @@ void SettingsDialog::on_select_folder(wxCommandEvent& event) {
     *chooser_alive = nullptr;
     if (result == wxID_OK) {
         txt_programs_folder_->SetValue(wx(chooser.get_path()));
-        txt_programs_folder_->SetFocus();
-        _speak(_describe_control(txt_programs_folder_, true));
+        _focus_and_say(txt_programs_folder_, _describe_control(txt_programs_folder_, true));
         return;
     }
-    if (auto* button = dynamic_cast<wxWindow*>(event.GetEventObject())) {
-        button->SetFocus();
-        _speak(_("Cancelled"));
-    }
+    if (auto* button = dynamic_cast<wxWindow*>(event.GetEventObject()))
+        _focus_and_say(button, _("Cancelled"));
 }
 
 }  // namespace vornix

@@ -117,6 +117,10 @@ private:
     // false when the focus is on none of them.
     bool _move_focus(bool forward);
     void _focus_first_control_in_current_page();
+    // Gives `ctrl` the focus and says `text` for it, once: the focus that GTK reports for it
+    // later (after a chooser over this dialog has gone, once the dialog is active again) is
+    // not announced over `text`.
+    void _focus_and_say(wxWindow* ctrl, const std::string& text);
     void _on_char_hook(wxKeyEvent& event);
     void on_ok(wxCommandEvent& event);
     void on_cancel();
@@ -134,6 +138,9 @@ private:
     // Set while OK waits for the language notice to be closed: the dialog ends then.
     bool confirming_ = false;
     bool _suppress_focus_speech = true;
+    // The control that _focus_and_say announced, until its focus is reported, another control
+    // gets the focus or a key is pressed.
+    wxWindow* _focus_announced = nullptr;
     std::map<wxWindow*, std::string> _a11y_labels;
     std::vector<wxWindow*> registered_;  // in registration order, which is the Tab order
     std::vector<Binding> bindings_;

@@ -138,6 +138,33 @@ protected:
         return steps;
     }
 
+    // Into the Storage page and on to "Select folder...", heard step by step, where `at_button`
+    // acts; the field holds `folder`.
+    std::vector<Script::Step> to_the_folder_button(const std::string& folder,
+                                                   std::function<void()> at_button) {
+        return {
+            step(now(), press(WXK_DOWN)),
+            step(heard("Voice"), press(WXK_DOWN)),
+            step(heard("Sounds"), press(WXK_DOWN)),
+            step(heard("Storage"), press(WXK_RETURN)),
+            step(heard("Folder with saved programs: " + folder), press(WXK_TAB)),
+            step(heard("Select folder..."), std::move(at_button)),
+        };
+    }
+
+    // The folder chooser is up: its title heard after the mark, then its first row.
+    std::function<bool()> chooser_shows(const std::string& first_row) {
+        return [this, first_row] {
+            const int title = sandbox_.find("Select programs folder", mark_);
+            return open_box<AccessibleDirDialog>() && title >= 0 && sandbox_.find(first_row, title) >= 0;
+        };
+    }
+    // The keyboard has followed the pointer into the folder chooser.
+    static bool keyboard_in_chooser() {
+        return wxWindow::FindFocus() &&
+               wxGetTopLevelParent(wxWindow::FindFocus()) == open_box<AccessibleDirDialog>();
+    }
+
     Sandbox sandbox_;
     MyFrame* frame_ = nullptr;
     size_t mark_ = 0;
@@ -313,22 +340,13 @@ TEST_F(SettingsDialogTest, TheFolderChooserIsHeardRowByRowAndItsChoiceFillsTheFi
     std::ofstream(programs / "notes.txt") << "not a folder";
     open();
     std::unique_ptr<Script> inside_chooser;
-    run({
-        step(now(), press(WXK_DOWN)),
-        step(heard("Voice"), press(WXK_DOWN)),
-        step(heard("Sounds"), press(WXK_DOWN)),
-        step(heard("Storage"), press(WXK_RETURN)),
-        step(heard("Folder with saved programs: " + programs.string()), press(WXK_TAB)),
-        step(heard("Select folder..."),
+    std::vector<Script::Step> steps = to_the_folder_button(programs.string(),
              [&] {
                  // The chooser's own steps run from their own timer inside its modal loop.
                  inside_chooser = std::make_unique<Script>(std::vector<Script::Step>{
                      // The title, then the first row: its selection speech made while the
                      // chooser was built may have been cut off by the title.
-                     step([&] {
-                              const int title = sandbox_.find("Select programs folder", mark_);
-                              return open_box<AccessibleDirDialog>() && title >= 0 && sandbox_.find("1a", title) >= 0;
-                          },
+                     step(chooser_shows("1a"),
                           [&] {
                               rest_pointer_on(open_box<AccessibleDirDialog>());
                               // Folders only, by their lower-case character codes.
@@ -337,10 +355,7 @@ TEST_F(SettingsDialogTest, TheFolderChooserIsHeardRowByRowAndItsChoiceFillsTheFi
                               for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i).utf8_string());
                               EXPECT_EQ(rows, (std::vector<std::string>{"1a", "_x", "b", "Ábc"}));
                           }),
-                     // The keyboard has followed the pointer into the chooser.
-                     step([] { return wxWindow::FindFocus() &&
-                                      wxGetTopLevelParent(wxWindow::FindFocus()) == open_box<AccessibleDirDialog>(); },
-                          press(WXK_DOWN)),
+                     step(keyboard_in_chooser, press(WXK_DOWN)),
                      step(heard("_x"), press(WXK_DOWN)),
                      step(heard("b"), press(WXK_DOWN)),
                      step(heard("Ábc"), press(WXK_DOWN)),
@@ -352,7 +367,8 @@ TEST_F(SettingsDialogTest, TheFolderChooserIsHeardRowByRowAndItsChoiceFillsTheFi
                  });
                  mark_ = sandbox_.heard().size();
                  wxUIActionSimulator().Char(' ');
-             }),
+             });
+    steps.insert(steps.end(), {
         step([&] { return inside_chooser->done() && !open_box<AccessibleDirDialog>(); },
              [&] {
                  auto* field = dynamic_cast<wxTextCtrl*>(dialog()->control_for("programs_folder"));
@@ -362,6 +378,53 @@ TEST_F(SettingsDialogTest, TheFolderChooserIsHeardRowByRowAndItsChoiceFillsTheFi
         step(heard("Folder with saved programs: " + (programs / "Ábc").string()), press(WXK_ESCAPE)),
         step([this] { return dialog() == nullptr; }, [] {}),
     });
+    run(std::move(steps));
+}
+
+// Escape in the folder chooser: "Cancelled" is heard to its end, though the keyboard comes
+// back to the settings dialog only after it was asked for (as when a window manager activates
+// the dialog once the chooser has gone), and the focus that GTK then reports on "Select
+// folder..." is not announced over it; the dialog goes on from the button.
+TEST_F(SettingsDialogTest, EscapeInTheFolderChooserIsHeardAsCancelledToItsEnd) {
+    std::filesystem::create_directories(std::filesystem::path(sandbox_.programs_dir()) / "a");
+    open();
+    // A point of the screen outside every window: the keyboard goes nowhere while the pointer
+    // rests there.
+    const wxPoint nowhere(wxGetDisplaySize().x - 2, wxGetDisplaySize().y - 2);
+    std::unique_ptr<Script> inside_chooser;
+    std::vector<Script::Step> steps = to_the_folder_button(sandbox_.programs_dir(),
+             [&] {
+                 inside_chooser = std::make_unique<Script>(std::vector<Script::Step>{
+                     step(chooser_shows("a"), [&] { rest_pointer_on(open_box<AccessibleDirDialog>()); }),
+                     step(keyboard_in_chooser,
+                          [&] {
+                              for (wxWindow* window : wxTopLevelWindows)
+                                  ASSERT_FALSE(window->IsShown() && window->GetScreenRect().Contains(nowhere));
+                              mark_ = sandbox_.heard().size();
+                              wxUIActionSimulator().Char(WXK_ESCAPE);
+                              wxUIActionSimulator().MouseMove(nowhere);
+                          }),
+                 });
+                 wxUIActionSimulator().Char(' ');
+             });
+    steps.insert(steps.end(), {
+        // "Cancelled" is being said: the keyboard comes back to the dialog.
+        step([&] { return inside_chooser->done() && !open_box<AccessibleDirDialog>(); },
+             [&] { rest_pointer_on(dialog()); }),
+        step(heard("Cancelled"),
+             [&] {
+                 EXPECT_TRUE(sandbox_.wait_heard_whole("Cancelled", mark_)) << transcript();
+                 // Nor is the late focus said after it: the button was announced by it.
+                 pump_for(300ms);
+                 EXPECT_EQ(sandbox_.find("Select folder...", sandbox_.find("Cancelled", mark_)), -1)
+                     << transcript();
+                 mark_ = sandbox_.heard().size();
+                 wxUIActionSimulator().Char(WXK_TAB, wxMOD_SHIFT);
+             }),
+        step(heard("Folder with saved programs: " + sandbox_.programs_dir()), press(WXK_ESCAPE)),
+        step([this] { return dialog() == nullptr; }, [] {}),
+    });
+    run(std::move(steps));
 }
 
 // The chooser with a mount table of its own: a typed file path is refused with its message and
