@@ -357,6 +357,26 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     EXPECT_EQ(sandbox_.heard().size(), mark);  // nothing spoken
 }
 
+// With the "Sounds" echo the Enter click waits behind the echo cues of the line typed just
+// before it; the speech they stop is stopped when they are asked for, so the printed value
+// and "Ready" after it are heard to their end.
+TEST_F(InteractiveModeTest, ACommandTypedWithSoundEchoIsAnsweredToTheEndOfReady) {
+    open();
+    key('E', wxMOD_CONTROL);
+    ASSERT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    ASSERT_GE(wait_heard_from("Echo Sounds", 0), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        focus_field();
+        const size_t mark = sandbox_.heard().size();
+        wxUIActionSimulator sim;
+        sim.Text("PRINT 7");
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(sandbox_.wait_heard_whole("7", mark)) << transcript();
+        EXPECT_TRUE(sandbox_.wait_heard_whole("Ready", mark)) << transcript();
+    }
+}
+
 TEST_F(InteractiveModeTest, DialogsEchoTheirTypingThroughTheWindowsKeyEcho) {
     open();
     KeyEchoService& echo = *frame_;
