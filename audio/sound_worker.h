@@ -40,8 +40,9 @@ public:
     // `tts_queue` receives the INTERRUPT that silences speech before some cues (an interface
     // click, a beep, a key echo cue but in the word echo mode); without it speech is never
     // stopped. The worker is the sound queue's speech stopper while it exists, so that the
-    // INTERRUPT is put when such a cue is asked for, not when the worker comes to play it. `sounds_directory` is the "Sounds" folder of the cue files,
-    // read once when the thread starts: a file changed later is not heard.
+    // INTERRUPT is put when such a cue is asked for, not when the worker comes to play it.
+    // `sounds_directory` is the "Sounds" folder of the cue files, read once when the thread
+    // starts: a file changed later is not heard.
     SoundWorker(SoundQueue& sound_queue, SpeechQueue* tts_queue, Event& tts_interrupt_event,
                 std::string sounds_directory, Hooks hooks = {});
     // Stops the thread as stop() does.
