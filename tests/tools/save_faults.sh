@@ -48,16 +48,22 @@ cases=(
     "killed at the folder's sync|fsync|signal=SIGKILL:when=2|either|"
 )
 
+# save_with_fault SYSCALLS FAULT: `vbasic save` over the old out.bas with the fault
+# injected; sets status.
+save_with_fault() {
+    rm -f out.bas .vornix-partial-*
+    printf '%s' "$old" >out.bas
+    # In a subshell of its own, so that the shell does not report the kill.
+    (strace -qq -f -o /dev/null -e trace="$1" -e inject="$1:$2" \
+        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
+    status=$?
+}
+
 for entry in "${cases[@]}"; do
     IFS='|' read -r name syscalls fault holds reason <<<"$entry"
     failed_cases=$((failed_cases + case_failed))
     case_failed=0
-    rm -f out.bas .vornix-partial-*
-    printf '%s' "$old" >out.bas
-    # In a subshell of its own, so that the shell does not report the kill.
-    (strace -qq -f -o /dev/null -e trace="$syscalls" -e inject="$syscalls:$fault" \
-        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
-    status=$?
+    save_with_fault "$syscalls" "$fault"
     if [ ! -f out.bas ]; then
         fail "$name" "neither the old file nor the new one is there"
         continue
@@ -152,11 +158,7 @@ for entry in "${saved_cases[@]}"; do
     IFS='|' read -r name syscalls fault said <<<"$entry"
     failed_cases=$((failed_cases + case_failed))
     case_failed=0
-    rm -f out.bas .vornix-partial-*
-    printf '%s' "$old" >out.bas
-    (strace -qq -f -o /dev/null -e trace="$syscalls" -e inject="$syscalls:$fault" \
-        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
-    status=$?
+    save_with_fault "$syscalls" "$fault"
     [ "$status" -eq 0 ] || fail "$name" "exit status $status, expected 0 (saved)"
     [ -f out.bas ] && [ "$(contents out.bas)" = "$new" ] || fail "$name" "the new file is not in place"
     [ "$(cat stderr)" = "$said" ] || fail "$name" "reported \"$(cat stderr)\", expected \"$said\""
