@@ -67,9 +67,9 @@ struct PreparedIf {
     PreparedBranch when_true;
     PreparedBranch when_false;
 };
-// How many IFs one line may nest (a program's line of 255 bytes holds fewer); a line that
-// nests more is a RecursionError.
-constexpr int MAX_IF_NESTING = 256;
+// How many IFs one line may nest, far more than a program's line holds; a line that nests
+// more is a RecursionError.
+constexpr int MAX_IF_NESTING = 4096;
 PreparedIf prepare_if(const TokenLine& if_tokens);
 // The same for the tokens [begin, end) of `line`, which its branches share.
 PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end);

@@ -59,16 +59,16 @@ TEST_F(IfStatementTest, TheNestingOfIfsInOneLineIsBounded) {
         for (int i = 0; i < count; ++i) line += "IF 1 THEN ";
         return line + last;
     };
-    const std::string too_deep = "IF statements nested too deeply (more than 256 levels).";
+    const std::string too_deep = "IF statements nested too deeply (more than 4096 levels).";
     struct Case {
         int count;
         const char* last;
         std::string output;
     };
     const Case cases[] = {
-        {256, "PRINT 1", " 1\n"},
-        {256, "PRINT 1 ELSE PRINT 2", " 1\n"},
-        {257, "PRINT 1", "ERROR: " + too_deep + "\n"},
+        {4096, "PRINT 1", " 1\n"},
+        {4096, "PRINT 1 ELSE PRINT 2", " 1\n"},
+        {4097, "PRINT 1", "ERROR: " + too_deep + "\n"},
         {20000, "PRINT 1", "ERROR: " + too_deep + "\n"},
         {200000, "PRINT 1 ELSE PRINT 2", "ERROR: " + too_deep + "\n"},
     };
@@ -84,7 +84,7 @@ TEST_F(IfStatementTest, TheNestingOfIfsInOneLineIsBounded) {
     for (int i = 0; i < 2000; ++i) chain += "IF 0 THEN PRINT 0 ELSE ";
     in.run_command(chain + "PRINT 2");
     EXPECT_EQ(take_output(), " 2\n");
-    EXPECT_EQ(run("10 " + nested(257, "PRINT 1")),
+    EXPECT_EQ(run("10 " + nested(4097, "PRINT 1")),
               "ERROR on line 10 (type: RecursionError): " + too_deep + "\n");
 }
 
