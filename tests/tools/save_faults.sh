@@ -166,7 +166,8 @@ for entry in "${saved_cases[@]}"; do
 done
 
 # SAVE killed between its placeholder and its rename, where neither hard links nor an
-# exclusive rename exist: the empty placeholder blocks no SAVE, and the killed SAVE's
+# exclusive rename exist (killed at its second rename: the first one makes the temporary
+# file name its target): the empty placeholder blocks no SAVE, and the killed SAVE's
 # temporary file, the only copy of its program, completes that save instead of being removed.
 without_links="-e trace=$links,renameat2,$renames -e inject=$links:error=EPERM -e inject=renameat2:error=EINVAL"
 saved_other="File 'other.bas' saved."
