@@ -60,22 +60,33 @@ std::string message_catalogue_fault(std::string_view bytes) {
     const uint64_t hash_size = word(20);
     // 64-bit sums of 32-bit fields cannot overflow.
     if (hash_size != 0 && word(24) + 4 * hash_size > size) return "message catalogue cut short";
+    // The entry of a string within the file, and the string, followed by its terminating
+    // zero byte, which the toolkit's reader relies on when it searches the header.
+    const auto string_fault = [&](uint64_t entry) -> std::string {
+        if (entry + 8 > size) return "message catalogue cut short";
+        const uint64_t length = word(entry);
+        const uint64_t offset = word(entry + 4);
+        if (offset + length >= size) return "message catalogue cut short";
+        if (bytes[static_cast<size_t>(offset + length)] != '\0')
+            return "message catalogue string without its terminating zero";
+        return "";
+    };
     for (uint64_t table : {word(12), word(16)}) {
         if (table + 8 * count > size) return "message catalogue cut short";
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint64_t length = word(table + 8 * i);
-            const uint64_t offset = word(table + 8 * i + 4);
-            // Each string is followed by its terminating zero byte, which the toolkit's
-            // reader relies on when it searches the header.
-            if (offset + length >= size) return "message catalogue cut short";
-            if (bytes[static_cast<size_t>(offset + length)] != '\0')
-                return "message catalogue string without its terminating zero";
-        }
+        for (uint64_t i = 0; i < count; ++i)
+            if (std::string fault = string_fault(table + 8 * i); !fault.empty()) return fault;
     }
-    if (count > 0 && bytes[static_cast<size_t>(word(word(12) + 4))] == '\0') {
-        // The header: a C string, as the toolkit reads it.
-        const std::string_view header(bytes.data() + static_cast<size_t>(word(word(16) + 4)));
-        if (std::string fault = plural_forms_fault(header); !fault.empty()) return fault;
+    // The toolkit reads the first entry of the originals as the header's, whatever the count,
+    // when that entry lies within the file, and the first translation when the original is
+    // empty (its first byte zero); a translation it cannot find there crashes its search.
+    if (size > kHeaderSize && word(12) + 8 <= size) {
+        if (std::string fault = string_fault(word(12)); !fault.empty()) return fault;
+        if (bytes[static_cast<size_t>(word(word(12) + 4))] == '\0') {
+            if (std::string fault = string_fault(word(16)); !fault.empty()) return fault;
+            // The header: a C string, as the toolkit reads it.
+            const std::string_view header(bytes.data() + static_cast<size_t>(word(word(16) + 4)));
+            if (std::string fault = plural_forms_fault(header); !fault.empty()) return fault;
+        }
     }
     return "";
 }

@@ -256,6 +256,12 @@ TEST_F(LanguageFolderTest, APluralFormsFormulaTooDeepOrTooLongFallsBackToEnglish
             EXPECT_NE(diagnostic.find("plural forms formula"), std::string::npos) << diagnostic;
         }
     }
+    // The toolkit reads the first entry of each table whatever the count: a catalogue of no
+    // strings whose first original is empty and whose first translation lies beyond the file
+    // crashed its search of the header.
+    const char no_strings[] = "\x95\x04\x12\xde\0\0\0\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0\0"
+                              "\0\x70\x2a\xff\xff\x61\xa0\0\x5f\x42\0\x10\0";
+    EXPECT_NE(message_catalogue_fault(std::string(no_strings, sizeof no_strings - 1)), "");
     // A string without its terminating zero would let the toolkit search past the file.
     std::string unterminated = catalogue_with_header(plain + czech);
     unterminated.back() = 'x';

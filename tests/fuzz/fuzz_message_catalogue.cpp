@@ -7,19 +7,42 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "common/message_catalogue.h"
+
+namespace {
+
+// Serves the fuzzer's bytes as the one catalogue of one language.
+class BytesLoader : public wxTranslationsLoader {
+public:
+    explicit BytesLoader(std::string_view bytes) : bytes_(bytes) {}
+    wxMsgCatalog* LoadCatalog(const wxString& domain, const wxString&) override {
+        return wxMsgCatalog::CreateFromData(wxScopedCharBuffer::CreateNonOwned(bytes_.data(), bytes_.size()),
+                                            domain);
+    }
+    wxArrayString GetAvailableTranslations(const wxString&) const override {
+        wxArrayString available;
+        available.push_back("cs");
+        return available;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (!vornix::message_catalogue_fault(bytes).empty()) return 0;
     wxLogNull quiet;
-    std::unique_ptr<wxMsgCatalog> catalogue(wxMsgCatalog::CreateFromData(
-        wxScopedCharBuffer::CreateNonOwned(bytes.data(), bytes.size()), "vornix"));
-    if (catalogue) {
-        for (unsigned n : {0u, 1u, 2u, 5u, 11u, 101u, 1000001u}) (void)catalogue->GetString("", n);
+    wxTranslations translations;
+    translations.SetLoader(new BytesLoader(bytes));
+    translations.SetLanguage("cs");
+    if (translations.AddCatalog("vornix")) {
+        for (unsigned n : {0u, 1u, 2u, 5u, 11u, 101u, 1000001u})
+            (void)translations.GetTranslatedString("", n, "vornix");
     }
     return 0;
 }
