@@ -85,10 +85,23 @@ bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
     auto* text = held ? std::get_if<std::u32string>(held) : nullptr;
     if (!text) return false;
     DepthGuard guard(*this);
+    const size_t kept = text->size();
+    const size_t held_before = text_heap_bytes(*text);
     try {
         ExpressionEvaluator evaluator(std::span<const Token>(assignment.expression).subspan(1), scalar_vars,
                                       array_vars, memory_map, *this);
         evaluator.append_terms(*text);
+        // Counted once the text has grown (by at most the bound of one text); beyond the
+        // budget the variable keeps the text it held.
+        if (const size_t grown = text_heap_bytes(*text); grown > held_before) {
+            try {
+                charge_values(grown - held_before);
+            } catch (const MemoryError&) {
+                text->resize(kept);
+                text->shrink_to_fit();
+                throw;
+            }
+        }
     } catch (const std::bad_alloc&) {
         throw MemoryError(_("Out of memory."));
     } catch (const std::length_error&) {
@@ -100,6 +113,7 @@ bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
 void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, Value value) {
     // The value is computed first, so an empty target fails only after the evaluation.
     if (assignment.target.empty()) throw IndexError("list index out of range");
+    charge_values(value_heap_bytes(value));
     if (assignment.is_scalar) {
         // A text given to a variable holding one takes the place of the old text, whose
         // storage the next text built reuses.
@@ -136,8 +150,9 @@ void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, 
     if (!array) {
         const Token& name = target.front();
         bool string_array = name.is_text() && !name.text().empty() && name.text().back() == U'$';
-        array = &array_vars.emplace(assignment.scalar_key, BasicArray(std::vector<int64_t>(count, 10), string_array))
-                     .first->second;
+        const std::vector<int64_t> bounds(count, 10);
+        charge_values(BasicArray::bytes_for(bounds, string_array));
+        array = &array_vars.emplace(assignment.scalar_key, BasicArray(bounds, string_array)).first->second;
     }
     if (written) array->check_written_index(indices, *written, true);
     array->set_value(indices, std::move(value));

@@ -1,5 +1,6 @@
 // The statements that decide where the program continues: GOTO, RETURN, END, STOP, NEW,
 // RUN, ON ERROR GOTO, ON ... GOTO/GOSUB, NEXT and SYSTEM; and the delimiter splitter.
+#include <algorithm>
 #include <limits>
 
 #include "basic/errors.h"
@@ -34,16 +35,51 @@ inline double loop_number(const Value& value) {
 
 }  // namespace
 
-void VornixInterpreter::_ensure_return_stack_room() const {
+namespace {
+
+// What one more entry of `stack` takes: nothing while it has room, else the room it grows by
+// (it doubles).
+template <class T>
+size_t growth_of(const std::vector<T>& stack) {
+    return stack.size() < stack.capacity() ? 0 : std::max<size_t>(stack.capacity(), 1) * sizeof(T);
+}
+
+template <class T>
+size_t bytes_of(const std::vector<T>& stack) {
+    return stack.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+void VornixInterpreter::_ensure_return_stack_room() {
     if (return_stack.size() >= MAX_RETURN_STACK)
         throw MemoryError(format_message(_("The GOSUB return stack is full: more than %s GOSUBs without RETURN."),
                                          {std::to_string(MAX_RETURN_STACK)}));
+    charge_values(growth_of(return_stack));
 }
 
-void VornixInterpreter::_ensure_for_stack_room() const {
+void VornixInterpreter::_ensure_for_stack_room() {
     if (for_loop_stack.size() >= MAX_FOR_STACK)
         throw MemoryError(format_message(_("The FOR stack is full: more than %s FOR loops without NEXT."),
                                          {std::to_string(MAX_FOR_STACK)}));
+    charge_values(growth_of(for_loop_stack));
+}
+
+size_t VornixInterpreter::held_value_bytes() const {
+    size_t held = bytes_of(return_stack) + bytes_of(for_loop_stack) + bytes_of(then_context_stack);
+    for (const auto& [key, value] : scalar_vars)
+        if (const auto* text = std::get_if<std::u32string>(&value)) held += text_heap_bytes(*text);
+    for (const auto& [key, array] : array_vars) held += array.data.held_bytes();
+    return held;
+}
+
+void VornixInterpreter::_charge_values_counted_afresh(size_t bytes) {
+    const size_t held = held_value_bytes();
+    if (held > value_memory_budget || bytes > value_memory_budget - held) {
+        _value_budget_left = 0;
+        throw MemoryError(_("Out of memory."));
+    }
+    _value_budget_left = value_memory_budget - held - bytes;
 }
 
 void VornixInterpreter::_drop_branch_contexts() {

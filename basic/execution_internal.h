@@ -58,14 +58,18 @@ struct PreparedBranch {
 };
 
 // IF cond THEN a ELSE b taken apart once. `has_then` false means the IF fails with its
-// syntax error each time it runs.
+// syntax error each time it runs, `too_deep` (branches not taken apart) with its nesting's.
 struct PreparedIf {
     bool has_then = false;
+    bool too_deep = false;
     TokenLine condition;
     std::optional<PreparedExpression> fast_condition;
     PreparedBranch when_true;
     PreparedBranch when_false;
 };
+// How many IFs one line may nest, far more than a program's line holds; a line that nests
+// more is a RecursionError.
+constexpr int MAX_IF_NESTING = 4096;
 PreparedIf prepare_if(const TokenLine& if_tokens);
 // The same for the tokens [begin, end) of `line`, which its branches share.
 PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end);

@@ -55,13 +55,19 @@ PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin
 
     // The ELSE of this IF is the first one met outside nested IFs; a nested IF without an
     // ELSE of its own is never closed, so every later ELSE belongs to the nested ones.
+    // Each nested IF looks for its ELSE again through what follows it, so the nesting is
+    // bounded: a typed line is not bounded as a program's line is, and without the bound a
+    // line of many nested IFs would take time growing with the square of its length.
     auto actions = then + 1;
     auto else_of_this = if_tokens.end();
     int depth = 0;
     for (auto it = actions; it != if_tokens.end(); ++it) {
         if (!it->is_text()) continue;
         if (it->upper() == U"IF") {
-            ++depth;
+            if (++depth >= MAX_IF_NESTING) {
+                parts.too_deep = true;
+                return parts;
+            }
         } else if (it->upper() == U"ELSE") {
             if (depth == 0) {
                 else_of_this = it;
@@ -84,6 +90,9 @@ bool VornixInterpreter::_execute_if_statement(const TokenLine& if_tokens, const 
 bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                                              const std::vector<int64_t>& sorted_line_numbers) {
     if (!parts.has_then) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
+    if (parts.too_deep)
+        throw RecursionError(format_message(_("IF statements nested too deeply (more than %d levels)."),
+                                            {std::to_string(MAX_IF_NESTING)}));
     double fast;
     const bool truth = parts.fast_condition && parts.fast_condition->compute(*this, fast) ? fast != 0.0
                                                                                           : eval_bool(parts.condition);

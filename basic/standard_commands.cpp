@@ -133,8 +133,9 @@ void store_array_element(VornixInterpreter& interpreter, const TokenLine& group,
         interpreter._split_by_comma_outside_parens(token_range(group, 2, group.size() - 1));
     if (!interpreter.array_vars.contains(key)) {
         bool string_array = !name.empty() && name.back() == U'$';
-        interpreter.array_vars.insert_or_assign(
-            key, BasicArray(std::vector<int64_t>(index_exprs.size(), 10), string_array));
+        const std::vector<int64_t> bounds(index_exprs.size(), 10);
+        interpreter.charge_values(BasicArray::bytes_for(bounds, string_array));
+        interpreter.array_vars.insert_or_assign(key, BasicArray(bounds, string_array));
     }
     std::vector<int64_t> indices;
     indices.reserve(index_exprs.size());
@@ -151,6 +152,7 @@ void store_array_element(VornixInterpreter& interpreter, const TokenLine& group,
     BasicArray& array = interpreter.array_vars.at(key);
     if (as_number_unless_string_array && !array.is_string) value = read_number(value);
     if (written) array.check_written_index(indices, *written, true);
+    interpreter.charge_values(value_heap_bytes(value));
     array.set_value(indices, std::move(value));
 }
 

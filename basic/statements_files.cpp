@@ -52,9 +52,11 @@ std::string ascii_lower(std::string text) {
 }
 
 // Anything at the path, also a dangling link: it would block the new file all the same.
+// An empty placeholder that a killed save left is no file: the new one takes its place.
 bool something_exists(const fs::path& path) {
     std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec &&
+           !is_abandoned_placeholder(path.string());
 }
 
 std::string listing_text(VornixInterpreter& in) {
@@ -128,6 +130,10 @@ void execute_save(VornixInterpreter& in, const TokenLine& args) {
         if (ec) throw BasicRuntimeError(format_message(_("Cannot save file: %s"), {ec.message()}));
     }
     const fs::path given(u32_to_utf8(name_or_path));
+    // A name of dots only is this folder or the one above, never a program's name (it would
+    // be saved as a hidden file such as "..bas").
+    if (const std::string last = given.filename().string(); last.find_first_not_of('.') == std::string::npos)
+        throw BasicRuntimeError(format_message(_("Invalid characters in filename: %s"), {last}));
     fs::path filename_path = given.is_absolute() ? given : base_folder / given;
 
     // A program (which may have been downloaded) must not reach the user's other files; a

@@ -30,6 +30,7 @@ void execute_read(VornixInterpreter& in, const TokenLine& args) {
         if (group.size() > 1 && token_is(group[1], U"(")) {
             store_array_element(in, group, value);
         } else {
+            in.charge_values(value_heap_bytes(value));
             in.scalar_vars.insert_or_assign(normalize_var_name(name), value);
         }
         ++in.data_pointer;
@@ -54,6 +55,7 @@ void execute_dim(VornixInterpreter& in, const TokenLine& args) {
         std::vector<int64_t> bounds;
         for (const TokenLine& expr : in._split_by_comma_outside_parens(token_range(decl, 2, decl.size() - 1)))
             bounds.push_back(int64_value_of(in, expr));
+        in.charge_values(BasicArray::bytes_for(bounds, is_string_name(name)));
         BasicArray array(bounds, is_string_name(name));
         in.array_vars.insert_or_assign(key, std::move(array));
     }

@@ -141,6 +141,24 @@ void BasicArray::check_written_index(std::span<const int64_t> indices, const Wri
     }
 }
 
+size_t ArrayElements::held_bytes() const {
+    if (!texts_) return numbers_.capacity() * sizeof(double);
+    size_t held = strings_.capacity() * sizeof(std::u32string);
+    for (const std::u32string& text : strings_) held += text_heap_bytes(text);
+    return held;
+}
+
+size_t BasicArray::bytes_for(const std::vector<int64_t>& dimensions, bool is_string) {
+    size_t count = 1;
+    for (int64_t bound : dimensions) {
+        if (bound < 0 || bound == std::numeric_limits<int64_t>::max()) return 0;
+        const auto size = static_cast<uint64_t>(bound) + 1;
+        if (size > MAX_ARRAY_ELEMENTS / count) return 0;
+        count *= static_cast<size_t>(size);
+    }
+    return ArrayElements::bytes_for(count, is_string);
+}
+
 void ArrayElements::assign(size_t count, bool texts) {
     texts_ = texts;
     numbers_.clear();

@@ -23,6 +23,16 @@ using Value = std::variant<double, std::u32string>;
 
 inline bool is_string(const Value& v) { return std::holds_alternative<std::u32string>(v); }
 
+// The bytes a text holds beyond its own object (none while it fits in that).
+inline size_t text_heap_bytes(const std::u32string& text) {
+    return text.capacity() > std::u32string().capacity() ? (text.capacity() + 1) * sizeof(char32_t) : 0;
+}
+// The same for a value.
+inline size_t value_heap_bytes(const Value& value) {
+    const auto* text = std::get_if<std::u32string>(&value);
+    return text ? text_heap_bytes(*text) : 0;
+}
+
 std::u32string normalize_var_name(std::u32string_view name);
 // A text converts both to a view and to a Token; these pick the text form.
 inline std::u32string normalize_var_name(const std::u32string& name) {
@@ -79,6 +89,12 @@ public:
 
     size_t size() const { return texts_ ? strings_.size() : numbers_.size(); }
     bool empty() const { return size() == 0; }
+    // What the elements hold, texts included, in bytes.
+    size_t held_bytes() const;
+    // What `count` elements of the kind take before any text is stored in them.
+    static size_t bytes_for(size_t count, bool texts) {
+        return count * (texts ? sizeof(std::u32string) : sizeof(double));
+    }
     // The element of a numeric array.
     double number(size_t index) const { return numbers_[index]; }
     // The element of a text array.
@@ -116,6 +132,9 @@ public:
 
     // `dimensions` are the declared upper bounds; an empty list is a ValueError.
     explicit BasicArray(const std::vector<int64_t>& dimensions, bool is_string = false);
+    // What an array of these bounds takes once made: 0 for one without elements and for
+    // one the constructor refuses.
+    static size_t bytes_for(const std::vector<int64_t>& dimensions, bool is_string);
 
     Value get_value(std::span<const int64_t> indices) const;
     void set_value(std::span<const int64_t> indices, Value value) {

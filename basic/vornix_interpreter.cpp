@@ -64,10 +64,11 @@ void VornixInterpreter::reset() {
     current_line_idx = 0;
     data_pointer = 0;
     data_values.clear();
-    return_stack.clear();
+    // The stacks give back their room too, which the value budget counts.
+    decltype(return_stack)().swap(return_stack);
     then_context.reset();
-    then_context_stack.clear();
-    for_loop_stack.clear();
+    decltype(then_context_stack)().swap(then_context_stack);
+    decltype(for_loop_stack)().swap(for_loop_stack);
     user_functions.clear();
 
     sound_length = 4;
@@ -97,9 +98,9 @@ void VornixInterpreter::_soft_reset() {
     std::lock_guard lock(state_mutex);
     scalar_vars.clear();
     array_vars.clear();
-    return_stack.clear();
-    then_context_stack.clear();
-    for_loop_stack.clear();
+    decltype(return_stack)().swap(return_stack);
+    decltype(then_context_stack)().swap(then_context_stack);
+    decltype(for_loop_stack)().swap(for_loop_stack);
     data_pointer = 0;
     then_context.reset();
     cont_is_possible = false;

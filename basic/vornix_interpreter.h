@@ -340,9 +340,29 @@ public:
     static constexpr size_t MAX_RETURN_STACK = 1'000'000;
     static constexpr size_t MAX_FOR_STACK = 1'000'000;
     static constexpr size_t MAX_TEXT_LENGTH = size_t{1} << 24;
-    // MemoryError when one more entry would pass the bound.
-    void _ensure_return_stack_room() const;
-    void _ensure_for_stack_room() const;
+    // MemoryError when one more entry would pass the bound, or the stack's growth the
+    // budget below.
+    void _ensure_return_stack_room();
+    void _ensure_for_stack_room();
+
+    // One budget for all the values a program holds together (its variables' texts, its
+    // arrays, its stacks), each of which is bounded on its own above: far above what real
+    // programs hold, far below what would make the system end the window for its memory.
+    static constexpr size_t VALUE_MEMORY_BUDGET = size_t{256} << 20;
+    size_t value_memory_budget = VALUE_MEMORY_BUDGET;
+    // Counts `bytes` more held by the program's values, before they are taken; beyond the
+    // budget a MemoryError ("Out of memory.") and nothing is taken. Values given back (a
+    // text replaced, CLEAR, NEW, a new run) are not counted off one by one: when the count
+    // reaches the budget, what is really held is counted afresh.
+    void charge_values(size_t bytes) {
+        if (bytes <= _value_budget_left) {
+            _value_budget_left -= bytes;
+            return;
+        }
+        _charge_values_counted_afresh(bytes);
+    }
+    // What the program's values hold now, in bytes.
+    size_t held_value_bytes() const;
     std::vector<ReturnRecord> return_stack;
     std::optional<BranchContext> then_context;
     std::vector<BranchContext> then_context_stack;
@@ -584,7 +604,10 @@ public:
     static bool _is_standard_statement_word(const std::u32string& upper_word);
 
 private:
+    void _charge_values_counted_afresh(size_t bytes);
+
     int expression_depth_ = 0;
+    size_t _value_budget_left = 0;  // what charge_values may count without counting afresh
 };
 
 }  // namespace vornix

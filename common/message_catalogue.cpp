@@ -1,8 +1,40 @@
 #include "common/message_catalogue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vornix {
+namespace {
+
+// The toolkit reads the plural forms formula of the header with a recursive parser and
+// evaluates it recursively, so a formula long or nested enough overflows the stack. Real
+// formulas are well under a hundred characters and nest a few parentheses deep.
+constexpr size_t kMaxPluralFormsLength = 512;
+constexpr int kMaxPluralFormsNesting = 16;
+
+// The fault of the plural forms formulas in the header (the translation of the empty
+// original, which the toolkit recognises by its first byte), or "": each text after
+// "Plural-Forms:" up to the end of its line is bounded in length and parenthesis nesting.
+std::string plural_forms_fault(std::string_view header) {
+    constexpr std::string_view kField = "Plural-Forms:";
+    for (size_t at = header.find(kField); at != std::string_view::npos;
+         at = header.find(kField, at + kField.size())) {
+        const size_t start = at + kField.size();
+        const size_t end = std::min(header.find('\n', start), header.size());
+        const std::string_view formula = header.substr(start, end - start);
+        if (formula.size() > kMaxPluralFormsLength)
+            return "message catalogue's plural forms formula too long";
+        int depth = 0;
+        for (char c : formula) {
+            if (c == '(' && ++depth > kMaxPluralFormsNesting)
+                return "message catalogue's plural forms formula nested too deeply";
+            if (c == ')') --depth;
+        }
+    }
+    return "";
+}
+
+}  // namespace
 
 std::string message_catalogue_fault(std::string_view bytes) {
     constexpr uint32_t kMagic = 0x950412de;
@@ -28,13 +60,32 @@ std::string message_catalogue_fault(std::string_view bytes) {
     const uint64_t hash_size = word(20);
     // 64-bit sums of 32-bit fields cannot overflow.
     if (hash_size != 0 && word(24) + 4 * hash_size > size) return "message catalogue cut short";
+    // The entry of a string within the file, and the string, followed by its terminating
+    // zero byte, which the toolkit's reader relies on when it searches the header.
+    const auto string_fault = [&](uint64_t entry) -> std::string {
+        if (entry + 8 > size) return "message catalogue cut short";
+        const uint64_t length = word(entry);
+        const uint64_t offset = word(entry + 4);
+        if (offset + length >= size) return "message catalogue cut short";
+        if (bytes[static_cast<size_t>(offset + length)] != '\0')
+            return "message catalogue string without its terminating zero";
+        return "";
+    };
     for (uint64_t table : {word(12), word(16)}) {
         if (table + 8 * count > size) return "message catalogue cut short";
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint64_t length = word(table + 8 * i);
-            const uint64_t offset = word(table + 8 * i + 4);
-            // Each string is followed by its terminating zero byte.
-            if (offset + length >= size) return "message catalogue cut short";
+        for (uint64_t i = 0; i < count; ++i)
+            if (std::string fault = string_fault(table + 8 * i); !fault.empty()) return fault;
+    }
+    // The toolkit reads the first entry of the originals as the header's, whatever the count,
+    // when that entry lies within the file, and the first translation when the original is
+    // empty (its first byte zero); a translation it cannot find there crashes its search.
+    if (size > kHeaderSize && word(12) + 8 <= size) {
+        if (std::string fault = string_fault(word(12)); !fault.empty()) return fault;
+        if (bytes[static_cast<size_t>(word(word(12) + 4))] == '\0') {
+            if (std::string fault = string_fault(word(16)); !fault.empty()) return fault;
+            // The header: a C string, as the toolkit reads it.
+            const std::string_view header(bytes.data() + static_cast<size_t>(word(word(16) + 4)));
+            if (std::string fault = plural_forms_fault(header); !fault.empty()) return fault;
         }
     }
     return "";

@@ -167,7 +167,10 @@ int save_command(const std::vector<std::string>& args) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     try {
-        vornix::write_file_atomically(out_path, contents);
+        // The file is in place even when its folder could not be synced: saved.
+        if (const std::string unsynced = vornix::write_file_atomically(out_path, contents); !unsynced.empty())
+            print_error(vornix::format_message(_("Warning: the file is saved, but its folder could not be synced: %s"),
+                                               {unsynced}));
     } catch (const std::runtime_error& e) {
         print_error(vornix::format_message(_("Cannot save file: %s"), {e.what()}));
         return 1;

@@ -209,6 +209,65 @@ TEST(MessageCatalogueFault, CountsAndOffsetsMustLieWithinTheFile) {
     }
 }
 
+// A catalogue of one entry, the header (the translation of the empty original).
+std::string catalogue_with_header(const std::string& header) {
+    const auto word = [](uint32_t value) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const uint32_t strings = 28 + 16;
+    return catalogue_header(1, 28, 36, 0, 0,
+                            word(0) + word(strings) + word(static_cast<uint32_t>(header.size())) + word(strings + 1) +
+                                std::string(1, '\0') + header + std::string(1, '\0'));
+}
+
+// The toolkit parses the header's plural forms formula recursively, and one nested deep
+// enough crashed the start before anything was said: the check bounds the formula's length
+// and nesting, and such a catalogue is refused as any damaged one is.
+TEST_F(LanguageFolderTest, APluralFormsFormulaTooDeepOrTooLongFallsBackToEnglish) {
+    const std::string plain = "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=3; plural=";
+    const std::string czech = "(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;\n";
+    struct Case {
+        std::string header;
+        bool sound;
+    };
+    const Case cases[] = {
+        {plain + czech, true},
+        {plain + std::string(16, '(') + "n" + std::string(16, ')') + ";\n", true},
+        {plain + std::string(17, '(') + "n" + std::string(17, ')') + ";\n", false},
+        {plain + std::string(100000, '(') + "n" + std::string(100000, ')') + ";\n", false},
+        {plain + "n" + std::string(600, ' ') + ";\n", false},
+        {plain + std::string(200000, '!') + "n;\n", false},
+        {plain + czech + "Plural-Forms: nplurals=2; plural=" + std::string(30000, '(') + "n;\n", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::string bytes = catalogue_with_header(cases[i].header);
+        EXPECT_EQ(message_catalogue_fault(bytes).empty(), cases[i].sound) << message_catalogue_fault(bytes);
+        testing::write_bytes(catalogue_path(app_dir, "cs"), bytes);
+        const std::string diagnostic = select("cs");
+        EXPECT_EQ(get_language(), "cs");
+        EXPECT_EQ(_(kMessage), kMessage);
+        if (cases[i].sound) {
+            EXPECT_EQ(diagnostic, "");
+        } else {
+            EXPECT_EQ(diagnostic.rfind("VAROVÁNÍ: Nepodařilo se načíst překlad pro jazyk 'cs': ", 0), 0u) << diagnostic;
+            EXPECT_NE(diagnostic.find("plural forms formula"), std::string::npos) << diagnostic;
+        }
+    }
+    // The toolkit reads the first entry of each table whatever the count: a catalogue of no
+    // strings whose first original is empty and whose first translation lies beyond the file
+    // crashed its search of the header.
+    const char no_strings[] = "\x95\x04\x12\xde\0\0\0\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0\0"
+                              "\0\x70\x2a\xff\xff\x61\xa0\0\x5f\x42\0\x10\0";
+    EXPECT_NE(message_catalogue_fault(std::string(no_strings, sizeof no_strings - 1)), "");
+    // A string without its terminating zero would let the toolkit search past the file.
+    std::string unterminated = catalogue_with_header(plain + czech);
+    unterminated.back() = 'x';
+    EXPECT_NE(message_catalogue_fault(unterminated), "");
+}
+
 TEST_F(LanguageFolderTest, AnUnsafeCodeIsNeverPutIntoAPath) {
     // A catalogue outside the locales folder that a code with ".." would reach.
     copy_czech_catalogue_to(temp / "app/evil/LC_MESSAGES/vornix.mo");

@@ -45,3 +45,48 @@ TEST_F(IfStatementTest, ALineNumberBranchJumpsAndDropsEveryBranch) {
 
 }  // namespace
 }  // namespace vornix::test
+
+namespace vornix::test {
+namespace {
+
+// Each nested IF of a line looks for its ELSE through the rest of the line, so a typed line
+// (which no program image bounds) of many nested IFs would take time growing with the
+// square of its length: the nesting of one line is bounded, with its own error, in direct
+// mode and in a program alike.
+TEST_F(IfStatementTest, TheNestingOfIfsInOneLineIsBounded) {
+    const auto nested = [](int count, const std::string& last) {
+        std::string line;
+        for (int i = 0; i < count; ++i) line += "IF 1 THEN ";
+        return line + last;
+    };
+    const std::string too_deep = "IF statements nested too deeply (more than 4096 levels).";
+    struct Case {
+        int count;
+        const char* last;
+        std::string output;
+    };
+    const Case cases[] = {
+        {4096, "PRINT 1", " 1\n"},
+        {4096, "PRINT 1 ELSE PRINT 2", " 1\n"},
+        {4097, "PRINT 1", "ERROR: " + too_deep + "\n"},
+        {20000, "PRINT 1", "ERROR: " + too_deep + "\n"},
+        {200000, "PRINT 1 ELSE PRINT 2", "ERROR: " + too_deep + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        in.run_command(nested(c.count, c.last));
+        EXPECT_EQ(take_output(), c.output);
+        EXPECT_FALSE(in.then_context.has_value());
+        EXPECT_TRUE(in.then_context_stack.empty());
+    }
+    // ELSE closes a nested IF, so a chain of IF ... ELSE IF ... nests nothing.
+    std::string chain;
+    for (int i = 0; i < 2000; ++i) chain += "IF 0 THEN PRINT 0 ELSE ";
+    in.run_command(chain + "PRINT 2");
+    EXPECT_EQ(take_output(), " 2\n");
+    EXPECT_EQ(run("10 " + nested(4097, "PRINT 1")),
+              "ERROR on line 10 (type: RecursionError): " + too_deep + "\n");
+}
+
+}  // namespace
+}  // namespace vornix::test

@@ -1,4 +1,7 @@
 // SAVE writes into the programs folder and never overwrites; LOAD and DIR only ask the host.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
@@ -72,6 +75,10 @@ TEST_F(FileStatements, SaveReportsEachMistakeAsABasicRuntimeError) {
         {"10 SAVE game", "Syntax error: Filename must be in quotes (e.g., SAVE \"program\")."},
         {"10 SAVE \"  \"", "Syntax error: Missing filename."},
         {"10 SAVE \"a?b\"", "Invalid characters in filename: a?b.bas"},
+        // A name of dots only would be saved as a hidden file such as "..bas".
+        {"10 SAVE \".\"", "Invalid characters in filename: ."},
+        {"10 SAVE \"..\"", "Invalid characters in filename: .."},
+        {"10 SAVE \"demos/...\"", "Invalid characters in filename: ..."},
     };
     for (const auto& [program, message] : cases) {
         output_.clear();
@@ -140,6 +147,89 @@ TEST_F(FileStatements, AFailedWriteLeavesNoFileAndARetrySucceeds) {
     direct("SAVE \"big\"");
     EXPECT_EQ(output_, "File 'big.bas' saved.\n");
     EXPECT_EQ(files_in(programs()), std::vector<std::string>{"big.bas"});
+}
+
+// On a file system without hard links or an exclusive rename (FAT, exFAT) SAVE puts its
+// file over an empty placeholder. A save killed between the two leaves the placeholder
+// empty, with the whole program in its temporary file: the placeholder blocks no later
+// SAVE, and the temporary completes the killed save instead of being removed.
+class SaveWithoutLinks : public FileStatements {
+protected:
+    void SetUp() override { set_placement_seam_for_testing({true, nullptr}); }
+    void TearDown() override { set_placement_seam_for_testing({}); }
+
+    // SAVE "name" of `listing` in a child process killed between its placeholder and its rename.
+    void save_killed_over_placeholder(const std::string& listing, const std::string& name) {
+        load(listing);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            set_placement_seam_for_testing({true, [] { _exit(137); }});
+            direct("SAVE \"" + name + "\"");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 137) << "the save was not stopped between its steps";
+        // What the kill left: the empty placeholder and the temporary holding the program.
+        ASSERT_EQ(fs::file_size(programs() / (name + ".bas")), 0u);
+        ASSERT_EQ(temporaries(), 1);
+    }
+    int temporaries() const {
+        int count = 0;
+        for (const std::string& name : files_in(programs())) count += name.rfind(".vornix-partial-", 0) == 0;
+        return count;
+    }
+    std::vector<std::string> program_in(const fs::path& file) {
+        std::vector<std::string> lines;
+        for (const auto& line : parse_bas_file(file.string()).lines_list) lines.push_back(u32_to_utf8(line.to_text()));
+        return lines;
+    }
+};
+
+TEST_F(SaveWithoutLinks, AKilledSaveLeavesNoEmptyFileAndLosesNoProgram) {
+    load(GAME);
+    direct("SAVE \"plain\"");
+    EXPECT_EQ(output_, "File 'plain.bas' saved.\n");
+    EXPECT_EQ(program_in(programs() / "plain.bas").size(), 2u);
+
+    // The next SAVE into the folder completes the killed one.
+    save_killed_over_placeholder(GAME, "game");
+    load("10 PRINT \"OTHER\"\n");
+    output_.clear();
+    direct("SAVE \"other\"");
+    EXPECT_EQ(output_, "File 'other.bas' saved.\n");
+    EXPECT_EQ(program_in(programs() / "game.bas"), (std::vector<std::string>{"10 PRINT \"HELLO\"", "20 GOTO 10"}));
+    EXPECT_EQ(program_in(programs() / "other.bas"), std::vector<std::string>{"10 PRINT \"OTHER\""});
+    EXPECT_EQ(files_in(programs()), (std::vector<std::string>{"game.bas", "other.bas", "plain.bas"}));
+
+    // A SAVE of the same name: the killed save's program is there, whole, and kept.
+    save_killed_over_placeholder(GAME, "again");
+    load("10 PRINT \"OTHER\"\n");
+    output_.clear();
+    direct("SAVE \"again\"");
+    EXPECT_EQ(output_, "ERROR: File '" + (programs() / "again.bas").string() + "' already exists.\n");
+    EXPECT_EQ(program_in(programs() / "again.bas").size(), 2u);
+    EXPECT_EQ(files_in(programs()).size(), 4u);
+}
+
+TEST_F(SaveWithoutLinks, AnEmptyFileThatNoSaveHoldsBlocksNoSave) {
+    // As a killed save leaves it when its temporary is gone (removed by hand, or by an older
+    // version of this program).
+    for (bool links : {false, true}) {
+        SCOPED_TRACE(links);
+        set_placement_seam_for_testing({!links, nullptr});
+        const std::string name = links ? "linked" : "unlinked";
+        fs::create_directories(programs());
+        std::ofstream(programs() / (name + ".bas")).close();
+        load(GAME);
+        output_.clear();
+        direct("SAVE \"" + name + "\"");
+        EXPECT_EQ(output_, "File '" + name + ".bas' saved.\n");
+        EXPECT_EQ(program_in(programs() / (name + ".bas")).size(), 2u);
+    }
+    EXPECT_EQ(files_in(programs()), (std::vector<std::string>{"linked.bas", "unlinked.bas"}));
 }
 
 TEST_F(FileStatements, LoadAndDirHandTheirRequestToTheHost) {

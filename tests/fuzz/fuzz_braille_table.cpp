@@ -1,13 +1,13 @@
 // Any bytes in a braille table file must give either a handler or a refused table, never a
 // crash or a hang: the text is loaded as the main window loads it, and every chord of the
 // table's keys (and of a few keys that are none) is then converted.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,23 +16,30 @@
 
 namespace {
 
-const std::string& table_path() {
-    static const std::string path = [] {
-        std::string tmpl = "/tmp/fuzz-braille-XXXXXX";
-        const int fd = mkstemp(tmpl.data());
-        if (fd < 0) std::abort();
-        close(fd);
-        return tmpl;
+// The table is handed over as a file: an anonymous one, named only by its descriptor, so
+// that no run leaves a file behind, however it ends.
+int table_fd() {
+    static const int fd = [] {
+        const int made = memfd_create("fuzz-braille-table", MFD_CLOEXEC);
+        if (made < 0) std::abort();
+        return made;
     }();
+    return fd;
+}
+
+const std::string& table_path() {
+    static const std::string path = "/proc/self/fd/" + std::to_string(table_fd());
     return path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(table_path(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (ftruncate(table_fd(), 0) != 0) std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(table_fd(), data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
     }
     try {
         vornix::BrailleInputHandler handler(table_path(), [](vornix::SoundRequest) {},

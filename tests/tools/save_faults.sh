@@ -42,23 +42,28 @@ cases=(
     "the write fails|write|error=ENOSPC:when=1|old|No space left on device"
     "the file's sync fails|fsync|error=EIO:when=1|old|Input/output error"
     "the rename fails|$renames|error=EXDEV|old|Invalid cross-device link"
-    "the folder's sync fails|fsync|error=EIO:when=2|new|Input/output error"
     "killed at the write|write|signal=SIGKILL:when=1|either|"
     "killed at the file's sync|fsync|signal=SIGKILL:when=1|either|"
     "killed at the rename|$renames|signal=SIGKILL|either|"
     "killed at the folder's sync|fsync|signal=SIGKILL:when=2|either|"
 )
 
+# save_with_fault SYSCALLS FAULT: `vbasic save` over the old out.bas with the fault
+# injected; sets status.
+save_with_fault() {
+    rm -f out.bas .vornix-partial-*
+    printf '%s' "$old" >out.bas
+    # In a subshell of its own, so that the shell does not report the kill.
+    (strace -qq -f -o /dev/null -e trace="$1" -e inject="$1:$2" \
+        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
+    status=$?
+}
+
 for entry in "${cases[@]}"; do
     IFS='|' read -r name syscalls fault holds reason <<<"$entry"
     failed_cases=$((failed_cases + case_failed))
     case_failed=0
-    rm -f out.bas .vornix-partial-*
-    printf '%s' "$old" >out.bas
-    # In a subshell of its own, so that the shell does not report the kill.
-    (strace -qq -f -o /dev/null -e trace="$syscalls" -e inject="$syscalls:$fault" \
-        "$vbasic" save "$program" out.bas >stdout 2>stderr; exit $?) 2>/dev/null
-    status=$?
+    save_with_fault "$syscalls" "$fault"
     if [ ! -f out.bas ]; then
         fail "$name" "neither the old file nor the new one is there"
         continue
@@ -138,7 +143,58 @@ for entry in "${statement_cases[@]}"; do
     fi
 done
 
+# Saves whose trouble comes after the file is in place, or that overcome it: they report
+# the file saved (status 0), say what went wrong at most as a warning, and leave no
+# temporary file behind.
+# name | system calls | injected fault (the driver opens the program, the folder's listing
+# and the temporary file before the folder for its sync) | what standard error says ("" for
+# nothing)
+saved_cases=(
+    "the folder's sync fails|fsync|error=EIO:when=2|Warning: the file is saved, but its folder could not be synced: out.bas: Input/output error"
+    "the folder cannot be opened for its sync|openat|error=EACCES:when=4|Warning: the file is saved, but its folder could not be synced: out.bas: Permission denied"
+    "the temporary file's lock fails once|flock|error=ENOLCK:when=1|"
+)
+for entry in "${saved_cases[@]}"; do
+    IFS='|' read -r name syscalls fault said <<<"$entry"
+    failed_cases=$((failed_cases + case_failed))
+    case_failed=0
+    save_with_fault "$syscalls" "$fault"
+    [ "$status" -eq 0 ] || fail "$name" "exit status $status, expected 0 (saved)"
+    [ -f out.bas ] && [ "$(contents out.bas)" = "$new" ] || fail "$name" "the new file is not in place"
+    [ "$(cat stderr)" = "$said" ] || fail "$name" "reported \"$(cat stderr)\", expected \"$said\""
+    [ "$(temporaries)" -eq 0 ] || fail "$name" "a temporary file was left behind"
+done
+
+# SAVE killed between its placeholder and its rename, where neither hard links nor an
+# exclusive rename exist (killed at its second rename: the first one makes the temporary
+# file name its target): the empty placeholder blocks no SAVE, and the killed SAVE's
+# temporary file, the only copy of its program, completes that save instead of being removed.
+without_links="-e trace=$links,renameat2,$renames -e inject=$links:error=EPERM -e inject=renameat2:error=EINVAL"
+saved_other="File 'other.bas' saved."
+placeholder_cases=(
+    "the next SAVE has another name|other|$saved_other"
+    "the next SAVE has the same name|game|ERROR: File 'p/game.bas' already exists."
+)
+for entry in "${placeholder_cases[@]}"; do
+    IFS='|' read -r name next said <<<"$entry"
+    name="SAVE killed over its placeholder, $name"
+    failed_cases=$((failed_cases + case_failed))
+    case_failed=0
+    rm -rf p && mkdir p
+    # shellcheck disable=SC2086  # the arguments are words on purpose
+    (printf '%s' "$save_statement" | strace -qq -f -o /dev/null $without_links \
+        -e inject=rename:signal=SIGKILL:when=2 "$vbasic" exec --programs p >stdout 2>stderr; exit $?) 2>/dev/null
+    status=$?
+    [ "$status" -eq 137 ] || fail "$name" "exit status $status, expected 137 (killed at the rename)"
+    printf '10 PRINT 2\nSAVE "%s"\n' "$next" | strace -qq -f -o /dev/null $without_links \
+        "$vbasic" exec --programs p >stdout 2>&1
+    [ "$(cat stdout)" = "$said" ] || fail "$name" "the next SAVE said \"$(cat stdout)\", expected \"$said\""
+    [ -f p/game.bas ] && [ "$(contents p/game.bas)" = "$statement_bytes" ] ||
+        fail "$name" "the killed SAVE's program is not in its file"
+    [ "$(cd p && temporaries)" -eq 0 ] || fail "$name" "a temporary file is still there"
+done
+
 failed_cases=$((failed_cases + case_failed))
-total=$((${#cases[@]} + ${#statement_cases[@]}))
+total=$((${#cases[@]} + ${#statement_cases[@]} + ${#saved_cases[@]} + ${#placeholder_cases[@]}))
 echo "$((total - failed_cases)) passed, $failed_cases failed"
 [ "$failed_cases" -eq 0 ]
