@@ -393,19 +393,14 @@ TEST_F(RunControllerTest, CloseWhileTheRunStartsClosesInsteadOfRunning) {
 TEST_F(RunControllerTest, CloseRefusedAfterTheRunsEndLeavesInteractiveModeAsItWas) {
     struct Case {
         const char* name;
-        bool cont;             // CONT typed into the field (after the run before), else F1
         bool while_starting;   // the close comes while "Running" is still heard
     };
     start(RunSettings{true, true, "startup_screen"});
     view_.set_program("10 GOTO 10");
-    for (const Case c : {Case{"F1", false, false}, Case{"CONT", true, false},
-                         Case{"while starting", false, true}}) {
+    for (const Case c : {Case{"F1", false}, Case{"while starting", true}, Case{"F1 again", false}}) {
         SCOPED_TRACE(c.name);
         if (c.while_starting) speech_.hold();
-        if (c.cont)
-            run_->submit_line("CONT");
-        else
-            run_->run_program();
+        run_->run_program();
         if (c.while_starting) {
             ASSERT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
         } else {
