@@ -122,9 +122,11 @@ void MyFrame::_announce_mode_and_focus() {
         focus(editor);
         return;
     }
-    if (run_ && run_->program_running()) {
-        speak(run_->state() == RunState::waiting_for_input ? _("Input mode")
-                                                            : _("Program is running"));
+    // INPUT holds the field whether a program or a direct command asked for it.
+    if (run_ && run_->state() == RunState::waiting_for_input) {
+        speak(_("Input mode"));
+    } else if (run_ && run_->program_running()) {
+        speak(_("Program is running"));
     } else if (run_ && run_->state() == RunState::editing_line) {
         speak(_("Line editing mode"));
     } else {

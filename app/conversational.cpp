@@ -29,7 +29,11 @@ public:
     bool in_interactive_mode() const override { return f_.conversational_mode_; }
 
     void append_output(const std::string& text) override { f_.simple_append(text); }
-    void clear_output() override { f_.output_text->Clear(); }
+    void clear_output() override {
+        // Output gathered before the clearing must not come back after it.
+        f_.output_console_->flush_pending();
+        f_.output_text->Clear();
+    }
     void notify(const std::string& text, std::function<void()> then) override {
         f_.notify(text, std::move(then));
     }

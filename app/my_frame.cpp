@@ -266,6 +266,8 @@ void MyFrame::show_error_dialog(const std::string& message, const std::optional<
 
 void MyFrame::simple_append(const std::string& text) {
     if (!output_area_ || text.empty()) return;
+    // The program's output gathered before this text comes first.
+    if (output_console_) output_console_->flush_pending();
     output_area_->simple_append(text);
 }
 

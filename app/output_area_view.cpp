@@ -20,10 +20,15 @@ OutputAreaView::OutputAreaView(wxTextCtrl* output_text, std::function<void()> af
 
 void OutputAreaView::simple_append(const std::string& text) {
     if (!output_text_ || text.empty()) return;
-    output_text_->AppendText(to_wx(cut_into_lines(utf8_to_u32(text))));
-    // The window is applied to what the control holds now, so a line left open by an
-    // earlier output is counted as it is shown.
-    if (auto kept = keep_last_lines(content_of(*output_text_))) output_text_->ChangeValue(to_wx(*kept));
+    // The rules are applied to what the control holds now (at most 24 lines of 80), so a line
+    // left open by an earlier output is cut as it is shown; the control is rewritten only
+    // when lines go or an open line is cut, else the text is appended.
+    const std::u32string before = content_of(*output_text_);
+    const std::u32string after = vornix::simple_append(before, utf8_to_u32(text));
+    if (after.size() >= before.size() && std::u32string_view(after).substr(0, before.size()) == before)
+        output_text_->AppendText(to_wx(after.substr(before.size())));
+    else
+        output_text_->ChangeValue(to_wx(after));
     output_text_->SetInsertionPointEnd();
 }
 

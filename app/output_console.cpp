@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "audio/speech_ssml.h"
 #include "common/gui_post.h"
@@ -155,7 +158,12 @@ std::optional<std::u32string> keep_last_lines(std::u32string_view content) {
 std::u32string simple_append(std::u32string_view content, std::u32string_view text) {
     std::u32string out(content);
     if (text.empty()) return out;
-    out += cut_into_lines(text);
+    const std::size_t open = out.rfind(U'\n');
+    const std::size_t start = open == std::u32string::npos ? 0 : open + 1;
+    std::u32string line = out.substr(start);
+    line += text;
+    out.resize(start);
+    out += cut_into_lines(line);
     if (auto kept = keep_last_lines(out)) return *kept;
     return out;
 }
@@ -264,33 +272,168 @@ std::string semicolon_document(std::string_view cleaned, int pitch) {
 
 // --- The console ----------------------------------------------------------------------
 
+// --- Gathered output ----------------------------------------------------------------------
+
+namespace {
+
+// When so many writes or characters are gathered and cannot be folded into the area's 24
+// lines, the thread that prints waits for the window to take them.
+constexpr std::size_t kMaxGatheredWrites = 64;
+constexpr std::size_t kMaxGatheredCharacters = 8192;
+
+}  // namespace
+
+// The output not yet in the area: the area replaced by `base` first (when `replaces`), then
+// the writes in order. Appends that follow one another are one write; an append holding 24
+// line breaks or more decides the whole area by itself (every line the area keeps then comes
+// from what follows its first line break), so it becomes the base and what came before it is
+// dropped. Guarded by `mutex`.
+struct OutputConsole::Pending {
+    struct Write {
+        std::optional<std::pair<int, int>> position;  // (row, col) of a positioned write
+        std::u32string text;
+    };
+    std::mutex mutex;
+    std::condition_variable taken;
+    bool replaces = false;
+    std::u32string base;
+    std::vector<Write> writes;
+    std::size_t characters = 0;     // in `writes`
+    std::size_t line_breaks = 0;    // in the last write, when it is an append
+    bool flush_scheduled = false;   // a posted flush will take what is gathered
+    std::chrono::steady_clock::time_point last_flush{};
+
+    bool empty() const { return !replaces && writes.empty(); }
+    bool full() const {
+        return writes.size() >= kMaxGatheredWrites || characters >= kMaxGatheredCharacters;
+    }
+    void reset() {
+        replaces = false;
+        base.clear();
+        writes.clear();
+        characters = 0;
+        line_breaks = 0;
+    }
+    void add(bool clear, std::u32string text, std::optional<std::pair<int, int>> position) {
+        if (clear) {
+            reset();
+            replaces = true;
+            return;
+        }
+        if (position) {
+            characters += text.size();
+            writes.push_back({position, std::move(text)});
+            line_breaks = 0;
+            return;
+        }
+        line_breaks += static_cast<std::size_t>(std::count(text.begin(), text.end(), U'\n'));
+        characters += text.size();
+        if (!writes.empty() && !writes.back().position)
+            writes.back().text += text;
+        else
+            writes.push_back({std::nullopt, std::move(text)});
+        if (line_breaks < kOutputWindowLines) return;
+        const std::u32string& last = writes.back().text;
+        std::u32string kept = cut_into_lines(std::u32string_view(last).substr(last.find(U'\n') + 1));
+        if (auto window = keep_last_lines(kept)) kept = std::move(*window);
+        reset();
+        replaces = true;
+        base = std::move(kept);
+    }
+    // Takes what is gathered, for the GUI thread to put into the area.
+    void take(bool& take_replaces, std::u32string& take_base, std::vector<Write>& take_writes) {
+        take_replaces = replaces;
+        take_base = std::move(base);
+        take_writes = std::move(writes);
+        reset();
+    }
+    static void apply(Display& display, bool replaces, const std::u32string& base,
+                      const std::vector<Write>& writes);
+    static void flush(Pending& pending, const std::weak_ptr<Display>& display, bool scheduled);
+};
+
+// GUI thread: what was taken, put into the area in order.
+void OutputConsole::Pending::apply(Display& display, bool replaces, const std::u32string& base,
+                    const std::vector<Write>& writes) {
+    if (replaces) {
+        display.clear();
+        if (!base.empty()) display.simple_append(u32_to_utf8(base));
+    }
+    for (const auto& write : writes) {
+        if (write.position)
+            display.insert_text_at_position(u32_to_utf8(write.text), write.position->first,
+                                            write.position->second);
+        else
+            display.simple_append(u32_to_utf8(write.text));
+    }
+}
+
+// GUI thread: takes what `pending` has gathered and puts it into `display` (when it still
+// exists); `scheduled` for the posted flush, which lets the next one be scheduled.
+void OutputConsole::Pending::flush(Pending& pending, const std::weak_ptr<Display>& display,
+                                   bool scheduled) {
+    bool replaces = false;
+    std::u32string base;
+    std::vector<Write> writes;
+    {
+        std::lock_guard lock(pending.mutex);
+        if (scheduled) {
+            pending.flush_scheduled = false;
+            pending.last_flush = std::chrono::steady_clock::now();
+        }
+        pending.take(replaces, base, writes);
+    }
+    pending.taken.notify_all();
+    if (!replaces && writes.empty()) return;
+    if (auto target = display.lock()) apply(*target, replaces, base, writes);
+}
+
 OutputConsole::OutputConsole(Services services, std::shared_ptr<Display> display)
-    : services_(std::move(services)), display_(std::move(display)) {}
+    : services_(std::move(services)), display_(std::move(display)),
+      pending_(std::make_shared<Pending>()) {}
 
-void OutputConsole::post_display(std::function<void(Display&)> work) {
+void OutputConsole::flush_pending() { Pending::flush(*pending_, display_, false); }
+
+void OutputConsole::gather(bool clear, std::u32string text,
+                           std::optional<std::pair<int, int>> position) {
     if (!display_) return;
-    std::weak_ptr<Display> target = display_;
-    post_to_gui([target, work = std::move(work)] {
-        if (auto display = target.lock()) work(*display);
-    });
+    std::chrono::milliseconds delay{0};
+    {
+        std::unique_lock lock(pending_->mutex);
+        // The window is behind: the run waits for it (the window's close ends the wait).
+        while (pending_->full()) {
+            lock.unlock();
+            if (services_.closing && services_.closing()) return;
+            lock.lock();
+            pending_->taken.wait_for(lock, std::chrono::milliseconds(50),
+                                     [&] { return !pending_->full(); });
+        }
+        pending_->add(clear, std::move(text), position);
+        if (pending_->flush_scheduled) return;
+        pending_->flush_scheduled = true;
+        const auto since = std::chrono::steady_clock::now() - pending_->last_flush;
+        if (since < services_.flush_interval)
+            delay = std::chrono::ceil<std::chrono::milliseconds>(services_.flush_interval - since);
+    }
+    GuiCall flush = [pending = pending_, target = std::weak_ptr<Display>(display_)] {
+        Pending::flush(*pending, target, true);
+    };
+    // Without a poster for delayed calls the output goes in at once.
+    if (delay.count() > 0 && post_to_gui_later(delay, flush)) return;
+    post_to_gui(std::move(flush));
 }
 
-void OutputConsole::_erase_output() {
-    post_display([](Display& display) { display.clear(); });
-}
+void OutputConsole::_erase_output() { gather(true, {}, std::nullopt); }
 
 void OutputConsole::_display_output(const std::string& text, const OutputOptions& options) {
-    // Display half: one posted call for every output, also an empty one.
+    // Display half: every output is gathered, also an empty one.
     std::string shown = remove_scs(text);
-    std::string displayed = options.add_newline ? shown + "\n" : shown;
-    if (options.cursor_row && options.cursor_col) {
-        int row = *options.cursor_row, col = *options.cursor_col;
-        post_display([displayed, row, col](Display& display) {
-            display.insert_text_at_position(displayed, row, col);
-        });
-    } else {
-        post_display([displayed](Display& display) { display.simple_append(displayed); });
-    }
+    std::u32string displayed = utf8_to_u32(shown);
+    if (options.add_newline) displayed += U'\n';
+    if (options.cursor_row && options.cursor_col)
+        gather(false, std::move(displayed), std::make_pair(*options.cursor_row, *options.cursor_col));
+    else
+        gather(false, std::move(displayed), std::nullopt);
 
     // Speech half. An output made only of sequences is not blank.
     if (is_blank(text)) return;

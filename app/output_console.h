@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basic/vornix_interpreter.h"
@@ -35,8 +36,9 @@ std::u32string cut_into_lines(std::u32string_view text);
 // The last 24 lines of `content` joined with "\n", or none when it has at most 24.
 std::optional<std::u32string> keep_last_lines(std::u32string_view content);
 
-// The area's content after appending `text`: the cut text added to the end (its first
-// piece continues the last line), then the 24-line window. An empty text changes nothing.
+// The area's content after appending `text`: the line left open at the end continues with
+// the text and is cut with it at 80 characters like any other line, then the 24-line window.
+// An empty text changes nothing.
 std::u32string simple_append(std::u32string_view content, std::u32string_view text);
 
 // The area's content after writing `text` over it from (row, col): missing rows are added,
@@ -107,6 +109,9 @@ public:
         // True once the window closes; every wait then gives up within a poll interval, so
         // the thread running BASIC can be joined. Without it the waits run their course.
         std::function<bool()> closing;
+        // Output is gathered and put into the area at most this often, so that however fast
+        // a program prints, the GUI thread is free for the keys in between.
+        std::chrono::milliseconds flush_interval{40};
     };
 
     // `display` may be null (nothing is shown). Calls posted to the GUI thread hold only a
@@ -114,10 +119,18 @@ public:
     OutputConsole(Services services, std::shared_ptr<Display> display);
 
     // Shows `text` (sequences removed, "\n" added for add_newline, at the cursor position
-    // when both cursor_row and cursor_col are given) by one call posted to the GUI thread,
-    // then speaks it. Blocks the caller until the speech has ended, except for nonblocking
-    // output and in output mode 1. Call from a worker thread, never the GUI thread.
+    // when both cursor_row and cursor_col are given), then speaks it. What is shown is
+    // gathered with the output not yet in the area; the gathered output goes into the area
+    // by one posted call, at once when the area was last written to a flush interval ago or
+    // more, else once that interval has passed. When the window falls behind (too much is
+    // gathered that cannot be folded into the 24 lines the area keeps), the caller waits
+    // for it. Blocks the caller until the speech has ended, except for nonblocking output
+    // and in output mode 1. Call from a worker thread, never the GUI thread.
     void _display_output(const std::string& text, const OutputOptions& options);
+
+    // GUI thread: puts the output gathered so far into the area now. The window calls it
+    // before it writes into the area itself, so that the area keeps the order of both.
+    void flush_pending();
 
     // Posts the clearing of the output area and returns at once.
     void _erase_output();
@@ -130,7 +143,9 @@ public:
     int _execute_scs_command(const std::string& cmd, const std::string& param, int pitch);
 
 private:
-    void post_display(std::function<void(Display&)> work);
+    struct Pending;
+    // One write for the area, gathered (any thread).
+    void gather(bool clear, std::u32string text, std::optional<std::pair<int, int>> position);
     // Puts a blocking request and waits for it, bounded by the safety limit.
     void speak_and_wait(SpeechRequest request, std::size_t characters);
     // Puts a sound request with a new event and waits for it at most `limit` seconds.
@@ -140,6 +155,8 @@ private:
 
     Services services_;
     std::shared_ptr<Display> display_;
+    // Shared with the posted flushes, which may run after the console is gone.
+    std::shared_ptr<Pending> pending_;
 };
 
 }  // namespace vornix

@@ -170,8 +170,10 @@ std::optional<std::string> RunController::wait_command() {
     std::unique_lock lock(mutex_);
     // A line typed while the last command executed is not taken for the next one.
     command_.reset();
-    changed_.wait(lock, [&] { return state_ == RunState::closing || command_.has_value(); });
-    if (state_ == RunState::closing) return std::nullopt;
+    // Only the window's close ends the loop; a close waiting for a run's end may still be
+    // refused, and interactive mode then goes on.
+    changed_.wait(lock, [&] { return closed_ || command_.has_value(); });
+    if (closed_) return std::nullopt;
     std::optional<std::string> line = std::move(command_);
     command_.reset();
     return line;
@@ -181,9 +183,9 @@ void RunController::loop() {
     {
         std::unique_lock lock(mutex_);
         loop_thread_id_ = std::this_thread::get_id();
-        changed_.wait(lock, [&] { return state_ == RunState::closing || startup_released_; });
-        changed_.wait_for(lock, kStartupDelay, [&] { return state_ == RunState::closing; });
-        if (state_ == RunState::closing) return;
+        changed_.wait(lock, [&] { return closed_ || startup_released_; });
+        changed_.wait_for(lock, kStartupDelay, [&] { return closed_; });
+        if (closed_) return;
     }
     if (!start_options_.quiet) {
         OutputOptions options;
@@ -252,7 +254,12 @@ void RunController::loop() {
                 c.view_.append_output(line);
             });
         }
-        if (closing()) return;
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return;
+        }
+        // A close waits for the run the command started: its end puts the field back.
+        if (closing()) continue;
 
         const RunState now = state();
         const bool running = program_running();
@@ -382,19 +389,33 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
 
     while (!turns.finished()) {
         const std::string prompt_text = turns.prompt();
+        uint64_t turn = 0;
         {
-            // An answer typed before this turn's prompt is not taken for it.
             std::lock_guard lock(mutex_);
             answer_.reset();
+            turn = ++input_turn_;
         }
+        // The field is emptied and focused before the prompt is spoken, so that what is typed
+        // while it is heard goes into the field for this turn and stays there. The line
+        // typed before (its Enter came before the field was emptied) is dropped with its
+        // answer, in the same step on the GUI thread: a line is the answer whole or not at all.
+        post([prompt_text, turn](RunController& c) {
+            c.view_.show_input_prompt(prompt_text);
+            {
+                std::lock_guard lock(c.mutex_);
+                if (c.input_turn_ != turn) return;
+                c.answer_.reset();
+                c.input_turn_shown_ = turn;
+            }
+            c.changed_.notify_all();
+        });
         if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period.load());
-        post([prompt_text](RunController& c) { c.view_.show_input_prompt(prompt_text); });
         std::optional<std::string> line;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
                 return state_ == RunState::closing || input_released_ || interrupt_pending_ ||
-                       answer_.has_value();
+                       (input_turn_shown_ == turn && answer_.has_value());
             });
             if (state_ != RunState::closing && !input_released_ && !interrupt_pending_)
                 line = std::move(answer_);
@@ -707,8 +728,25 @@ void RunController::load_and_start(const std::string& program_text,
 bool RunController::close_instead_of_run() {
     if (!closing()) return false;
     // The close came while the run was starting and waits for its end, which is now.
-    view_.close_window();
+    close_after_run();
     return true;
+}
+
+void RunController::close_after_run() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        state_ = RunState::idle;
+        interrupt_pending_ = false;
+    }
+    changed_.notify_all();
+    // Nothing stays paused: a run after a refused close is not held at its first step.
+    if (services_.pause_event) services_.pause_event->set();
+    // The window as after a run, without a word: a refused close speaks for itself.
+    view_.refresh_menus();
+    view_.set_text_areas_enabled(true);
+    view_.hand_focus_back();
+    view_.close_window();
 }
 
 void RunController::continue_program() {
@@ -772,8 +810,9 @@ void RunController::finish_run(bool running, std::optional<std::string> reason) 
         std::unique_lock lock(mutex_);
         if (state_ == RunState::closing) {
             lock.unlock();
-            // The close waited for this end.
-            view_.close_window();
+            // The close waited for this end; the start of a run that was stopped before it
+            // began is followed by its end report.
+            if (!running) close_after_run();
             return;
         }
     }
@@ -875,6 +914,7 @@ void RunController::close() {
     {
         std::lock_guard lock(mutex_);
         state_ = RunState::closing;
+        closed_ = true;
         startup_released_ = true;
     }
     // Nothing posted before reaches the controller any more.

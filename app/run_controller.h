@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,8 @@ enum class RunState {
     paused,             // the user paused the running program
     waiting_for_input,  // INPUT waits for an answer in the input field
     editing_line,       // EDIT has put a line into the input field; Enter executes it
-    closing,            // the window closes: every wait ends, nothing new starts
+    closing,            // the window closes, or a close waits for the run's end: every wait
+                        // of the run ends, nothing new starts
 };
 
 // The window as the run controller sees it.
@@ -202,7 +204,10 @@ public:
     // --- Closing ---
     // GUI thread, the first step of closing: false when nothing runs; while a program runs,
     // it is stopped, the state becomes closing and true asks the caller to wait: the run's
-    // end closes the window again.
+    // end closes the window again. The conversational loop is not ended by it: the run's end
+    // puts the window back as after an interrupted run (no words said, the state idle)
+    // before it closes the window again, so that a close refused then (the save question's
+    // Escape) finds interactive mode as it was.
     bool request_close();
     // GUI thread: the state becomes closing, every wait ends (INPUT, the loop, speech) and
     // no call posted before reaches the controller any more.
@@ -248,6 +253,9 @@ private:
     // GUI thread, at each step of a run's start: when a close waits for the run, the run
     // does not start and the window closes now (true).
     bool close_instead_of_run();
+    // GUI thread: the run a close waited for has ended (or never started): the window is put
+    // back as after a run, silently, the state becomes idle and the window closes again.
+    void close_after_run();
     void start_run_thread(std::function<void()> body);
     void release_input_locked();
     // Runs `continuation` now, or on the GUI thread once the direct command executing and
@@ -278,11 +286,14 @@ private:
     std::optional<std::string> command_;   // a typed command for the loop
     std::optional<std::string> answer_;    // a typed answer for INPUT
     bool input_released_ = false;          // the waiting INPUT returns without an answer
+    uint64_t input_turn_ = 0;              // INPUT's turns, counted as each begins
+    uint64_t input_turn_shown_ = 0;        // the turn whose prompt emptied the field last
     bool interrupt_pending_ = false;       // stopped: no INPUT waits until the next start
     int inputs_in_progress_ = 0;           // threads inside get_user_input
     bool command_in_progress_ = false;     // the loop executes a direct command
     std::vector<std::function<void()>> after_basic_;  // run once neither is
     bool startup_released_ = false;
+    bool closed_ = false;                  // close() was called: the loop ends
     std::optional<std::string> pre_announce_;
     bool prompt_handed_over_ = false;      // the executing command prompts by itself
     std::thread::id loop_thread_id_;       // guarded by mutex_

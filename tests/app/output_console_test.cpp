@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "audio/speech_worker.h"
 #include "audio/voice.h"
+#include "common/gui_post.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -52,10 +54,16 @@ TEST(OutputAreaText, LongLinesAreCutAt80Columns) {
         for (const auto& l : lines) sizes.push_back(l.size());
         EXPECT_EQ(sizes, c.pieces) << c.length;
     }
-    // Only the appended characters are counted: an open line of 3 grows to 83.
+    // A line left open is cut with what continues it: an open line of 3 and 80 more are a
+    // line of 80 and one of 3, and an open line that grows a character at a time (PRINT "X";
+    // in a loop) is cut the same way.
     auto lines = lines_of(S(simple_append(U("abc"), std::u32string(80, U'x'))));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].size(), 83u);
+    EXPECT_EQ(lines, (std::vector<std::string>{"abc" + std::string(77, 'x'), "xxx"}));
+    std::u32string area = U("READY\n");
+    for (int i = 0; i < 200; ++i) area = simple_append(area, U("X"));
+    EXPECT_EQ(lines_of(S(area)),
+              (std::vector<std::string>{"READY", std::string(80, 'X'), std::string(80, 'X'),
+                                        std::string(40, 'X')}));
     // Code points, not bytes, are counted.
     auto czech = lines_of(S(simple_append(U(""), std::u32string(81, U'ř'))));
     ASSERT_EQ(czech.size(), 2u);
@@ -396,6 +404,178 @@ TEST_F(OutputConsoleTest, NonblockingOutputIsPurgedPlainTextWithoutItsSequences)
     // No "(ssml)" and no "(plain pair)": the worker gets bare text, which it never parses.
     EXPECT_EQ(workers.requests(),
               (std::vector<std::string>{"SPEAK_PURGE HI THERE. <voice name=\"x\">"}));
+}
+
+// --- Gathered output ---------------------------------------------------------------------
+
+// A GUI thread that runs posted and delayed calls only when the test says so, and counts
+// what is waiting.
+class HeldGuiThread {
+public:
+    HeldGuiThread() : calls_(std::make_shared<Calls>()) {
+        set_gui_poster(
+            [calls = calls_](GuiCall call) {
+                std::lock_guard lock(calls->mutex);
+                calls->queue.push_back(std::move(call));
+            },
+            [calls = calls_](std::chrono::milliseconds, GuiCall call) {
+                std::lock_guard lock(calls->mutex);
+                calls->queue.push_back(std::move(call));
+            });
+    }
+    ~HeldGuiThread() { set_gui_poster({}); }
+    std::size_t waiting() {
+        std::lock_guard lock(calls_->mutex);
+        return calls_->queue.size();
+    }
+    void run_pending() {
+        std::deque<GuiCall> now;
+        {
+            std::lock_guard lock(calls_->mutex);
+            now.swap(calls_->queue);
+        }
+        for (auto& call : now) call();
+    }
+
+private:
+    struct Calls {
+        std::mutex mutex;
+        std::deque<GuiCall> queue;
+    };
+    std::shared_ptr<Calls> calls_;
+};
+
+OutputOptions shown_as(std::optional<int> row, std::optional<int> col, bool newline = true) {
+    OutputOptions o;
+    o.cursor_row = row;
+    o.cursor_col = col;
+    o.add_newline = newline;
+    return o;
+}
+
+// Whatever a program prints between two turns of the GUI thread, one posted call puts it
+// into the area, and the area then reads as if each output had gone in by itself.
+TEST_F(OutputConsoleTest, OutputGatheredBetweenTurnsOfTheGuiThreadIsOneCallWithTheSameArea) {
+    struct Output {
+        std::string text;
+        OutputOptions options;
+        bool erase = false;
+    };
+    auto lines = [](int from, int to) {
+        std::vector<Output> out;
+        for (int i = from; i <= to; ++i) out.push_back({"L" + std::to_string(i), {}});
+        return out;
+    };
+    auto x_times = [](int n) {
+        return std::vector<Output>(static_cast<std::size_t>(n), Output{"X", shown_as({}, {}, false)});
+    };
+    auto join = [](std::vector<Output> a, const std::vector<Output>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Output> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"a few lines", lines(1, 3)},
+        {"more lines than the area keeps", lines(1, 100)},
+        {"an open line growing past 80", join(lines(1, 2), x_times(200))},
+        {"an open line, then many lines", join(x_times(50), lines(1, 30))},
+        {"positioned writes among lines",
+         join(join(lines(1, 30), {{"AT", shown_as(2, 5)}, {"B", shown_as({}, {}, false)}}), lines(31, 33))},
+        {"an erase among lines", join(join(lines(1, 5), {{"", {}, true}}), lines(6, 8))},
+        {"lines, then a positioned write past the 24th row",
+         join(lines(1, 40), {{"END", shown_as(30, 0)}})},
+    };
+    output_mode = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the area holds when every output goes in by itself.
+        std::u32string expected = U("OLD\nOPEN");
+        for (const Output& o : c.outputs) {
+            std::u32string text = U(o.text) + (o.options.add_newline ? U"\n" : U"");
+            if (o.erase)
+                expected.clear();
+            else if (o.options.cursor_row)
+                expected = insert_text_at_position(expected, text, *o.options.cursor_row, *o.options.cursor_col);
+            else
+                expected = simple_append(expected, text);
+        }
+        display->area = U("OLD\nOPEN");
+        display->calls.clear();
+        HeldGuiThread gui;
+        OutputConsole console = make_console();
+        for (const Output& o : c.outputs) {
+            if (o.erase)
+                console._erase_output();
+            else
+                console._display_output(o.text, o.options);
+        }
+        EXPECT_EQ(gui.waiting(), 1u);
+        gui.run_pending();
+        EXPECT_EQ(S(display->area), S(expected));
+        // Folded: never more calls than the positioned writes and the appends between them.
+        EXPECT_LE(display->calls.size(), 6u);
+        // The next output waits for the next turn.
+        console._display_output("NEXT", {});
+        EXPECT_TRUE(display->calls.empty() || display->calls.back() != "append NEXT\n");
+        EXPECT_EQ(gui.waiting(), 1u);
+        gui.run_pending();
+        EXPECT_EQ(display->calls.back(), "append NEXT\n");
+    }
+}
+
+// A window that does not take the output makes the printing thread wait, without growing
+// what is gathered: once the window takes it, or once it closes, the thread goes on.
+TEST_F(OutputConsoleTest, PrintingWaitsForAWindowThatFallsBehind) {
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "the window closes" : "the window takes the output");
+        display->area.clear();
+        display->calls.clear();
+        HeldGuiThread gui;
+        std::atomic<bool> closing{false};
+        OutputConsole::Services services;
+        services.output_mode = [] { return 1; };
+        services.closing = [&closing] { return closing.load(); };
+        OutputConsole console(services, display);
+        std::atomic<int> printed{0};
+        // An open line that never ends and cannot be folded, and positioned writes.
+        std::thread program([&] {
+            for (int i = 0; i < 20000; ++i) {
+                if (i % 100 == 0)
+                    console._display_output("P", shown_as(1, 1, false));
+                else
+                    console._display_output("X", shown_as({}, {}, false));
+                ++printed;
+            }
+        });
+        const auto guard = Clock::now() + 20s;
+        // It stops short of the end and stays stopped while nothing is taken.
+        int before = -1;
+        while (Clock::now() < guard) {
+            std::this_thread::sleep_for(50ms);
+            const int now = printed.load();
+            if (now > 0 && now == before) break;
+            before = now;
+        }
+        EXPECT_LT(printed.load(), 20000);
+        EXPECT_EQ(gui.waiting(), 1u);
+        if (closes) {
+            closing = true;
+        } else {
+            while (printed.load() < 20000 && Clock::now() < guard) {
+                gui.run_pending();
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        program.join();
+        EXPECT_EQ(printed.load(), 20000);
+        gui.run_pending();
+        if (!closes) {
+            for (const auto& line : lines_of(S(display->area))) EXPECT_LE(U(line).size(), kOutputLineWidth);
+        }
+    }
 }
 
 class SlowSpeechTest : public OutputConsoleTest {

@@ -388,6 +388,73 @@ TEST_F(RunControllerTest, CloseWhileTheRunStartsClosesInsteadOfRunning) {
     EXPECT_FALSE(interpreter_->_is_running);
 }
 
+// The window refuses the close that waited for the run's end (the save question's Escape):
+// interactive mode is as before the close, the loop takes commands and runs start again.
+TEST_F(RunControllerTest, CloseRefusedAfterTheRunsEndLeavesInteractiveModeAsItWas) {
+    struct Case {
+        const char* name;
+        bool while_starting;   // the close comes while "Running" is still heard
+    };
+    start(RunSettings{true, true, "startup_screen"});
+    view_.set_program("10 GOTO 10");
+    for (const Case c : {Case{"F1", false}, Case{"while starting", true}, Case{"F1 again", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.while_starting) speech_.hold();
+        run_->run_program();
+        if (c.while_starting) {
+            ASSERT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
+        } else {
+            ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+        }
+        size_t mark = view_.size();
+        ASSERT_TRUE(run_->request_close());
+        speech_.release();
+        ASSERT_TRUE(wait_event("close window", mark));
+        // Put back before the window closes again: the text areas and the field.
+        EXPECT_GE(view_.find("areas on", mark), 0);
+        EXPECT_EQ(run_->state(), RunState::idle);
+        EXPECT_FALSE(run_->closing());
+        EXPECT_EQ(view_.find("append:Ready", mark), -1);
+        // Refused: the field takes commands.
+        mark = view_.size();
+        run_->submit_line("PRINT 6*7");
+        ASSERT_TRUE(wait_event("out: 42", mark));
+        ASSERT_TRUE(wait_event("append:Ready", mark));
+        // And a run starts again, and is interrupted as any other.
+        mark = view_.size();
+        run_->run_program();
+        ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+        run_->on_interrupt_program();
+        ASSERT_TRUE(wait_event("append:Program interrupted at line 10.", mark));
+        ASSERT_TRUE(wait_state(RunState::idle));
+    }
+}
+
+// INPUT's field is emptied before its prompt is spoken: a line entered while the prompt is
+// heard is the answer, whole; one entered before the field was emptied is dropped whole.
+TEST_F(RunControllerTest, AnswerTypedWhileThePromptIsHeardIsTakenWhole) {
+    start();
+    speech_.hold();
+    size_t mark = view_.size();
+    run_->submit_line("INPUT N");
+    // The GUI thread has not run yet: the field still holds what was typed before.
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (!(run_->state() == RunState::waiting_for_input && speech_.holding() == 1) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(speech_.holding(), 1);
+    run_->submit_line("5");
+    ASSERT_TRUE(wait_event("prompt:Enter data", mark));
+    // The prompt is still being spoken.
+    EXPECT_EQ(speech_.holding(), 1);
+    run_->submit_line("12");
+    speech_.release();
+    ASSERT_TRUE(wait_event("append:Ready", mark));
+    mark = view_.size();
+    run_->submit_line("PRINT N*10");
+    ASSERT_TRUE(wait_event("out: 120", mark)) << view_.find("out:", mark);
+}
+
 TEST_F(RunControllerTest, NothingRunningClosesAtOnce) {
     start();
     EXPECT_FALSE(run_->request_close());
