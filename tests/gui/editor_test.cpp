@@ -209,6 +209,44 @@ TEST_F(EditorTest, SelectionWithShiftSpeaksWhatChanged) {
     EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " unselected."));
 }
 
+// The editor and the text viewer say the same selection and copy messages, each in the one
+// text its language's catalogue gives it.
+TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText) {
+    const struct {
+        const char* lang;
+        const char* selected;
+        const char* copied;
+    } cases[] = {
+        {"cs", "Vybráno znaků: 101.", "Zkopírováno, znaků: 101."},
+        {"sk", "Vybraných znakov: 101.", "Skopírované, znakov: 101."},
+        {"es", "101 caracteres seleccionados.", "Copiado, 101 caracteres."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Sandbox sandbox;
+        MyFrame* frame = make_main_window({}, c.lang);
+        ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(wait_started(sandbox)) << sandbox.transcript();
+        frame->on_set_active_mode(ActiveMode::editor);
+        ASSERT_TRUE(sandbox.wait_heard(_("Editor mode"))) << sandbox.transcript();
+        point_at(frame->editor);
+        frame->editor->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return frame->editor->HasFocus(); }));
+        frame->editor->ChangeValue(std::string(101, 'q'));
+        frame->editor->SetInsertionPoint(0);
+        pump_for(300ms);
+        size_t mark = sandbox.heard().size();
+        wxUIActionSimulator().Char(WXK_END, wxMOD_SHIFT | wxMOD_CONTROL);
+        EXPECT_TRUE(pump_until([&] { return sandbox.find(c.selected, mark) >= 0; })) << sandbox.transcript();
+        mark = sandbox.heard().size();
+        wxUIActionSimulator().Char('C', wxMOD_CONTROL);
+        EXPECT_TRUE(pump_until([&] { return sandbox.find(c.copied, mark) >= 0; })) << sandbox.transcript();
+        if (const int at = sandbox.find(c.copied, mark); at >= 0) EXPECT_FALSE(sandbox.heard()[at].interrupted);
+        close_main_window(frame);
+    }
+    set_language("en");
+}
+
 TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
     const std::string hundred(100, 'q');
     set_text(hundred + "r", 0);
