@@ -5,11 +5,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/editor_rows.h"
 #include "app/language_files.h"
 #include "app/my_frame.h"
 #include "common/language.h"
 #include "common/text.h"
+#include "dialogs/display_rows.h"
 #include "dialogs/search_text_dialog.h"
 #include "gui_test_support.h"
 #include "main_window_fixture.h"
@@ -165,7 +165,7 @@ TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
     for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
     set_text(line, 0);
     pump_for(300ms);
-    const std::optional<EditorRow> first_row = editor_row_at(frame_->editor, 0);
+    const std::optional<DisplayRow> first_row = display_row_at(frame_->editor, 0);
     ASSERT_TRUE(first_row);
     EXPECT_GT(first_row->rows, 1);
     EXPECT_EQ(first_row->row, 0);
