@@ -8,13 +8,13 @@
 
 #include <chrono>
 
-#include "app/editor_rows.h"
 #include "app/language_files.h"
 #include "app/my_frame.h"
 #include "audio/speech_worker.h"
 #include "common/format.h"
 #include "common/gui_post.h"
 #include "common/text.h"
+#include "dialogs/display_rows.h"
 #include "input/editor_keys.h"
 #include "input/editor_text.h"
 #include "input/key_codes.h"
@@ -111,7 +111,7 @@ void MyFrame::_announce_editor_word_at_cursor() {
 void MyFrame::_announce_editor_current_line() {
     if (!editor) return;
     const long pos = editor->GetInsertionPoint();
-    const std::optional<EditorRow> row = editor_row_at(editor, pos);
+    const std::optional<DisplayRow> row = display_row_at(editor, pos);
     const std::u32string line = row ? row->text : logical_line_at(editor_text(editor), pos);
     // A row of blanks says "Blank" too: passed to the voice it would be silence.
     speak(strip(line).empty() ? _("Blank") : u32_to_utf8(line));
@@ -132,7 +132,7 @@ EditorView MyFrame::_editor_view() const {
     view.text = editor_text(editor);
     view.insertion_point = editor->GetInsertionPoint();
     editor->GetSelection(&view.selection_from, &view.selection_to);
-    if (const std::optional<EditorRow> row = editor_row_at(editor, view.insertion_point)) {
+    if (const std::optional<DisplayRow> row = display_row_at(editor, view.insertion_point)) {
         view.row = row->row;
         view.rows = row->rows;
     } else {

@@ -292,7 +292,9 @@ void RunController::set_pre_announce(std::optional<std::string> text) {
 // The prompt, the line edit and the typed lines
 
 void RunController::prompt(bool announce_ready) {
-    if (announce_ready) {
+    // SYSTEM closes the window, and its save question comes before the loop's prompt; the
+    // answer decides what is said next (Cancel returns to interactive mode with "Ready").
+    if (announce_ready && !view_.question_open()) {
         view_.append_output(_("Ready") + "\n");
         speak(_("Ready"));
     }

@@ -81,6 +81,9 @@ public:
     virtual void hand_focus_back() = 0;
     // Closes the window (SYSTEM, the end of a run the close waited for).
     virtual void close_window() = 0;
+    // Whether a question of the window (save before closing or before another program)
+    // is being asked or waits for its answer: the prompt's "Ready" is not said over it.
+    virtual bool question_open() const = 0;
     // The start-up screen named by the setting "startupaction" ("menu": the application
     // menu, "catalog": the program catalogue), opened after a run that ended by itself.
     virtual void open_startup_screen(const std::string& startup_action) = 0;

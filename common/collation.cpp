@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -14,10 +15,16 @@ namespace vornix {
 namespace {
 
 std::mutex collator_mutex;
-// ICU collators are safe for concurrent const use, but the pointer itself is replaced by
-// init_czech_locale_for_sort; readers take a shared reference under the mutex.
-std::shared_ptr<const icu::Collator> current_collator;
-std::string current_collation_locale;
+// A collation in force: ICU collators are safe for concurrent const use, but the pointer
+// itself is replaced by init_czech_locale_for_sort; readers take a shared reference under
+// the mutex.
+struct Collation {
+    std::shared_ptr<const icu::Collator> collator;
+    std::string locale;
+};
+// The program chooser's: the user's locale first. The catalogue's: Czech first.
+Collation chooser_collation;
+Collation catalog_collation;
 
 // The locale name the C library would use for collation: LC_ALL, else LC_COLLATE, else LANG.
 std::string user_collation_locale() {
@@ -56,40 +63,19 @@ std::string case_folded(const std::string& utf8_text) {
     return out;
 }
 
-}  // namespace
-
-bool init_czech_locale_for_sort() {
-    // The user's own locale first, then the Czech names of the C library's and of ICU's form.
-    const std::string candidates[] = {icu_name_of(user_collation_locale()), "cs_CZ", "cs"};
-    for (const std::string& name : candidates) {
-        std::unique_ptr<icu::Collator> collator = make_collator(name);
-        if (!collator) continue;
-        std::lock_guard lock(collator_mutex);
-        current_collator = std::move(collator);
-        current_collation_locale = name;
-        return true;
-    }
-    std::lock_guard lock(collator_mutex);
-    current_collator.reset();
-    current_collation_locale.clear();
-    return false;
+// The first of `candidates` that ICU has collation data for; none when there is none.
+Collation first_collation(std::initializer_list<std::string> candidates) {
+    for (const std::string& name : candidates)
+        if (std::unique_ptr<icu::Collator> collator = make_collator(name))
+            return {std::move(collator), name};
+    return {};
 }
 
-bool czech_locale_ok() {
-    std::lock_guard lock(collator_mutex);
-    return current_collator != nullptr;
-}
-
-std::string collation_locale_name() {
-    std::lock_guard lock(collator_mutex);
-    return current_collation_locale;
-}
-
-std::string collation_sort_key(const std::string& utf8_text) {
+std::string sort_key(const Collation& in_force, const std::string& utf8_text) {
     std::shared_ptr<const icu::Collator> collator;
     {
         std::lock_guard lock(collator_mutex);
-        collator = current_collator;
+        collator = in_force.collator;
     }
     if (!collator) return case_folded(utf8_text);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8_text);
@@ -103,6 +89,42 @@ std::string collation_sort_key(const std::string& utf8_text) {
     // The key ends with a zero byte, which is left out so that keys compare as byte strings.
     key.resize(length > 0 ? static_cast<size_t>(length - 1) : 0);
     return key;
+}
+
+}  // namespace
+
+bool init_czech_locale_for_sort() {
+    // Czech is named in the C library's form and in ICU's.
+    const std::string user = icu_name_of(user_collation_locale());
+    Collation chooser = first_collation({user, "cs_CZ", "cs"});
+    Collation catalog = first_collation({"cs_CZ", "cs", user});
+    std::lock_guard lock(collator_mutex);
+    chooser_collation = std::move(chooser);
+    catalog_collation = std::move(catalog);
+    return chooser_collation.collator != nullptr;
+}
+
+bool czech_locale_ok() {
+    std::lock_guard lock(collator_mutex);
+    return chooser_collation.collator != nullptr;
+}
+
+std::string collation_locale_name() {
+    std::lock_guard lock(collator_mutex);
+    return chooser_collation.locale;
+}
+
+std::string catalog_collation_locale_name() {
+    std::lock_guard lock(collator_mutex);
+    return catalog_collation.locale;
+}
+
+std::string collation_sort_key(const std::string& utf8_text) {
+    return sort_key(chooser_collation, utf8_text);
+}
+
+std::string catalog_sort_key(const std::string& utf8_text) {
+    return sort_key(catalog_collation, utf8_text);
 }
 
 void sort_names(std::vector<std::string>& names) { sort_names_by(names, collation_sort_key); }

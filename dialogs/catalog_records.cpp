@@ -83,7 +83,7 @@ void sort_catalog(std::vector<CatalogRecord>& records) {
     std::vector<std::pair<std::string, CatalogRecord>> keyed;
     keyed.reserve(records.size());
     for (CatalogRecord& record : records)
-        keyed.emplace_back(collation_sort_key(record.name), std::move(record));
+        keyed.emplace_back(catalog_sort_key(record.name), std::move(record));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     records.clear();

@@ -41,8 +41,8 @@ std::string catalog_value_text(const nlohmann::json& value);
 // that is not JSON (or nests deeper than our JSON reader takes).
 std::vector<CatalogRecord> read_catalog(std::string_view body);
 
-// Sorts by the collation of names in force (collation_sort_key), keeping the file's order
-// of names with equal keys.
+// Sorts by the catalogue's collation of names (catalog_sort_key: Czech whatever the user's
+// locale), keeping the file's order of names with equal keys.
 void sort_catalog(std::vector<CatalogRecord>& records);
 
 // The year as shown and spoken: "unknown" (translated) for 0 or "0", "" for an empty text or

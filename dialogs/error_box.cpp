@@ -108,7 +108,9 @@ void show_accessible_error(wxWindow* owner, SpeechOwner* speech, const std::stri
     auto box = std::make_shared<PendingBox>();
     box->message = message;
     box->caption = title ? *title : _("Error");
-    box->spoken = box->caption + ". " + message + ". " + _("Press Enter.");
+    // A message that ends its own sentence gets no second full stop.
+    const bool has_final_stop = !message.empty() && message.back() == '.';
+    box->spoken = box->caption + ". " + message + (has_final_stop ? " " : ". ") + _("Press Enter.");
     box->on_closed = std::move(on_closed);
     queue_box(owner, speech, std::move(box));
 }

@@ -35,7 +35,8 @@ using ErrorBoxClosed = std::function<void()>;
 
 // Shows an error box without blocking the GUI thread:
 //  1. speaks title + ". " + message + ". " + "Press Enter." (translated) as blocking speech at
-//     pitch 56, through `speech` when it lends a queue;
+//     pitch 56, through `speech` when it lends a queue; a message ending in a full stop is
+//     followed by a blank only;
 //  2. once that has been spoken, or after ERROR_ANNOUNCE_TIMEOUT, whichever comes first,
 //     shows a modal box (message, caption `title`, OK) over `owner` (or over no window once
 //     `owner` has been destroyed);

@@ -12,6 +12,7 @@
 #include "common/gui_post.h"
 #include "common/text.h"
 #include "common/text_decoding.h"
+#include "dialogs/display_rows.h"
 #include "net/https_client.h"
 #include "net/outside_address.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -128,11 +129,32 @@ std::string TextViewerDialog::_spoken_char(const std::string& character) const {
 
 std::u32string TextViewerDialog::_value() const { return to_u32(text_ctrl_->GetValue()); }
 
+// Lines are the display rows the control wraps the text into, which Up and Down move by;
+// the control's own line calls count paragraphs. Without the rows of the text view, the
+// control's lines serve.
 std::optional<long> TextViewerDialog::_caret_line() const {
+    const long caret = text_ctrl_->GetInsertionPoint();
+    if (const std::optional<DisplayRow> row = display_row_at(text_ctrl_, caret)) return row->row;
     long column = 0, line = 0;
-    if (!text_ctrl_->PositionToXY(text_ctrl_->GetInsertionPoint(), &column, &line))
-        return std::nullopt;
+    if (!text_ctrl_->PositionToXY(caret, &column, &line)) return std::nullopt;
     return line;
+}
+
+std::vector<DisplayRowSpan> TextViewerDialog::_lines() const {
+    if (std::optional<std::vector<DisplayRowSpan>> rows = display_rows(text_ctrl_)) return *rows;
+    std::vector<DisplayRowSpan> lines;
+    for (int line = 0; line < text_ctrl_->GetNumberOfLines(); ++line)
+        lines.push_back({std::max(0L, text_ctrl_->XYToPosition(0, line)),
+                         strip_line_ends(to_u32(text_ctrl_->GetLineText(line)), false)});
+    return lines;
+}
+
+long TextViewerDialog::_line_count() const { return static_cast<long>(_lines().size()); }
+
+std::optional<DisplayRowSpan> TextViewerDialog::_line(long number) const {
+    const std::vector<DisplayRowSpan> lines = _lines();
+    if (number < 0 || number >= static_cast<long>(lines.size())) return std::nullopt;
+    return lines[number];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -173,12 +195,11 @@ void TextViewerDialog::_set_text(const std::string& text) {
     long start_line = 0;
     if (options_.search_heading && !options_.search_heading->empty()) {
         const std::u32string heading = utf8_to_u32(*options_.search_heading);
-        const int lines = text_ctrl_->GetNumberOfLines();
-        for (int line = 0; line < lines; ++line) {
-            if (strip_line_ends(to_u32(text_ctrl_->GetLineText(line)), true) != heading) continue;
+        const std::vector<DisplayRowSpan> lines = _lines();
+        for (long line = 0; line < static_cast<long>(lines.size()); ++line) {
+            if (strip_line_ends(lines[line].text, true) != heading) continue;
             start_line = line;
-            const long position = text_ctrl_->XYToPosition(0, line);
-            if (position >= 0) text_ctrl_->SetInsertionPoint(position);
+            text_ctrl_->SetInsertionPoint(lines[line].start);
             break;
         }
     }
@@ -186,7 +207,8 @@ void TextViewerDialog::_set_text(const std::string& text) {
         _start_reading(start_line);
         return;
     }
-    const std::string line = u32_to_utf8(strip_line_ends(to_u32(text_ctrl_->GetLineText(start_line)), false));
+    const std::optional<DisplayRowSpan> first = _line(start_line);
+    const std::string line = first ? u32_to_utf8(first->text) : "";
     speak(is_blank(line) ? _("Blank") : line);
 }
 
@@ -219,8 +241,9 @@ void TextViewerDialog::_announce_word() {
 
 void TextViewerDialog::_announce_line() {
     std::u32string line;
-    if (const auto number = _caret_line()) {
-        line = strip_line_ends(to_u32(text_ctrl_->GetLineText(*number)), false);
+    const std::optional<long> number = _caret_line();
+    if (const std::optional<DisplayRowSpan> row = number ? _line(*number) : std::nullopt) {
+        line = row->text;
     } else {
         const std::u32string value = _value();
         const std::size_t caret =
@@ -327,14 +350,14 @@ void TextViewerDialog::_stop_reading() {
 void TextViewerDialog::_read_next_line() {
     if (!_reading) return;
     const long line = _reading_line;
-    if (line >= text_ctrl_->GetNumberOfLines()) {
+    const std::optional<DisplayRowSpan> row = _line(line);
+    if (!row) {
         _reading = false;
         return;
     }
-    const std::u32string text = strip_line_ends(to_u32(text_ctrl_->GetLineText(line)), false);
-    const long start = text_ctrl_->XYToPosition(0, line);
+    const std::u32string& text = row->text;
     // After the first character, where a screen reader's caret would stand on the line.
-    if (start >= 0) text_ctrl_->SetInsertionPoint(text.size() > 1 ? start + 1 : start);
+    text_ctrl_->SetInsertionPoint(text.size() > 1 ? row->start + 1 : row->start);
     _reading_line = line + 1;
     // The speech worker posts this to the GUI thread when the line has been heard or cut;
     // the next line is asked for only then, so no more than one line waits in the queue.
@@ -463,7 +486,7 @@ void TextViewerDialog::_on_key_down(wxKeyEvent& event) {
         case WXK_DOWN:
         case WXK_PAGEDOWN: {
             const auto line = _caret_line();
-            if (line && *line < text_ctrl_->GetNumberOfLines() - 1) {
+            if (line && *line < _line_count() - 1) {
                 event.Skip();
                 after(&TextViewerDialog::_announce_line);
             } else {

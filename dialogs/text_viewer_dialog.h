@@ -1,7 +1,8 @@
 // The spoken read-only text viewer: a modal dialog with one multi-line text control and a
 // Close button. It shows a text it is handed (a help page) or one it downloads over HTTPS
-// (a catalogue program's instructions, decoded as a text of the machine). Moving the caret
-// is spoken and sounded, Shift selections are spoken by what changed, Space reads the text
+// (a catalogue program's instructions, decoded as a text of the machine). Its lines are the
+// rows the window wraps a paragraph into, as in the program editor. Moving the caret is
+// spoken and sounded, Shift selections are spoken by what changed, Space reads the text
 // aloud line by line from the caret, Ctrl+C copies with a spoken confirmation, Escape closes.
 //
 // Threads: GUI thread only. Every call it posts or delays, and the download's result, does
@@ -14,9 +15,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/event.h"
 #include "common/requests.h"
+#include "dialogs/display_rows.h"
 
 class wxTextCtrl;
 
@@ -83,7 +86,12 @@ private:
     std::string _spoken_char(const std::string& character) const;
     // The control's whole text as code points (positions index it directly).
     std::u32string _value() const;
+    // Lines: the display rows the control wraps the text into (dialogs/display_rows.h).
     std::optional<long> _caret_line() const;
+    std::vector<DisplayRowSpan> _lines() const;
+    long _line_count() const;
+    // Line `number`; none past the last.
+    std::optional<DisplayRowSpan> _line(long number) const;
 
     SpeechQueue& tts_queue_;
     Event& tts_interrupt_event_;

@@ -169,6 +169,29 @@ TEST(Collation, TheUsersOwnLocaleComesFirst) {
     EXPECT_EQ(names, (std::vector<std::string>{"cesta", "chata", "hrad"}));
 }
 
+TEST(Collation, TheCatalogueTriesCzechFirstWhateverTheUsersLocale) {
+    const struct {
+        const char* lc_all;
+        const char* chooser;
+    } cases[] = {{"en_US.UTF-8", "en_US"}, {"de_DE.UTF-8", "de_DE"}, {"C", "cs_CZ"},
+                 {"cs_CZ.UTF-8", "cs_CZ"}, {"sk_SK.UTF-8", "sk_SK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lc_all);
+        ScopedEnv all("LC_ALL", c.lc_all);
+        ASSERT_TRUE(init_czech_locale_for_sort());
+        EXPECT_EQ(catalog_collation_locale_name(), "cs_CZ");
+        // The program chooser keeps following the user's locale first.
+        EXPECT_EQ(collation_locale_name(), c.chooser);
+        EXPECT_LT(catalog_sort_key("Cibule"), catalog_sort_key("Čáp"));
+        EXPECT_LT(catalog_sort_key("Hora"), catalog_sort_key("Chata"));
+    }
+    // Under an English locale the chooser's order is English: "Chata" before "Hora".
+    ScopedEnv all("LC_ALL", "en_US.UTF-8");
+    init_czech_locale_for_sort();
+    EXPECT_LT(collation_sort_key("Chata"), collation_sort_key("Hora"));
+    EXPECT_GT(catalog_sort_key("Chata"), catalog_sort_key("Hora"));
+}
+
 TEST(Collation, SortKeysOrderAsTheCollatorDoes) {
     ScopedEnv all("LC_ALL", "cs_CZ.UTF-8");
     init_czech_locale_for_sort();

@@ -94,13 +94,13 @@ TEST(CatalogDocument, AMalformedDocumentIsAnErrorWithADescription) {
                  std::runtime_error);
 }
 
-class CatalogOrder : public ::testing::Test {
+// The catalogue's names are Czech: they are in Czech order under an English locale as under
+// a Czech one (the locale named by the environment, LC_ALL here).
+class CatalogOrder : public ::testing::TestWithParam<const char*> {
   protected:
-    // The collation of names follows the locale named by the environment; these cases are
-    // written for Czech.
     void SetUp() override {
         if (const char* old = std::getenv("LC_ALL")) saved_ = old;
-        setenv("LC_ALL", "cs_CZ.UTF-8", 1);
+        setenv("LC_ALL", GetParam(), 1);
         ASSERT_TRUE(init_czech_locale_for_sort());
     }
     void TearDown() override {
@@ -113,13 +113,21 @@ class CatalogOrder : public ::testing::Test {
     std::optional<std::string> saved_;
 };
 
-TEST_F(CatalogOrder, NamesAreInCzechAlphabeticalOrder) {
+INSTANTIATE_TEST_SUITE_P(UserLocales, CatalogOrder,
+                         ::testing::Values("cs_CZ.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "C"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_P(CatalogOrder, NamesAreInCzechAlphabeticalOrder) {
     struct Case {
         std::vector<std::string> given;
         std::vector<std::string> listed;
     };
     const Case cases[] = {
         {{"Čáp", "Cibule"}, {"Cibule", "Čáp"}},
+        {{"Chata", "Čáp", "Hora", "Cibule"}, {"Cibule", "Čáp", "Hora", "Chata"}},
         {{"Žába", "zebra", "ulice", "řeka", "rak", "chata", "hrad", "čaj", "cesta"},
          {"cesta", "čaj", "hrad", "chata", "rak", "řeka", "ulice", "zebra", "Žába"}},
     };
@@ -131,7 +139,7 @@ TEST_F(CatalogOrder, NamesAreInCzechAlphabeticalOrder) {
     }
 }
 
-TEST_F(CatalogOrder, EqualNamesKeepTheOrderOfTheFile) {
+TEST_P(CatalogOrder, EqualNamesKeepTheOrderOfTheFile) {
     std::vector<CatalogRecord> records = {
         {.name = "Hra", .url = "1"}, {.name = "Abc", .url = "2"}, {.name = "Hra", .url = "3"},
         {.name = "Hra", .url = "4"}};

@@ -31,16 +31,33 @@ wait_heard "Připraven" "$mark"
 mark="$(type_line "PRINT A*7")"
 wait_heard "42" "$mark"
 
-# SYSTEM ends the application, once the question about the program typed line by line is
-# answered: N closes without saving.
+question="Program byl změněn. Chcete ho před ukončením uložit? Stiskněte Enter pro Ano, N pro Ne, nebo Escape pro Zrušit."
+# Presses the key $1 in the save question's box.
+answer_save_question() {
+    local box
+    box="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Uložit změny" | head -n 1)"
+    [ -n "$box" ] || fail "no save question box"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    sleep 0.3
+    xdotool key "$1"
+}
+
+# SYSTEM with the program typed line by line: the farewell, then the save question, and no
+# "Ready" over it; Escape keeps the window, in interactive mode, and says so.
 mark="$(type_line "SYSTEM")"
-wait_heard "Program byl změněn. Chcete ho před ukončením uložit? Stiskněte Enter pro Ano, N pro Ne, nebo Escape pro Zrušit." "$mark"
-box="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Uložit změny" | head -n 1)"
-[ -n "$box" ] || fail "no save question box"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool key n
+wait_heard "$question" "$mark"
+answer_save_question Escape
+wait_heard "Interaktivní režim" "$mark"
+said="$(heard | tail -n +"$((mark + 1))" | awk '{ print } $0 == "Interaktivní režim" { exit }' | paste -sd '/' -)"
+[ "$said" = "Ahoj/$question/Připraven/Interaktivní režim" ] || fail "SYSTEM then Escape said: $said"
+mark="$(type_line "PRINT 6*7")"
+wait_heard "42" "$mark"
+
+# SYSTEM ends the application once the question is answered: N closes without saving.
+mark="$(type_line "SYSTEM")"
+wait_heard "$question" "$mark"
+answer_save_question n
 for _ in $(seq 1 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1

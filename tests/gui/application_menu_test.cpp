@@ -3,6 +3,7 @@
 // runs once the menu has gone, and the start-up action "menu" opens it at start.
 // Keys are typed with wxUIActionSimulator; while the menu runs modally, the test's steps run
 // from a timer inside the menu's own event loop.
+#include <gtest/gtest-spi.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -124,6 +125,29 @@ TEST_F(ApplicationMenuTest, CtrlMOpensTheMenuAfterItsCueAndTheArrowsAreHeard) {
     mark_ = 0;
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
     EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+}
+
+TEST_F(ApplicationMenuTest, AStepWaitingForWordsNeverSaidFailsThereAndTheMenuIsEnded) {
+    open();
+    ASSERT_TRUE(pump_until([&] { return transcript().find("Ready") != std::string::npos; }));
+    click_into_field();
+    pump_for(300ms);
+    mark_ = sandbox_.heard().size();
+    Script opener({{[] { return true; }, [] { wxUIActionSimulator().Char('M', wxMOD_CONTROL); }}});
+    // The second step waits, inside the menu's modal loop, for a shortcut the menu does not
+    // say: the script fails at that step and ends the menu, so the pump returns.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            Script inside({{heard("Main menu. File, Submenu"), press(WXK_RETURN)},
+                           {heard("Open program, Ctrl+Q"), [] {}}},
+                          3s);
+            pump_until([&] { return opener.done() && inside.done(); });
+            EXPECT_TRUE(inside.gave_up());
+            EXPECT_EQ(inside.next(), 1u);
+        },
+        "script step 1 still not ready");
+    EXPECT_TRUE(pump_until([&] { return menu() == nullptr; })) << transcript();
+    EXPECT_GE(sandbox_.find("Open program, Ctrl+O", mark_), 0) << transcript();
 }
 
 TEST_F(ApplicationMenuTest, EnterOnACommandRunsItAfterTheMenuHasGone) {

@@ -67,16 +67,12 @@ const char* const kCatalog = R"([
 class CatalogDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The order of the cases is Czech.
-        setenv("LC_ALL", "cs_CZ.UTF-8", 1);
+        // The order of the cases is Czech, under the locale the test runs in, whichever it
+        // is (CTest runs the order test again under an English and under a Czech locale).
         init_czech_locale_for_sort();
         set_language("en");
     }
-    void TearDown() override {
-        unsetenv("LC_ALL");
-        init_czech_locale_for_sort();
-        pump_for(50ms);
-    }
+    void TearDown() override { pump_for(50ms); }
 
     // Builds the dialog over no window and runs it modally from a posted call; the steps of
     // `script` drive it from inside its modal loop.

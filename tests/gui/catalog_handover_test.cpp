@@ -169,7 +169,8 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
             ++later_questions;
             newest_question()->EndModal(wxID_NO);
         }};
-    Script later({later_question, later_question});
+    // Watches for questions that must not come: no guard.
+    Script later({later_question, later_question}, std::nullopt);
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_EQ(later_questions, 0) << transcript();
     EXPECT_EQ(questions_heard, 1) << transcript();

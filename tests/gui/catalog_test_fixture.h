@@ -47,10 +47,9 @@ inline const char* const kCatalog = R"([
 
 class CatalogCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("LC_ALL", "cs_CZ.UTF-8", 1);
-        init_czech_locale_for_sort();
-    }
+    // The catalogue is in Czech order under the locale the test runs in, whichever it is
+    // (CTest runs the order test again under an English and under a Czech locale).
+    void SetUp() override { init_czech_locale_for_sort(); }
     // Starts the main window from a settings file of the test's own, against the server.
     void open(nlohmann::json extra = nlohmann::json::object(), bool trusted = true) {
         server_.use_in_this_process(trusted);
@@ -63,8 +62,6 @@ protected:
         if (frame_) frame_->Close(true);
         frame_ = nullptr;
         pump_for(50ms);
-        unsetenv("LC_ALL");
-        init_czech_locale_for_sort();
     }
     ProgramDatabaseDialog* catalogue() const {
         return dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);

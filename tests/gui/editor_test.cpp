@@ -5,11 +5,11 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "app/editor_rows.h"
 #include "app/language_files.h"
 #include "app/my_frame.h"
 #include "common/language.h"
 #include "common/text.h"
+#include "dialogs/display_rows.h"
 #include "dialogs/search_text_dialog.h"
 #include "gui_test_support.h"
 #include "main_window_fixture.h"
@@ -177,7 +177,7 @@ TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
     for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
     set_text(line, 0);
     pump_for(300ms);
-    const std::optional<EditorRow> first_row = editor_row_at(frame_->editor, 0);
+    const std::optional<DisplayRow> first_row = display_row_at(frame_->editor, 0);
     ASSERT_TRUE(first_row);
     EXPECT_GT(first_row->rows, 1);
     EXPECT_EQ(first_row->row, 0);
@@ -219,6 +219,44 @@ TEST_F(EditorTest, SelectionWithShiftSpeaksWhatChanged) {
     EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B') + " not selected."));
     key(WXK_LEFT, wxMOD_SHIFT);
     EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " unselected."));
+}
+
+// The editor and the text viewer say the same selection and copy messages, each in the one
+// text its language's catalogue gives it.
+TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText) {
+    const struct {
+        const char* lang;
+        const char* selected;
+        const char* copied;
+    } cases[] = {
+        {"cs", "Vybráno znaků: 101.", "Zkopírováno, znaků: 101."},
+        {"sk", "Vybraných znakov: 101.", "Skopírované, znakov: 101."},
+        {"es", "101 caracteres seleccionados.", "Copiado, 101 caracteres."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Sandbox sandbox;
+        MyFrame* frame = make_main_window({}, c.lang);
+        ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_TRUE(wait_started(sandbox)) << sandbox.transcript();
+        frame->on_set_active_mode(ActiveMode::editor);
+        ASSERT_TRUE(sandbox.wait_heard(_("Editor mode"))) << sandbox.transcript();
+        point_at(frame->editor);
+        frame->editor->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return frame->editor->HasFocus(); }));
+        frame->editor->ChangeValue(std::string(101, 'q'));
+        frame->editor->SetInsertionPoint(0);
+        pump_for(300ms);
+        size_t mark = sandbox.heard().size();
+        wxUIActionSimulator().Char(WXK_END, wxMOD_SHIFT | wxMOD_CONTROL);
+        EXPECT_TRUE(pump_until([&] { return sandbox.find(c.selected, mark) >= 0; })) << sandbox.transcript();
+        mark = sandbox.heard().size();
+        wxUIActionSimulator().Char('C', wxMOD_CONTROL);
+        EXPECT_TRUE(pump_until([&] { return sandbox.find(c.copied, mark) >= 0; })) << sandbox.transcript();
+        if (const int at = sandbox.find(c.copied, mark); at >= 0) EXPECT_FALSE(sandbox.heard()[at].interrupted);
+        close_main_window(frame);
+    }
+    set_language("en");
 }
 
 TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {

@@ -230,7 +230,7 @@ TEST_F(EntryDialogsTest, SearchDialogOffersTheLastTextSelectedAndRefusesBlanks) 
              }},
             {[&] {
                  return open_box<wxGenericMessageDialog>() &&
-                        heard_from("Error. Enter search text.. Press Enter.", mark) >= 0;
+                        heard_from("Error. Enter search text. Press Enter.", mark) >= 0;
              },
              [&] {
                  point_at(open_box<wxGenericMessageDialog>());

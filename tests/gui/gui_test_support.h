@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,33 +248,65 @@ Box* open_box() {
 }
 
 // Steps run one after the other from a timer, each once its condition holds; the timer keeps
-// running inside a modal dialog's event loop.
+// running inside a modal dialog's event loop. A step whose condition has not held within
+// `guard` of the step before it fails the test there; the script then gives up (done()
+// holds) and ends the modal dialogs that are open, so a wait inside a modal loop, which the
+// pump around it cannot time out, ends as well. A script that watches for what must not
+// happen has no guard (`guard` none).
 class Script {
 public:
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
+    explicit Script(std::vector<Step> steps,
+                    std::optional<std::chrono::milliseconds> guard = kHangGuard)
+        : steps_(std::move(steps)), guard_(guard), waiting_since_(std::chrono::steady_clock::now()) {
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (gave_up_) {
+                end_modal_dialogs();
+                return;
+            }
             if (busy_ || done()) return;
-            if (!steps_[next_].ready()) return;
+            if (!steps_[next_].ready()) {
+                if (guard_ && std::chrono::steady_clock::now() - waiting_since_ > *guard_) give_up();
+                return;
+            }
             // Counted before it acts: a step that opens a modal dialog returns only once the
             // dialog has gone, and the steps inside it belong to another Script.
             busy_ = true;
             const size_t step = next_++;
             steps_[step].act();
             busy_ = false;
+            waiting_since_ = std::chrono::steady_clock::now();
         });
         timer_.Start(20);
     }
-    bool done() const { return next_ >= steps_.size(); }
+    // Every step has acted, or the script gave up at one.
+    bool done() const { return gave_up_ || next_ >= steps_.size(); }
+    bool gave_up() const { return gave_up_; }
     size_t next() const { return next_; }
 
 private:
+    void give_up() {
+        gave_up_ = true;
+        ADD_FAILURE() << "script step " << next_ << " still not ready after " << guard_->count()
+                      << " ms";
+        end_modal_dialogs();
+    }
+    // Each open modal dialog is told to end; the next tick ends those that follow it.
+    static void end_modal_dialogs() {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+    }
+
     std::vector<Step> steps_;
+    std::optional<std::chrono::milliseconds> guard_;
+    std::chrono::steady_clock::time_point waiting_since_;
     size_t next_ = 0;
     bool busy_ = false;
+    bool gave_up_ = false;
     wxTimer timer_;
 };
 

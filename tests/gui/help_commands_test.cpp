@@ -2,7 +2,8 @@
 // transcript voice: Ctrl+F1 from the input field opens the spoken help browser, which says
 // "Help" and the first topic, and afterwards the mode is heard; About is heard and then
 // shown; the browser help opens the language's index page, the Czech one when the language
-// has none, and says so when there is none at all.
+// has none, and says so when there is none at all. The text viewer that shows help pages
+// moves and reads by the rows the window wraps a paragraph into.
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -15,8 +16,11 @@
 #include "app/settings.h"
 #include "common/language.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "dialogs/display_rows.h"
 #include "dialogs/help_topics.h"
 #include "dialogs/help_topics_dialog.h"
+#include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
 #include "main_window_fixture.h"
 #include "tests/app/temp_folder.h"
@@ -131,6 +135,74 @@ TEST_F(HelpCommandsTest, TheBrowserHelpOpensTheIndexPageOrSaysItIsMissing) {
     testing::write_bytes(app / "Help/en/index.html", "<html></html>");
     run_command(CommandId::open_web_help);
     EXPECT_EQ(opened, (std::vector<std::string>{app / "Help/cs/index.html", app / "Help/en/index.html"}));
+}
+
+// The text viewer over the main window, heard through its voice, as help pages and
+// catalogue instructions show: its lines are the rows the window wraps a paragraph into, so
+// Down says each row once, Up goes back up inside the paragraph, and reading aloud says the
+// rows one after the other.
+TEST_F(HelpCommandsTest, TheViewerMovesAndReadsByTheRowsItWrapsAParagraphInto) {
+    std::string paragraph;
+    for (int i = 1; paragraph.size() < 430; ++i) paragraph += "word" + std::to_string(i) + " ";
+    paragraph.pop_back();
+    TextViewerDialog::Options options;
+    options.text_content = paragraph + "\nLast line";
+    options.pronunciation_map = frame_->pronunciation_map;
+    TextViewerDialog* viewer =
+        new TextViewerDialog(frame_, "Instructions", *frame_->owner_tts_queue(),
+                             *frame_->owner_tts_interrupt_event(),
+                             frame_->services().sound_queue(), std::move(options));
+    int result = -1;
+    std::vector<std::string> rows;
+    const auto press = [&](int code) {
+        return [&, code] {
+            mark_ = sandbox_.heard().size();
+            wxUIActionSimulator().Char(code);
+        };
+    };
+    // The row `n` heard after the key, to its end.
+    const auto heard_row = [&](size_t n) {
+        return [&, n] {
+            const int at = sandbox_.find(rows.at(n), mark_);
+            return at >= 0 && !sandbox_.heard()[at].interrupted;
+        };
+    };
+    Script script({
+        {[&] { return viewer && viewer->text_shown(); }, [&] {
+             const std::optional<std::vector<DisplayRowSpan>> shown = display_rows(viewer->text_ctrl());
+             ASSERT_TRUE(shown);
+             for (const DisplayRowSpan& row : *shown) rows.push_back(u32_to_utf8(row.text));
+             ASSERT_GE(rows.size(), 4u) << "the paragraph fills several rows";
+             // A row ends before the blank the paragraph is wrapped at.
+             std::string joined = rows[0];
+             for (size_t i = 1; i + 1 < rows.size(); ++i) joined += " " + rows[i];
+             EXPECT_EQ(joined, paragraph);
+             EXPECT_EQ(rows.back(), "Last line");
+             point_at(viewer->text_ctrl());
+         }},
+        // Shown: the first row.
+        {heard_row(0), press(WXK_DOWN)},
+        {heard_row(1), press(WXK_DOWN)},
+        {heard_row(2), press(WXK_UP)},
+        // Up from a paragraph's second row reaches its first one.
+        {heard_row(1), press(WXK_UP)},
+        {heard_row(0), press(WXK_SPACE)},
+        // Reading aloud, row after row from the caret's.
+        {[&] { return sandbox_.find("Last line", mark_) >= 0; }, [&] {
+             std::vector<std::string> said;
+             const auto all = sandbox_.heard();
+             for (size_t i = mark_; i < all.size(); ++i) {
+                 said.push_back(all[i].spoken);
+                 EXPECT_FALSE(all[i].interrupted) << all[i].spoken;
+             }
+             EXPECT_EQ(said, rows);
+             press(WXK_ESCAPE)();
+         }},
+    });
+    show_modal_later(viewer, result);
+    ASSERT_TRUE(pump_until([&] { return script.done() && viewer == nullptr; }))
+        << "step " << script.next() << ": " << transcript();
+    EXPECT_EQ(sandbox_.find(paragraph), -1) << "a whole paragraph is never one line";
 }
 
 TEST_F(HelpCommandsTest, CtrlF1InTheVirtualScreenGivesOnlyTheInvalidKeyTone) {

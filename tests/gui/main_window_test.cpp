@@ -339,7 +339,8 @@ struct BoxCloser {
                     Seen box_seen{utf8(box->GetMessage()), utf8(box->GetTitle()),
                                   std::chrono::steady_clock::now(), false};
                     box_seen.announcement_heard =
-                        sandbox.find(box_seen.caption + ". " + box_seen.message + ". Press Enter.") >= 0;
+                        sandbox.find(box_seen.caption + ". " + box_seen.message +
+                                     (box_seen.message.ends_with('.') ? " " : ". ") + "Press Enter.") >= 0;
                     box_seen.closed_at = std::chrono::duration<double>(
                         std::chrono::system_clock::now().time_since_epoch()).count();
                     seen.push_back(box_seen);
@@ -385,6 +386,26 @@ TEST_F(MainWindowTest, ErrorBoxIsAnnouncedFirstAndSilencesSpeechAfter) {
     EXPECT_TRUE(closer.seen[0].announcement_heard);
     EXPECT_FALSE(sandbox_.heard()[sandbox_.find("Error. Disk is full. Press Enter.")].interrupted);
     EXPECT_TRUE(pump_until([&] { return frame_->owner_tts_interrupt_event()->is_set(); }));
+}
+
+TEST_F(MainWindowTest, ErrorBoxSaysOneFullStopAfterAMessage) {
+    open("en");
+    BoxCloser closer(sandbox_);
+    const struct {
+        const char* message;
+        const char* spoken;
+    } cases[] = {
+        {"Disk is full", "Error. Disk is full. Press Enter."},
+        {"Enter search text.", "Error. Enter search text. Press Enter."},
+        {"Version 1.2", "Error. Version 1.2. Press Enter."},
+    };
+    for (const auto& c : cases) show_accessible_error(frame_, c.message);
+    ASSERT_TRUE(closer.wait_for(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ASSERT_TRUE(sandbox_.wait_heard(c.spoken)) << sandbox_.transcript();
+        EXPECT_FALSE(sandbox_.heard()[sandbox_.find(c.spoken)].interrupted);
+    }
 }
 
 TEST_F(MainWindowTest, ErrorBoxWaitsAtMostTwoSecondsForItsAnnouncement) {

@@ -238,7 +238,7 @@ TEST_F(ProgramFilesTest, FileProblemsAreListedAndAFailedReadChangesNothing) {
     put("latin.txt", "10 PRINT \"\xE8\"\r\n");
     line("LOAD \"latin.txt\"");
     ASSERT_TRUE(wait_count("Error. ERROR loading text file: The byte 0xE8 at position 10 is not "
-                           "valid UTF-8.. Press Enter.",
+                           "valid UTF-8. Press Enter.",
                            1))
         << transcript();
     EXPECT_EQ(frame_->current_program_filename, program("bad.bas").string());

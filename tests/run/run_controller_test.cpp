@@ -151,6 +151,7 @@ public:
     void hand_focus_back() override { note("focus back"); }
     void close_window() override { note("close window"); }
     void open_startup_screen(const std::string& action) override { note("startup screen:" + action); }
+    bool question_open() const override { return false; }
 
     void set_program(std::string text) {
         std::lock_guard lock(mutex_);

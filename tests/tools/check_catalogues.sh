@@ -4,7 +4,9 @@
 # Every text passed to _ (or marked with N_) in the C++ sources must have a translation in the Czech and Slovak
 # catalogues (a missing one fails the check); a missing Spanish one is only reported. In
 # every catalogue, each translation must keep the placeholders of its message ("%s", "%d",
-# "%r", "%X", "%(name)s") and the catalogue must compile.
+# "%r", "%X", "%(name)s"), each message is defined once among the language's .po files (of
+# two definitions the first file's would be used without a word) and the catalogue must
+# compile.
 set -euo pipefail
 
 root="${1:?usage: check_catalogues.sh SOURCE_ROOT}"
@@ -55,6 +57,21 @@ for lang in "${required[@]}" "${reported_only[@]}"; do
         echo "$lang: no catalogue in data/locales/$lang"
         [ $is_required = 1 ] && status=1
         continue
+    fi
+    # Messages defined in more than one file, or twice in one (msgcat refuses that file).
+    if ! twice="$(msgcat --more-than=1 --no-wrap "${parts[@]}" 2>&1)"; then
+        echo "$lang: a catalogue file cannot be read:"
+        sed 's/^/    /' <<<"$twice"
+        status=1
+        continue
+    fi
+    twice="$(awk '/^msgid "/ && $0 != "msgid \"\"" { print substr($0, 7) }' <<<"$twice")"
+    if [ -n "$twice" ]; then
+        echo "$lang: messages defined more than once:"
+        while IFS= read -r id; do
+            echo "    $id in $(grep -lxF -- "msgid $id" "${parts[@]}" | xargs -n1 basename | paste -sd ' ' -)"
+        done <<<"$twice"
+        status=1
     fi
     msgcat --use-first --no-wrap -o "$po" "${parts[@]}"
     if ! msgfmt --check-format -o /dev/null "$po"; then
