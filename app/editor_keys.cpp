@@ -4,7 +4,9 @@
 // announcements and the editor's cue operations.
 //
 // Everything here runs on the GUI thread.
+#include <wx/evtloop.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <chrono>
 
@@ -39,6 +41,26 @@ const ToneParams kSelectionTone{{200}, 50, 5};
 
 std::u32string editor_text(const wxTextCtrl* editor) {
     return utf8_to_u32(editor->GetValue().utf8_string());
+}
+
+bool is_modifier_key(int key_code) {
+    return key_code == WXK_SHIFT || key_code == WXK_ALT || key_code == WXK_CONTROL ||
+           key_code == WXK_WINDOWS_LEFT || key_code == WXK_WINDOWS_RIGHT ||
+           key_code == WXK_WINDOWS_MENU;
+}
+
+bool is_caret_moving_key(int key_code) {
+    switch (key_code) {
+        case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: case WXK_HOME: case WXK_END:
+        case WXK_PAGEUP: case WXK_PAGEDOWN: return true;
+        default: return false;
+    }
+}
+
+// Whether the GUI thread has events waiting: key events still queued behind the one in hand.
+bool events_waiting() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && loop->Pending();
 }
 
 }  // namespace
@@ -118,10 +140,45 @@ void MyFrame::_announce_editor_current_line() {
 }
 
 void MyFrame::_after_caret_moves(std::function<void(MyFrame&)> announce) {
+    // A held key can press faster than a long text lets the window follow: the presses
+    // queue up and each would start a reading of a position already left. Only the newest
+    // press is read.
+    // Ctrl pressed meanwhile ends the reading even before its own key event comes.
     std::weak_ptr<MyFrame*> token = alive_;
-    post_to_gui_later(kCaretSpeechDelay, [token, announce = std::move(announce)] {
-        if (auto self = token.lock()) announce(**self);
+    post_to_gui_later(kCaretSpeechDelay, [token, press = _editor_key_presses,
+                                          ctrl_held = wxGetKeyState(WXK_CONTROL),
+                                          announce = std::move(announce)] {
+        auto self = token.lock();
+        if (!self || (*self)->_editor_key_presses != press) return;
+        if (!ctrl_held && wxGetKeyState(WXK_CONTROL)) return;
+        announce(**self);
     });
+}
+
+bool MyFrame::_editor_key_queued_before_ctrl(const wxKeyEvent& event) {
+    const int key_code = event.GetKeyCode();
+    if (key_code == WXK_CONTROL) {
+        // A caret key still held when Ctrl goes down goes on repeating, now with Ctrl: its
+        // repeats are the held key, which Ctrl has stopped, until it is let go.
+        _editor_stopped_key = _editor_held_key;
+        _editor_keys_before_ctrl = false;
+        return false;
+    }
+    if (is_modifier_key(key_code)) return false;
+    if (key_code == _editor_stopped_key) return true;
+    _editor_stopped_key = 0;
+    _editor_held_key = is_caret_moving_key(key_code) ? key_code : 0;
+    if (event.ControlDown()) {
+        _editor_keys_before_ctrl = false;
+        return false;
+    }
+    if (!is_caret_moving_key(key_code)) return false;
+    // A caret key without Ctrl while Ctrl is held was pressed before Ctrl: the Ctrl key's
+    // own event is still queued behind it, and so may be more such keys even once Ctrl has
+    // been let go. With nothing left queued, Ctrl's event went elsewhere.
+    if (_editor_keys_before_ctrl && !events_waiting()) _editor_keys_before_ctrl = false;
+    if (!_editor_keys_before_ctrl) _editor_keys_before_ctrl = wxGetKeyState(WXK_CONTROL);
+    return _editor_keys_before_ctrl;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,6 +200,11 @@ EditorView MyFrame::_editor_view() const {
 
 void MyFrame::on_editor_key_down(wxKeyEvent& event) {
     services_->tts_queue().put(SpeechRequest::interrupt());
+    // Every key but Shift and Alt ends the caret readings of the keys before it; Ctrl alone
+    // is the user's way to stop them.
+    if (!is_modifier_key(event.GetKeyCode()) || event.GetKeyCode() == WXK_CONTROL)
+        ++_editor_key_presses;
+    if (_editor_key_queued_before_ctrl(event)) return;
     // A command's shortcut (F1, F12, Ctrl+F, ...) wins over the control's own bindings.
     if (_run_shortcut(event)) return;
     int key_code = event.GetKeyCode();
@@ -253,6 +315,8 @@ void MyFrame::on_editor_char(wxKeyEvent& event) {
 void MyFrame::on_editor_key_up(wxKeyEvent& event) {
     event.Skip();
     const int key_code = event.GetKeyCode();
+    if (key_code == _editor_held_key) _editor_held_key = 0;
+    if (key_code == _editor_stopped_key) _editor_stopped_key = 0;
     if (!_is_braille_currently_active() || !braille_handler ||
         !braille_handler->is_chord_key(key_code))
         return;

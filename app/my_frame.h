@@ -418,6 +418,16 @@ public:
     std::shared_ptr<std::atomic<bool>> _last_char_interrupted;
     // Whether the editor had a selection when the key of the next character event went down.
     bool _editor_selection_at_key_down = false;
+    // Counts the editor's key presses: a caret reading posted for an older press does not
+    // start once a newer one has come.
+    unsigned long _editor_key_presses = 0;
+    // Ctrl was found held while caret keys pressed before it were still queued: those keys
+    // are dropped until Ctrl's own key event comes.
+    bool _editor_keys_before_ctrl = false;
+    // The caret key held down in the editor (0 when none), and the one that Ctrl stopped
+    // while it was held: its repeats are dropped until it is let go.
+    int _editor_held_key = 0;
+    int _editor_stopped_key = 0;
     std::string _search_text;
     PronunciationMap pronunciation_map;
     // Built from the interface language's table; none when the table could not be read.
@@ -456,8 +466,12 @@ private:
     void _bind_editor_commands();
     // The editor as its key rules see it: text, caret, selection and display rows.
     EditorView _editor_view() const;
-    // Runs `announce` 10 ms from now, once the control has moved the caret.
+    // Runs `announce` 10 ms from now, once the control has moved the caret, unless another
+    // key has been pressed in the editor by then.
     void _after_caret_moves(std::function<void(MyFrame&)> announce);
+    // Whether the editor's key-down `event` is a caret key pressed before a Ctrl that is
+    // already held: the window fell behind, and Ctrl ends what those keys would read.
+    bool _editor_key_queued_before_ctrl(const wxKeyEvent& event);
 
     // The silent update check, 0.8 s after the window was built: a search on a worker with
     // the settings of this moment; only a newer version is ever heard of.

@@ -342,6 +342,76 @@ TEST_F(EditorTest, CtrlFAsksForTheTextAndEscapeSaysCancelledThenTheLine) {
     EXPECT_EQ(frame_->_search_text, "REM");
 }
 
+// A program whose every line names its number, and the text of line `i` (from 0).
+std::string numbered_line(int i) {
+    return std::to_string(10 * (i + 1)) + " PRINT \"LINE " + std::to_string(i) + "\"";
+}
+std::string numbered_program(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += (i ? "\n" : "") + numbered_line(i);
+    return text;
+}
+
+TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
+    const std::string program = numbered_program(80);
+    wxUIActionSimulator sim;
+    auto caret_line = [&] {
+        long column = 0, line = 0;
+        frame_->editor->PositionToXY(frame_->editor->GetInsertionPoint(), &column, &line);
+        return line;
+    };
+    // Presses sent while the GUI thread does not run queue up as under a key held faster
+    // than the window follows.
+    auto queue_downs = [&](int n) {
+        for (int i = 0; i < n; ++i) sim.Char(WXK_DOWN);
+    };
+
+    // Twenty queued Downs: the caret goes down twenty lines, and only the line reached is
+    // read, to its end.
+    set_text(program, 0);
+    queue_downs(20);
+    ASSERT_TRUE(pump_until([&] { return caret_line() == 20; })) << caret_line();
+    ASSERT_TRUE(heard(numbered_line(20)));
+    const auto heard_after_downs = sandbox_.heard();
+    std::vector<Heard> readings(heard_after_downs.begin() + static_cast<long>(mark_),
+                                heard_after_downs.end());
+    pump_for(400ms);
+    EXPECT_EQ(heard_since_mark(), (std::vector<std::string>{numbered_line(20)}));
+    ASSERT_FALSE(readings.empty());
+    EXPECT_FALSE(readings.back().interrupted);
+
+    // Ctrl pressed behind queued Downs ends them: the caret stays and nothing is read.
+    set_text(program, 0);
+    queue_downs(20);
+    sim.KeyDown(WXK_CONTROL);
+    pump_for(400ms);
+    sim.KeyUp(WXK_CONTROL);
+    EXPECT_EQ(heard_since_mark(), std::vector<std::string>{});
+    EXPECT_EQ(caret_line(), 0);
+
+    // Down held, then Ctrl while it is still down: the key goes on repeating with Ctrl,
+    // but no line after the one reached when Ctrl went down is read, nor reached.
+    set_text(program, 0);
+    sim.KeyDown(WXK_DOWN);
+    const bool repeated = pump_until([&] { return caret_line() >= 3; });
+    const long reached = caret_line();
+    const double ctrl_pressed =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    sim.KeyDown(WXK_CONTROL);
+    pump_for(600ms);
+    sim.KeyUp(WXK_DOWN);
+    sim.KeyUp(WXK_CONTROL);
+    pump_for(400ms);
+    ASSERT_TRUE(repeated) << "the held key did not repeat";
+    EXPECT_EQ(caret_line(), reached);
+    const auto all = sandbox_.heard();
+    for (size_t i = mark_; i < all.size(); ++i) {
+        if (all[i].start <= ctrl_pressed) continue;
+        EXPECT_EQ(all[i].spoken, numbered_line(static_cast<int>(reached)))
+            << "started after Ctrl: " << sandbox_.transcript();
+    }
+}
+
 }  // namespace
 }  // namespace vornix
 

@@ -78,6 +78,7 @@ inline void send_key_down(wxWindow* target, int code, bool ctrl = false, bool sh
 struct Heard {
     std::string spoken;
     bool interrupted = false;
+    double start = 0;  // seconds since the epoch, when the voice started on it
 };
 
 // Whether the test starts as after the first start (a settings file exists, so the
@@ -133,7 +134,8 @@ public:
             if (line.empty()) continue;
             auto json = nlohmann::json::parse(line, nullptr, false);
             if (json.is_discarded()) continue;
-            result.push_back({json.value("spoken", ""), json.value("interrupted", false)});
+            result.push_back({json.value("spoken", ""), json.value("interrupted", false),
+                              json.value("start", 0.0)});
         }
         return result;
     }
