@@ -72,7 +72,11 @@ PreparedAssignment prepare_assignment(std::span<const Token> tokens) { return sp
 void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
     // Executed once (a typed command, a command of an IF branch): the general evaluator
     // alone costs less than preparing the expressions first.
-    PreparedAssignment assignment = split_assignment(tokens, false);
+    _execute_assignment(split_assignment(tokens, false));
+}
+
+void VornixInterpreter::_execute_assignment(const PreparedAssignment& assignment) {
+    if (quick_assign(*this, assignment)) return;
     if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
     if (assignment.appends_to_target && _append_in_place(assignment)) return;
     _store_assignment(assignment, evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
@@ -80,7 +84,7 @@ void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
 
 bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
     // A DEF FN function of that name, or a variable not made yet: the general way.
-    if (find_user_function(assignment.expression.front().upper())) return false;
+    if (general_steps_only() || find_user_function(assignment.expression.front().upper())) return false;
     Value* held = assignment.scalar.find(scalar_vars);
     auto* text = held ? std::get_if<std::u32string>(held) : nullptr;
     if (!text) return false;

@@ -200,7 +200,7 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
         }
 
         case CommandWord::On:
-            break;
+            return execute_on(*this, prepare_on(tokens), sorted_line_numbers, cmd_index);
 
         case CommandWord::Next:
             if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
@@ -223,52 +223,70 @@ bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
             return false;
     }
 
-    // ON ERROR GOTO n
+    return false;
+}
+
+PreparedOn prepare_on(const TokenLine& tokens) {
+    PreparedOn on;
     if (tokens.size() >= 4 && is_word(tokens[1], U"ERROR") && is_word(tokens[2], U"GOTO")) {
-        BigInt number = read_integer(_eval_expr_from_span(std::span<const Token>(tokens).subspan(3)));
+        on.error_goto = true;
+        on.error_target.assign(tokens.begin() + 3, tokens.end());
+        return on;
+    }
+    auto keyword = std::find_if(tokens.begin(), tokens.end(),
+                                [](const Token& t) { return is_word(t, U"GOTO") || is_word(t, U"GOSUB"); });
+    if (keyword == tokens.end()) return on;
+    on.has_keyword = true;
+    on.is_gosub = is_word(*keyword, U"GOSUB");
+    on.selector.assign(tokens.begin() + 1, keyword);
+    on.fast_selector = PreparedExpression::for_entry_point(on.selector);
+    for (auto it = keyword + 1; it != tokens.end(); ++it)
+        if (it->is_number()) on.targets.push_back(*it);
+    return on;
+}
+
+bool execute_on(VornixInterpreter& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
+                const std::optional<int64_t>& cmd_index) {
+    // ON ERROR GOTO n
+    if (on.error_goto) {
+        BigInt number = read_integer(in._eval_expr_from_tokens(on.error_target));
         if (!line_position(sorted_line_numbers, number))
             throw ValueError(format_message(_("Line %s does not exist."), {number_digits(number)}));
-        on_error_goto_line = number.as_int64();
+        in.on_error_goto_line = number.as_int64();
         return false;
     }
 
     // ON selector GOTO|GOSUB targets
-    auto keyword = std::find_if(tokens.begin(), tokens.end(),
-                                [](const Token& t) { return is_word(t, U"GOTO") || is_word(t, U"GOSUB"); });
-    if (keyword == tokens.end()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
-    const bool is_gosub = is_word(*keyword, U"GOSUB");
-    BigInt selector = read_integer(_eval_expr_from_span(std::span<const Token>(tokens.begin() + 1, keyword)));
-    std::vector<const Token*> targets;
-    for (auto it = keyword + 1; it != tokens.end(); ++it)
-        if (it->is_number()) targets.push_back(&*it);
+    if (!on.has_keyword) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
+    BigInt selector = read_integer(evaluate_prepared(in, on.fast_selector, on.selector));
     if (!selector.fits_int64() || selector.as_int64() < 1 ||
-        selector.as_int64() > static_cast<int64_t>(targets.size()))
+        selector.as_int64() > static_cast<int64_t>(on.targets.size()))
         return false;
-    const Token& target = *targets[static_cast<size_t>(selector.as_int64() - 1)];
+    const Token& target = on.targets[static_cast<size_t>(selector.as_int64() - 1)];
     auto position = line_position(sorted_line_numbers, integer_of_token(target));
     if (!position) {
         throw ValueError(format_named(_("Line %(target_line_num)s for ON/%(jump_mode)s does not exist."),
                                       {{"target_line_num", u32_to_utf8(target.to_text())},
-                                       {"jump_mode", is_gosub ? "GOSUB" : "GOTO"}}));
+                                       {"jump_mode", on.is_gosub ? "GOSUB" : "GOTO"}}));
     }
-    if (is_gosub) {
-        _ensure_return_stack_room();
-        if (!cmd_index && then_context) {
-            return_stack.emplace_back(*then_context);
-            then_context.reset();
+    if (on.is_gosub) {
+        in._ensure_return_stack_room();
+        if (!cmd_index && in.then_context) {
+            in.return_stack.emplace_back(*in.then_context);
+            in.then_context.reset();
         } else {
-            return_stack.emplace_back(LineReturnRecord{current_line_idx.load(), cmd_index.value_or(0) + 1,
-                                                       for_loop_stack.size()});
+            in.return_stack.emplace_back(LineReturnRecord{in.current_line_idx.load(), cmd_index.value_or(0) + 1,
+                                                          in.for_loop_stack.size()});
         }
     } else {
-        _drop_branch_contexts();
+        in._drop_branch_contexts();
     }
-    current_line_idx = *position;
+    in.current_line_idx = *position;
     return true;
 }
 
 bool VornixInterpreter::_execute_next(const PreparedNext& next) {
-    switch (quick_next(*this, next)) {
+    switch (general_steps_only() ? QuickNext::General : quick_next(*this, next)) {
         case QuickNext::Jumped: return true;
         case QuickNext::Ended: return false;
         case QuickNext::General: break;

@@ -78,7 +78,14 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
         for (const Token& token : command)
             if (!is_blank_token(token)) p.tokens.push_back(token);
         if (p.tokens.empty()) continue;
+        // A REM takes the rest of its line and does nothing: the line ends before it.
+        if (p.tokens.front().is_text() && p.tokens.front().upper() == U"REM") {
+            prepared.pop_back();
+            break;
+        }
         p.word = command_word(p.tokens);
+        if (p.word == CommandWord::Standard || p.word == CommandWord::Def)
+            p.arguments.assign(p.tokens.begin() + 1, p.tokens.end());
         if (p.word == CommandWord::If) {
             p.if_parts = std::make_shared<PreparedIf>(prepare_if(p.tokens));
         } else if (p.word == CommandWord::Let) {
@@ -95,8 +102,12 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
             gosub->target.assign(p.tokens.begin() + 1, p.tokens.end());
             gosub->fast_target = PreparedExpression::for_entry_point(gosub->target);
             p.gosub_parts = std::move(gosub);
+        } else if (p.word == CommandWord::On) {
+            p.on_parts = std::make_shared<PreparedOn>(prepare_on(p.tokens));
         } else if (p.word == CommandWord::Standard) {
-            const std::u32string& word = p.tokens.front().upper();
+            const std::u32string word = command_name(p.tokens.front());
+            if (const StatementWord* statement = find_statement_word(word)) p.execute = statement->execute;
+            if (word == U"READ") p.read_parts = std::make_shared<PreparedRead>(prepare_read(p.arguments));
             p.changes_program = word == U"POKE" || word == U"RENUM" || word == U"LOAD";
         }
     }

@@ -3,13 +3,16 @@
 // conversions of a value or token into a line number.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,7 @@ struct PreparedBranch {
     std::optional<Token> jump_target;
     std::optional<int64_t> jump_line_number;  // the target when it is a whole number of 64 bits
     mutable int64_t jump_position_hint = -1;  // where jump_line_number was found last
+    bool written_as_goto = false;  // THEN GOTO n: a missing line gets GOTO's message
     std::shared_ptr<const BranchCommands> commands;  // null when there are none
 };
 
@@ -183,6 +187,13 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     Value* place = assignment.scalar.find(in.scalar_vars);
     return place ? std::get_if<double>(place) : nullptr;
 }
+// Whether one more record can be pushed without allocating: a stack that must grow is
+// charged to the value budget, which the general way does (and reports when it is spent).
+template <class Stack>
+[[gnu::always_inline]] inline bool room_for_one_more(const Stack& stack, size_t bound) {
+    return stack.size() < bound && stack.size() < stack.capacity();
+}
+
 // The start, end and step of a FOR whose prepared expressions give numbers, and the place
 // of its variable when that holds a number; null (nothing done) when the general way must
 // decide, also when its record could not be pushed without allocating (the FOR stack at its
@@ -194,9 +205,8 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
         return fast && !fast->has_texts() && fast->compute(in, value);
     };
     const size_t in_place = std::u32string().capacity();
-    if (!parts.valid || in.for_loop_stack.size() >= in.for_loop_stack.capacity() ||
-        in.for_loop_stack.size() >= VornixInterpreter::MAX_FOR_STACK || parts.variable_name.size() > in_place ||
-        parts.variable.key().size() > in_place)
+    if (!parts.valid || parts.variable_name.size() > in_place || parts.variable.key().size() > in_place ||
+        !room_for_one_more(in.for_loop_stack, VornixInterpreter::MAX_FOR_STACK))
         return nullptr;
     step = 1.0;
     if ((parts.has_step && !number(parts.fast_step, step)) || !number(parts.fast_start, start) ||
@@ -272,6 +282,35 @@ inline void call_line(VornixInterpreter& in, int64_t position, int64_t cmd_index
     in._jump_to(position);
 }
 
+// ON ERROR GOTO n, or ON selector GOTO|GOSUB targets, taken apart once.
+struct PreparedOn {
+    bool error_goto = false;  // ON ERROR GOTO, with the tokens after GOTO
+    TokenLine error_target;
+    bool has_keyword = false;  // GOTO or GOSUB found; without it the ON fails each time
+    bool is_gosub = false;
+    TokenLine selector;
+    std::optional<PreparedExpression> fast_selector;
+    std::vector<Token> targets;  // the number tokens after the keyword
+};
+PreparedOn prepare_on(const TokenLine& tokens);
+// ON; `cmd_index` as for _execute_jump.
+bool execute_on(VornixInterpreter& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
+                const std::optional<int64_t>& cmd_index);
+
+// READ's targets, cut at the commas outside parentheses once.
+struct PreparedRead {
+    struct Target {
+        TokenLine group;       // the target's tokens
+        std::u32string name;   // its first token's text
+        ScalarSlot variable;   // a plain variable's key
+        bool text = false;     // the name ends in "$"
+        bool element = false;  // an array element: NAME ( ... )
+    };
+    std::vector<Target> targets;
+};
+PreparedRead prepare_read(const TokenLine& args);
+void execute_prepared_read(VornixInterpreter& in, const PreparedRead& read);
+
 // One command of a program line with its blank tokens dropped.
 struct PreparedCommand {
     CommandWord word = CommandWord::Standard;
@@ -281,8 +320,33 @@ struct PreparedCommand {
     std::shared_ptr<const PreparedFor> for_parts;                 // FOR only
     std::shared_ptr<const PreparedNext> next_parts;               // NEXT only
     std::shared_ptr<const PreparedGosub> gosub_parts;             // GOSUB with a target only
+    std::shared_ptr<const PreparedOn> on_parts;                   // ON only
+    std::shared_ptr<const PreparedRead> read_parts;               // READ only
+    // A statement of the statement table (Standard), resolved once: null when the word
+    // names none, which is an error each time the command runs.
+    StatementFunction execute = nullptr;
+    TokenLine arguments;           // Standard and DEF: the tokens after the word
     bool changes_program = false;  // POKE, RENUM and LOAD can change the program's lines
 };
+
+// The last command of an IF branch: a REM, which does nothing, or a nested IF.
+struct BranchCommands::Tail {
+    Tail() = default;
+    ~Tail();
+    Tail(const Tail&) = delete;
+    Tail& operator=(const Tail&) = delete;
+    // The nested IF, prepared the first time it is asked for (by any thread).
+    const PreparedIf& nested(const BranchCommands& commands) const;
+
+    bool is_if = false;
+
+private:
+    mutable std::atomic<const PreparedIf*> nested_if{nullptr};  // owned
+};
+
+// A Standard command: its statement given the tokens after the word, or the error of a word
+// that names none.
+void execute_standard(VornixInterpreter& interpreter, const PreparedCommand& command);
 
 // The program as the run loop executes it: the ascending line numbers and, at the same
 // positions, a copy of each line and its commands split and prepared. Built under

@@ -9,7 +9,39 @@
 
 namespace vornix {
 
+BranchCommands::BranchCommands(std::vector<TokenLine> leading_commands)
+    : leading(prepare_commands(leading_commands)) {}
+BranchCommands::BranchCommands(BranchCommands&&) noexcept = default;
+BranchCommands::~BranchCommands() = default;
+
+size_t BranchCommands::size() const { return leading.size() + (tail_begin < tail_end ? 1 : 0); }
+
+BranchCommands::Tail::~Tail() { delete nested_if.load(std::memory_order_acquire); }
+
+const PreparedIf& BranchCommands::Tail::nested(const BranchCommands& commands) const {
+    if (const PreparedIf* ready = nested_if.load(std::memory_order_acquire)) return *ready;
+    auto made = std::make_unique<const PreparedIf>(prepare_if(commands.line, commands.tail_begin, commands.tail_end));
+    const PreparedIf* first = nullptr;
+    if (nested_if.compare_exchange_strong(first, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *first;  // another thread prepared the same IF meanwhile
+}
+
 namespace {
+
+// The tokens [begin, end) of `line` without the blank ones, when they are GOTO and a whole
+// number that a double holds exactly: GOTO evaluates its number, which then reads the same.
+std::optional<Token> goto_target(const TokenLine& line, size_t begin, size_t end) {
+    std::vector<const Token*> words;
+    for (size_t i = begin; i < end && words.size() <= 2; ++i)
+        if (!is_blank_token(line[i])) words.push_back(&line[i]);
+    if (words.size() != 2 || !words[0]->is_text() || words[0]->upper() != U"GOTO" || !words[1]->is_integer() ||
+        !words[1]->integer_value().fits_int64())
+        return std::nullopt;
+    const int64_t number = words[1]->integer_value().as_int64();
+    if (number < -(int64_t{1} << 53) || number > (int64_t{1} << 53)) return std::nullopt;
+    return *words[1];
+}
 
 // The branch of the tokens [begin, end) of `line`.
 PreparedBranch prepare_branch(const std::shared_ptr<const TokenLine>& line, size_t begin, size_t end) {
@@ -18,19 +50,26 @@ PreparedBranch prepare_branch(const std::shared_ptr<const TokenLine>& line, size
     const Token& first = (*line)[begin];
     if (end - begin == 1 && first.is_number()) {
         branch.jump_target = first;
-        if (first.is_integer() && first.integer_value().fits_int64())
-            branch.jump_line_number = first.integer_value().as_int64();
+    } else if (std::optional<Token> target = goto_target(*line, begin, end)) {
+        // THEN GOTO n is THEN n, with GOTO's message for a line that does not exist.
+        branch.jump_target = std::move(target);
+        branch.written_as_goto = true;
     } else {
-        auto commands = std::make_shared<BranchCommands>();
         size_t tail = 0;
-        commands->leading = split_leading_commands(std::span<const Token>(*line).subspan(begin, end - begin), tail);
+        auto commands = std::make_shared<BranchCommands>(
+            split_leading_commands(std::span<const Token>(*line).subspan(begin, end - begin), tail));
         if (begin + tail < end) {
             commands->line = line;
             commands->tail_begin = begin + tail;
             commands->tail_end = end;
+            commands->tail = std::make_shared<BranchCommands::Tail>();
+            const Token& word = (*line)[commands->tail_begin];
+            commands->tail->is_if = word.is_text() && word.upper() == U"IF";
         }
         if (commands->size() > 0) branch.commands = std::move(commands);
     }
+    if (branch.jump_target && branch.jump_target->is_integer() && branch.jump_target->integer_value().fits_int64())
+        branch.jump_line_number = branch.jump_target->integer_value().as_int64();
     return branch;
 }
 
@@ -103,7 +142,8 @@ bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const Vorn
                             ? line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint)
                             : line_position(sorted_line_numbers, integer_of_token(*branch.jump_target));
         if (!position) {
-            throw ValueError(format_message(_("Target line %s does not exist."),
+            throw ValueError(format_message(branch.written_as_goto ? _("Line %s does not exist.")
+                                                                   : _("Target line %s does not exist."),
                                             {number_digits(integer_of_token(*branch.jump_target))}));
         }
         _jump_to(*position);
@@ -138,69 +178,61 @@ bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& s
     const std::shared_ptr<const BranchCommands> commands = then_context->commands;
     // The statements below take the line for its number only.
     const VornixBasicLine line(then_context->line_number, {});
-    TokenLine tail;
     if (static_cast<size_t>(index) >= commands->leading.size()) {
-        // A nested IF is prepared over the shared line; a REM is copied, it does nothing.
-        const Token& word = (*commands->line)[commands->tail_begin];
-        if (word.is_text() && word.upper() == U"IF") {
-            bool jumped = _execute_prepared_if(prepare_if(commands->line, commands->tail_begin, commands->tail_end),
-                                               line, sorted_line_numbers);
-            return jumped && !then_context;
-        }
-        tail.assign(commands->line->begin() + static_cast<std::ptrdiff_t>(commands->tail_begin),
-                    commands->line->begin() + static_cast<std::ptrdiff_t>(commands->tail_end));
+        // The REM that ends the branch does nothing; a nested IF is prepared over the shared line.
+        if (!commands->tail->is_if) return false;
+        bool jumped = _execute_prepared_if(commands->tail->nested(*commands), line, sorted_line_numbers);
+        return jumped && !then_context;
     }
-    const TokenLine& command =
-        static_cast<size_t>(index) < commands->leading.size() ? commands->leading[static_cast<size_t>(index)] : tail;
-    if (command.empty()) return false;
+    const PreparedCommand& command = commands->leading[static_cast<size_t>(index)];
+    if (command.tokens.empty()) return false;
 
-    switch (command_word(command)) {
+    switch (command.word) {
         case CommandWord::If: {
-            bool jumped = _execute_if_statement(command, line, sorted_line_numbers, -1);
+            bool jumped = _execute_prepared_if(*command.if_parts, line, sorted_line_numbers);
             return jumped && !then_context;
         }
         case CommandWord::For:
-            _handle_for_loop(command, line, index, true);
+            _execute_for(*command.for_parts, line, index, true);
             return false;
         case CommandWord::Def:
-            _handle_def_fn(TokenLine(command.begin() + 1, command.end()));
+            _handle_def_fn(command.arguments);
             return false;
         case CommandWord::Gosub: {
-            TokenLine target_tokens(command.begin() + 1, command.end());
             _ensure_return_stack_room();
             return_stack.emplace_back(*then_context);
             then_context.reset();
-            BigInt number = read_integer(_eval_expr_from_tokens(target_tokens));
+            const Value target = command.gosub_parts ? evaluate_prepared(*this, command.gosub_parts->fast_target,
+                                                                         command.gosub_parts->target)
+                                                     : _eval_expr_from_tokens(TokenLine{});
+            BigInt number = read_integer(target);
             auto position = line_position(sorted_line_numbers, number);
             if (!position)
                 throw ValueError(format_message(_("Line %s for GOSUB does not exist."), {number_digits(number)}));
             current_line_idx = *position;
             return true;
         }
+        case CommandWord::Next:
+            if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+            return _execute_next(*command.next_parts);
+        case CommandWord::On:
+            return execute_on(*this, *command.on_parts, sorted_line_numbers, std::nullopt);
         case CommandWord::Goto:
         case CommandWord::Return:
         case CommandWord::End:
         case CommandWord::Stop:
-        case CommandWord::On:
-        case CommandWord::Next:
         case CommandWord::New:
         case CommandWord::Run:
         case CommandWord::System:
-            return _handle_jump_command(command, sorted_line_numbers, std::nullopt);
+            return _execute_jump(command.word, command.tokens, sorted_line_numbers, std::nullopt);
         case CommandWord::Let:
-            _handle_assignment(std::span<const Token>(command).subspan(1));
-            return false;
         case CommandWord::Assignment:
-            _handle_assignment(command);
+            _execute_assignment(*command.assignment);
             return false;
-        case CommandWord::Standard: {
-            bool changes_program = command.front().is_text() &&
-                                   (command.front().upper() == U"POKE" || command.front().upper() == U"RENUM" ||
-                                    command.front().upper() == U"LOAD");
-            _handle_standard_command(command, line, -1);
-            if (changes_program) _invalidate_prepared_program();
+        case CommandWord::Standard:
+            execute_standard(*this, command);
+            if (command.changes_program) _invalidate_prepared_program();
             return false;
-        }
     }
     return false;
 }

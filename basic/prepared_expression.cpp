@@ -383,6 +383,7 @@ private:
 
 std::optional<PreparedExpression> PreparedExpression::prepare_entry_point(std::span<const Token> tokens,
                                                                           const std::u32string* parameter_key) {
+    if (general_steps_only()) return std::nullopt;
     TokenLine stripped;
     stripped.reserve(tokens.size());
     for (const Token& t : tokens) stripped.push_back(needs_strip(t) ? Token(strip(t.text())) : t);
@@ -404,6 +405,7 @@ std::optional<PreparedExpression> PreparedExpression::for_function_body(std::spa
 }
 
 std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<const Token> tokens) {
+    if (general_steps_only()) return std::nullopt;
     // eval_bool reads the tokens as they are; the sides are stripped by the entry point.
     // Only conditions whose tokens need no stripping read the same both ways.
     for (const Token& t : tokens)

@@ -24,6 +24,7 @@
 // the variable map itself invalidates.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,6 +36,14 @@
 #include "basic/vornix_interpreter.h"
 
 namespace vornix {
+
+// The test switch that forces the general way everywhere: while it is on, no expression is
+// prepared (each is evaluated from its tokens by the general evaluator), the run loop takes
+// only the general line step and every NEXT and appended text takes the general statement.
+// A test sets it before anything is prepared; what was prepared before keeps its form.
+inline std::atomic<bool> general_steps_only_switch{false};
+inline void set_general_steps_only(bool on) { general_steps_only_switch.store(on, std::memory_order_relaxed); }
+inline bool general_steps_only() { return general_steps_only_switch.load(std::memory_order_relaxed); }
 
 class PreparedExpression {
 public:

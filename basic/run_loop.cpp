@@ -183,14 +183,14 @@ bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, 
                 _execute_for(*command.for_parts, line_obj, cmd_index(), false);
                 break;
             case CommandWord::Def:
-                _handle_def_fn(TokenLine(command.tokens.begin() + 1, command.tokens.end()));
+                _handle_def_fn(command.arguments);
                 break;
             case CommandWord::Gosub:
                 if (!command.gosub_parts) throw ValueError(_("GOSUB missing target line number."));
                 jump = _execute_gosub(*command.gosub_parts, sorted_line_numbers, cmd_index());
                 break;
             case CommandWord::Next:
-                switch (quick_next(*this, *command.next_parts)) {
+                switch (general_steps_only() ? QuickNext::General : quick_next(*this, *command.next_parts)) {
                     case QuickNext::Jumped: return true;
                     case QuickNext::Ended: break;
                     case QuickNext::General:
@@ -199,31 +199,26 @@ bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, 
                         break;
                 }
                 break;
+            case CommandWord::On:
+                jump = execute_on(*this, *command.on_parts, sorted_line_numbers, cmd_index());
+                break;
             case CommandWord::Goto:
             case CommandWord::Return:
             case CommandWord::End:
             case CommandWord::Stop:
-            case CommandWord::On:
             case CommandWord::Run:
             case CommandWord::New:
             case CommandWord::System:
                 jump = _execute_jump(command.word, command.tokens, sorted_line_numbers, cmd_index());
                 break;
             case CommandWord::Let:
-            case CommandWord::Assignment: {
-                const PreparedAssignment& assignment = *command.assignment;
-                if (quick_assign(*this, assignment)) break;
-                if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
-                if (assignment.appends_to_target && _append_in_place(assignment)) break;
-                _store_assignment(assignment,
-                                  evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
+            case CommandWord::Assignment:
+                _execute_assignment(*command.assignment);
                 break;
-            }
-            case CommandWord::Standard: {
-                _handle_standard_command(command.tokens, line_obj, cmd_index());
+            case CommandWord::Standard:
+                execute_standard(*this, command);
                 if (command.changes_program) _invalidate_prepared_program();
                 break;
-            }
         }
         if (command.word == CommandWord::Stop)
             resume_from_cmd_index = static_cast<int32_t>(cmd_index() + 1);
@@ -249,24 +244,12 @@ struct StepLine {
     const VornixBasicLine* line = nullptr;
     // The name of the line's one command when that is a NEXT of one name (or none).
     const PreparedNext::Name* only_next = nullptr;
-    // Where the line's last command goes when that is a GOSUB to a line number written out
-    // and the line exists; -1 otherwise. The program of a run does not change under it.
-    int64_t gosub_position = -1;
-
     StepLine() = default;
-    StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line,
-             const std::vector<int64_t>& sorted_line_numbers)
+    StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
         : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line) {
         if (count == 1 && first->word == CommandWord::Next && !first->tokens.empty() &&
             first->next_parts->names.size() == 1)
             only_next = &first->next_parts->names.front();
-        if (count > 0 && last[-1].word == CommandWord::Gosub && last[-1].gosub_parts &&
-            last[-1].gosub_parts->fast_target)
-            if (const std::optional<double> target = last[-1].gosub_parts->fast_target->constant();
-                target && std::fabs(*target) < 9.2e18)
-                if (const std::optional<int64_t> position =
-                        line_position(sorted_line_numbers, static_cast<int64_t>(std::trunc(*target))))
-                    gosub_position = *position;
     }
 };
 
@@ -275,83 +258,17 @@ inline void advance_line(VornixInterpreter& in) {
     in.current_line_idx.store(in.current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-// The steps of a chunk in an empty loop: a line of one NEXT right after the line of its
-// FOR, with nothing after the FOR (the loop a program waits with, FOR K=1 TO N and NEXT K on
-// the next line), once the NEXT has jumped back. The steps alternate between the FOR line,
-// which only goes on to the NEXT line, and the NEXT; each is taken here with the tests and
-// effects the chunk's own step would have, in the same order, but without looking up again
-// what these two steps cannot change (the lines' commands, the loop's record, the place of
-// its variable). The steps taken, at most `steps_left`; the chunk takes any further step.
-template <bool Upward>
-[[gnu::always_inline]] inline int empty_loop_turns_toward(VornixInterpreter& in, uint64_t generation,
-                                                         int64_t for_position, double& variable, double step,
-                                                         double end, int steps_left) {
-    const int64_t next_position = for_position + 1;
-    // What the chunk tests before each step: the program unchanged, and the run still on.
-    const auto may_step = [&]() __attribute__((always_inline)) {
-        return in._program_generation.load(std::memory_order_relaxed) == generation &&
-               in._is_running.load(std::memory_order_relaxed);
-    };
-    int left = steps_left;
-    for (;;) {
-        // The FOR line: the step after a NEXT that jumped back (a stop meanwhile takes that
-        // back, and the chunk's own step must then see the line anew).
-        if (left == 0 || !may_step() || !in.last_jump_from_next.load(std::memory_order_relaxed)) break;
-        in.last_jump_from_next.store(false, std::memory_order_relaxed);
-        --left;
-        if (!in._is_running.load(std::memory_order_relaxed)) break;
-        in._jump_to(next_position);
-        // The NEXT line.
-        if (left == 0 || !may_step()) break;
-        --left;
-        const double next_value = variable + step;
-        variable = next_value;
-        // loop_goes_on, the direction known.
-        if (Upward ? next_value <= end : next_value >= end) {
-            in._jump_to(for_position);
-            in.last_jump_from_next.store(true, std::memory_order_relaxed);
-            continue;
-        }
-        in.for_loop_stack.pop_back();
-        if (in._is_running.load(std::memory_order_relaxed)) in._jump_to(next_position + 1);
-        break;
-    }
-    return steps_left - left;
-}
-
-// Nothing (0) unless the NEXT at `next_position` has just jumped back to the line before it.
-[[gnu::noinline]] int empty_loop_turns(VornixInterpreter& in, const PreparedProgram& program,
-                                       const StepLine* step_lines, size_t next_position, double& variable,
-                                       int steps_left) {
-    const auto for_position = static_cast<int64_t>(next_position) - 1;
-    const StepLine& for_line = step_lines[for_position];
-    // A NEXT that ended its loop went on past its own line, or stayed on it when the run had
-    // stopped meanwhile.
-    if (in.current_line_idx.load(std::memory_order_relaxed) != for_position ||
-        !in.last_jump_from_next.load(std::memory_order_relaxed) || !for_line.first ||
-        in._step_start(*for_line.line, true, VornixInterpreter::NO_RESUME_INDEX) < for_line.count)
-        return 0;
-    const ForRecord& loop = in.for_loop_stack.back();
-    if (loop.step_value >= 0)
-        return empty_loop_turns_toward<true>(in, program.generation, for_position, variable, loop.step_value,
-                                             loop.end_value, steps_left);
-    return empty_loop_turns_toward<false>(in, program.generation, for_position, variable, loop.step_value,
-                                          loop.end_value, steps_left);
-}
-
 // The line step that a loop takes at almost every turn, outside IF branches: nothing left
 // to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
 // last command alone, when that is the usual NEXT, a FOR of numbers, an IF of a plain
 // condition that jumps to a line number or does nothing, a GOSUB to a line number, a RETURN
 // to a line or an assignment of a number to a variable that holds one or to an element of a
 // numeric array.
-// The number of steps taken: more than one only in an empty loop (empty_loop_turns), at
-// most `steps_left`; 0, with nothing done, for any other step, which the general line step
-// then takes. Nothing here can fail, and everything it does is done in the general step's
-// order, so the two steps cannot be told apart.
-[[gnu::always_inline]] inline int quick_step(VornixInterpreter& in, const PreparedProgram& program,
-                                             const StepLine* step_lines, size_t position, int steps_left) {
-    const StepLine& at = step_lines[position];
+// True when the step was taken; false, with nothing done, for any other step, which the
+// general line step then takes. Nothing here can fail, and everything it does is done in
+// the general step's order, so the two steps cannot be told apart.
+[[gnu::always_inline]] inline bool quick_step(VornixInterpreter& in, const PreparedProgram& program,
+                                              const StepLine& at) {
     const std::vector<int64_t>& sorted_line_numbers = program.sorted_line_numbers;
     const PreparedCommand* const first = at.first;
     const size_t count = at.count;
@@ -363,29 +280,23 @@ template <bool Upward>
     // As after a line that did not jump.
     const auto end_step = [&]() __attribute__((always_inline)) {
         if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
-        return 1;
+        return true;
     };
     if (start >= count) {
         take_flags();
         return end_step();
     }
     const auto next_step = [&](double* variable) __attribute__((always_inline)) {
-        if (!variable) return 0;
+        if (!variable) return false;
         take_flags();
-        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return 1;
+        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
         return end_step();
     };
-    // A line of one NEXT (then start is 0): the NEXT without looking at the command again,
-    // and when it jumped back to the line just before, the turns of an empty loop.
-    if (at.only_next) {
-        double* variable = innermost_loop_variable(in, *at.only_next);
-        const int taken = next_step(variable);
-        if (taken == 0 || steps_left == 1 || position == 0) return taken;
-        return taken + empty_loop_turns(in, program, step_lines, position, *variable, steps_left - 1);
-    }
-    if (start + 1 != count) return 0;
+    // A line of one NEXT (then start is 0): the NEXT without looking at the command again.
+    if (at.only_next) return next_step(innermost_loop_variable(in, *at.only_next));
+    if (start + 1 != count) return false;
     const PreparedCommand& command = first[start];
-    if (command.tokens.empty()) return 0;
+    if (command.tokens.empty()) return false;
     switch (command.word) {
         case CommandWord::Next:
             return next_step(quick_next_variable(in, *command.next_parts));
@@ -394,27 +305,27 @@ template <bool Upward>
             // commands is opened by the general step.
             const PreparedIf& parts = *command.if_parts;
             double truth;
-            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return 0;
+            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return false;
             const PreparedBranch& branch = truth != 0.0 ? parts.when_true : parts.when_false;
-            if (branch.commands) return 0;
+            if (branch.commands) return false;
             if (!branch.jump_target) {
                 take_flags();
                 return end_step();
             }
-            if (!branch.jump_line_number) return 0;
+            if (!branch.jump_line_number) return false;
             const std::optional<int64_t> position =
                 line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
-            if (!position) return 0;
+            if (!position) return false;
             take_flags();
             in._jump_to(*position);
             in._drop_branch_contexts();
-            return 1;
+            return true;
         }
         case CommandWord::For: {
             double start_value, end_value, step_value;
             const PreparedFor& parts = *command.for_parts;
             double* variable = quick_for_values(in, parts, start_value, end_value, step_value);
-            if (!variable) return 0;
+            if (!variable) return false;
             take_flags();
             *variable = start_value;
             in.for_loop_stack.push_back(ForRecord{parts.variable_name,
@@ -425,28 +336,22 @@ template <bool Upward>
             return end_step();
         }
         case CommandWord::Gosub: {
-            // Only while the return stack grows without allocating, which could fail.
-            if (!command.gosub_parts || in.return_stack.size() >= in.return_stack.capacity() ||
-                in.return_stack.size() >= VornixInterpreter::MAX_RETURN_STACK)
-                return 0;
-            // This command is the line's last.
-            const int64_t position = at.gosub_position >= 0
-                                         ? at.gosub_position
-                                         : quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
-            if (position < 0) return 0;
+            if (!command.gosub_parts) return false;
+            const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
+            if (position < 0 || !room_for_one_more(in.return_stack, VornixInterpreter::MAX_RETURN_STACK)) return false;
             take_flags();
             call_line(in, position, static_cast<int64_t>(start));
-            return 1;
+            return true;
         }
         case CommandWord::Return: {
-            if (in.return_stack.empty()) return 0;
+            if (in.return_stack.empty()) return false;
             const auto* record = std::get_if<LineReturnRecord>(&in.return_stack.back());
-            if (!record) return 0;
+            if (!record) return false;
             take_flags();
             const LineReturnRecord taken = *record;
             in.return_stack.pop_back();
             return_to_line(in, taken);
-            return 1;
+            return true;
         }
         case CommandWord::Let:
         case CommandWord::Assignment: {
@@ -454,20 +359,20 @@ template <bool Upward>
             double number;
             if (assignment.is_scalar) {
                 double* held = quick_assignment_target(in, assignment, number);
-                if (!held) return 0;
+                if (!held) return false;
                 take_flags();
                 *held = number;
                 return end_step();
             }
             BasicArray* array;
             size_t offset;
-            if (!quick_element_target(in, assignment, number, array, offset)) return 0;
+            if (!quick_element_target(in, assignment, number, array, offset)) return false;
             take_flags();
             array->data.set_number(offset, number);
             return end_step();
         }
         default:
-            return 0;
+            return false;
     }
 }
 
@@ -485,7 +390,7 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
         } else {
             if (!at.first) {
                 const std::vector<PreparedCommand>& commands = program.commands(position);
-                at = StepLine(commands, program.lines[position], program.sorted_line_numbers);
+                at = StepLine(commands, program.lines[position]);
             }
             bool jumped = in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
             if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
@@ -526,6 +431,7 @@ struct RunProgram {
     const PreparedProgram* current = run.program.get();
     StepLine* step_lines = run.step_lines.data();
     uint64_t line_count = current->sorted_line_numbers.size();
+    const bool quick_steps = !general_steps_only();
     for (int step = 0; step < steps;) {
         if (in._program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]] {
             run.take(in._prepared_program(false));
@@ -538,10 +444,9 @@ struct RunProgram {
         if (static_cast<uint64_t>(index) >= line_count || !in._is_running.load(std::memory_order_relaxed)) break;
         const auto position = static_cast<size_t>(index);
         StepLine& at = step_lines[position];
-        if (!in.then_context.has_value() && at.first) [[likely]] {
-            const int taken = quick_step(in, *current, step_lines, position, steps - step);
-            if (taken > 0) [[likely]] {
-                step += taken;
+        if (quick_steps && !in.then_context.has_value() && at.first) [[likely]] {
+            if (quick_step(in, *current, at)) [[likely]] {
+                ++step;
                 continue;
             }
         }

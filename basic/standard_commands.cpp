@@ -85,14 +85,30 @@ bool VornixInterpreter::_is_standard_statement_word(const std::u32string& upper_
     return statement && statement->execute;
 }
 
+namespace {
+
+[[noreturn]] void unknown_command(const std::u32string& word) {
+    throw ValueError(format_message(_("Unknown command or syntax error: '%s'"), {u32_to_utf8(word)}));
+}
+
+}  // namespace
+
 void VornixInterpreter::_handle_standard_command(const TokenLine& tokens, const VornixBasicLine& /*line_obj*/,
                                                  int64_t /*cmd_index*/) {
     if (tokens.empty()) return;
     std::u32string word = command_name(tokens.front());
     const StatementWord* statement = find_statement_word(word);
-    if (!statement || !statement->execute)
-        throw ValueError(format_message(_("Unknown command or syntax error: '%s'"), {u32_to_utf8(word)}));
+    if (!statement || !statement->execute) unknown_command(word);
     statement->execute(*this, TokenLine(tokens.begin() + 1, tokens.end()));
+}
+
+void execute_standard(VornixInterpreter& interpreter, const PreparedCommand& command) {
+    if (command.read_parts) {
+        execute_prepared_read(interpreter, *command.read_parts);
+        return;
+    }
+    if (!command.execute) unknown_command(command_name(command.tokens.front()));
+    command.execute(interpreter, command.arguments);
 }
 
 std::vector<TokenLine> VornixInterpreter::_split_by_comma_outside_parens(const TokenLine& tokens) const {

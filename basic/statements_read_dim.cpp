@@ -1,5 +1,6 @@
 // READ moves DATA constants into variables and array elements; DIM declares arrays.
 #include "basic/errors.h"
+#include "basic/execution_internal.h"
 #include "basic/statements_internal.h"
 #include "common/format.h"
 #include "common/i18n.h"
@@ -12,30 +13,45 @@ bool is_string_name(const std::u32string& name) { return !name.empty() && name.b
 
 }  // namespace
 
-void execute_read(VornixInterpreter& in, const TokenLine& args) {
-    for (const TokenLine& group : in._split_by_comma_outside_parens(args)) {
+PreparedRead prepare_read(const TokenLine& args) {
+    PreparedRead read;
+    // The pieces are never empty.
+    for (TokenLine& group : split_tokens(args, U",", true)) {
+        PreparedRead::Target& target = read.targets.emplace_back();
+        target.name = group.front().to_text();
+        target.text = is_string_name(target.name);
+        target.element = group.size() > 1 && token_is(group[1], U"(");
+        if (!target.element) target.variable = ScalarSlot(normalize_var_name(target.name));
+        target.group = std::move(group);
+    }
+    return read;
+}
+
+void execute_prepared_read(VornixInterpreter& in, const PreparedRead& read) {
+    for (const PreparedRead::Target& target : read.targets) {
         if (in.data_pointer < 0 || in.data_pointer >= static_cast<int64_t>(in.data_values.size()))
             throw ValueError(_("Out of DATA"));
         const Value& value = in.data_values[static_cast<size_t>(in.data_pointer)];
-        const std::u32string name = group.front().to_text();
-        if (is_string_name(name) && !is_string(value)) {
+        if (target.text && !is_string(value)) {
             throw TypeError(format_named(
                 _("Type mismatch: attempted to read numeric %(value)s into string variable %(var_name)s"),
-                {{"value", number_text(std::get<double>(value))}, {"var_name", u32_to_utf8(name)}}));
+                {{"value", number_text(std::get<double>(value))}, {"var_name", u32_to_utf8(target.name)}}));
         }
-        if (!is_string_name(name) && is_string(value)) {
+        if (!target.text && is_string(value)) {
             throw TypeError(format_message(_("Type mismatch: attempted to read string into numeric variable %s"),
-                                           {u32_to_utf8(name)}));
+                                           {u32_to_utf8(target.name)}));
         }
-        if (group.size() > 1 && token_is(group[1], U"(")) {
-            store_array_element(in, group, value);
+        if (target.element) {
+            store_array_element(in, target.group, value);
         } else {
             in.charge_values(value_heap_bytes(value));
-            in.scalar_vars.insert_or_assign(normalize_var_name(name), value);
+            target.variable.assign(in.scalar_vars, value);
         }
         ++in.data_pointer;
     }
 }
+
+void execute_read(VornixInterpreter& in, const TokenLine& args) { execute_prepared_read(in, prepare_read(args)); }
 
 void execute_dim(VornixInterpreter& in, const TokenLine& args) {
     int level = 0;

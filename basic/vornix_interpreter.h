@@ -70,16 +70,27 @@ struct UserFunction {
 // the prepared IF) and to its line by number only: a context is saved on the branch stack
 // by every nested IF and on the return stack by every GOSUB inside a branch, and a copy of
 // the line in each made memory grow with the square of the nesting depth.
-// The commands of an IF branch: those before a REM or a nested IF as their own tokens, and
-// the REM or nested IF that ends the branch as a range of the IF's token line, which every
-// nested IF of the line shares, so nesting costs memory in proportion to its depth.
+// The commands of an IF branch, prepared once with the IF: those before a REM or a nested
+// IF, each resolved to its statement, then the REM or nested IF that ends the branch. The
+// nested IF is a range of the IF's token line, which every nested IF of the line shares,
+// prepared the first time it is executed, so nesting costs memory and preparation in
+// proportion to its depth.
 struct BranchCommands {
-    std::vector<TokenLine> leading;
+    // Prepares the leading commands (as split_leading_commands cuts them).
+    BranchCommands(std::vector<TokenLine> leading_commands = {});
+    BranchCommands(BranchCommands&&) noexcept;
+    ~BranchCommands();
+
+    std::vector<PreparedCommand> leading;
     std::shared_ptr<const TokenLine> line;  // holds the last command when tail_begin < tail_end
     size_t tail_begin = 0;
     size_t tail_end = 0;
+    // The last command when it is a REM, or the nested IF when it is one, prepared the
+    // first time it runs; shared by the copies of these commands.
+    struct Tail;
+    std::shared_ptr<Tail> tail;
 
-    size_t size() const { return leading.size() + (tail_begin < tail_end ? 1 : 0); }
+    size_t size() const;
 };
 
 struct BranchContext {
@@ -570,6 +581,8 @@ public:
                       bool in_context);
     bool _execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                               const std::vector<int64_t>& sorted_line_numbers);
+    // An assignment prepared before, with its errors.
+    void _execute_assignment(const PreparedAssignment& assignment);
     void _store_assignment(const PreparedAssignment& assignment, Value value);
     // Carries out an assignment that appends_to_target; false (nothing done) when the
     // general evaluation must do it.

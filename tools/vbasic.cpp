@@ -20,6 +20,7 @@
 #include "basic/errors.h"
 #include "basic/line_bytes.h"
 #include "basic/memory_map.h"
+#include "basic/prepared_expression.h"
 #include "basic/program_file.h"
 #include "basic/program_line.h"
 #include "basic/vornix_interpreter.h"
@@ -540,6 +541,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The tests run every case both ways: VORNIX_GENERAL_STEPS=1 forces the general line
+    // step and the general evaluator wherever the quick steps and prepared expressions run.
+    if (const char* general = std::getenv("VORNIX_GENERAL_STEPS"); general && std::string_view(general) == "1")
+        vornix::set_general_steps_only(true);
     if (argc < 2) return usage();
     std::string_view name = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

@@ -7,10 +7,19 @@
 #   arrays      DIM A(1000) and nested loops over it;
 #   gosub       three nested GOSUB levels;
 #   deffn       FNB calling FNA;
-#   kloop       K=K+1 and IF K<N THEN back.
-# Every run's printed result is checked. Each round prints the seconds of every interpreter
-# (the shortest of REPEATS runs, which a busy machine disturbs least) and the ratio
-# vbasic / peer (per iteration; below 1: vbasic is faster). bwbasic runs a
+#   kloop       K=K+1 and IF K<N THEN back;
+#   then2       a taken THEN branch of two assignments;
+#   rem         a REM line inside an empty loop;
+#   ongosub     ON J GOSUB to one of three lines;
+#   read        RESTORE and READ A of one DATA constant;
+#   recursion   a GOSUB calling itself through IF D<20 THEN GOSUB;
+#   bm1one      BM1 with FOR and NEXT on one line;
+#   bm1body     BM1 with one statement in its body.
+# Every run's printed result is checked. Each round prints the load average, the start-up
+# of every interpreter (an empty program, the shortest of REPEATS runs), the seconds of
+# every interpreter (the shortest of REPEATS runs, which a busy machine disturbs least) and
+# the ratio vbasic / peer per iteration with each interpreter's start-up taken off (below
+# 1: vbasic is faster). bwbasic runs a
 # fraction of the iterations, since it is far slower. Then the paced rate of "vbasic run"
 # (without --unpaced) on a plain and on an expression-heavy line, which should be 40000
 # line steps/s.
@@ -18,7 +27,8 @@
 # usage: tests/bench/interpreter_speed.sh [VBASIC]   (default build/bin/vbasic)
 # Environment: ROUNDS (2), REPEATS (3), SCALE (1: multiplies every iteration count), BWBASIC_DIVISOR (20),
 # ONLY (a space-separated list of benchmark names), PACED_STEPS (120000), SKIP_PACED=1 to
-# leave the paced measurement out.
+# leave the paced measurement out, INSTALL_PEERS=0 to leave out the peers that are not
+# installed instead of installing them.
 # The peers come from Debian: apt-get install brandy yabasic bwbasic (the script installs
 # what is missing when it runs as root). CI never runs benchmarks.
 set -euo pipefail
@@ -30,7 +40,7 @@ repeats="${REPEATS:-3}"
 scale="${SCALE:-1}"
 bwbasic_divisor="${BWBASIC_DIVISOR:-20}"
 paced_steps="${PACED_STEPS:-120000}"
-benchmarks="${ONLY:-bm1 bm2 bm3 bm4 bm5 bm6 bm7 bm8 strings arrays gosub deffn kloop}"
+benchmarks="${ONLY:-bm1 bm2 bm3 bm4 bm5 bm6 bm7 bm8 strings arrays gosub deffn kloop then2 rem ongosub read recursion bm1one bm1body}"
 
 if [ ! -x "$vbasic" ]; then
     echo "no vbasic at $vbasic (build the project first)" >&2
@@ -39,10 +49,14 @@ fi
 
 missing=()
 for tool in bwbasic yabasic brandy; do command -v "$tool" > /dev/null || missing+=("$tool"); done
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] && [ "${INSTALL_PEERS:-1}" = 1 ]; then
     echo "installing ${missing[*]}" >&2
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 fi
+interpreters=(vbasic)
+for tool in brandy yabasic bwbasic; do
+    if command -v "$tool" > /dev/null; then interpreters+=("$tool"); else echo "$tool is not installed: left out" >&2; fi
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -55,12 +69,15 @@ iterations() {
         bm1) echo 20000000 ;; bm2 | bm3 | bm4) echo 1000000 ;; bm5) echo 800000 ;;
         bm6 | bm7) echo 300000 ;; bm8) echo 400000 ;; strings) echo 200000 ;;
         arrays) echo 300 ;; gosub) echo 300000 ;; deffn) echo 300000 ;; kloop) echo 2000000 ;;
+        then2 | rem | ongosub | read | recursion) echo 1000000 ;; bm1one | bm1body) echo 10000000 ;;
+        empty) echo 0 ;;
     esac
 }
 # expected BENCH N: the value the program prints after "E".
 expected() {
     case "$1" in
-        bm1) echo $(($2 + 1)) ;; strings) echo $((7 * $2)) ;; deffn) echo $((2 * $2)) ;;
+        bm1 | rem | bm1one | bm1body) echo $(($2 + 1)) ;; strings) echo $((7 * $2)) ;; deffn) echo $((2 * $2)) ;;
+        then2) echo $((3 * $2)) ;;
         *) echo "$2" ;;
     esac
 }
@@ -104,6 +121,29 @@ classic() {
                 "140 FOR K=1 TO $n" '150 T=T+FNB(1)' '160 NEXT K' '170 PRINT "E";T' '180 END'
             ;;
         kloop) printf '%s\n' '10 K=0' '20 K=K+1' "30 IF K<$n THEN 20" '40 PRINT "E";K' '50 END' ;;
+        then2)
+            printf '%s\n' '100 PRINT "S"' '110 A=0' '115 B=0' "120 FOR K=1 TO $n" '130 IF K>0 THEN A=A+1: B=B+2' \
+                '140 NEXT K' '150 PRINT "E";A+B' '160 END'
+            ;;
+        rem) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n" '250 REM NOTHING' '300 NEXT K' '400 PRINT "E";K' '500 END' ;;
+        ongosub)
+            printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=1 TO $n" '130 J=K-INT(K/3)*3+1' \
+                '140 ON J GOSUB 500,510,520' '150 NEXT K' '160 PRINT "E";T' '170 END' '500 T=T+1' '505 RETURN' \
+                '510 T=T+1' '515 RETURN' '520 T=T+1' '525 RETURN'
+            ;;
+        read)
+            printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=1 TO $n" '130 RESTORE' '140 READ A' '150 T=T+A' \
+                '160 NEXT K' '170 PRINT "E";T' '180 END' '190 DATA 1'
+            ;;
+        recursion)
+            # N calls, twenty deep each time.
+            printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=1 TO $((n / 20))" '130 D=0' '140 GOSUB 300' \
+                '150 NEXT K' '160 PRINT "E";T' '170 END' '300 D=D+1' '305 T=T+1' '310 IF D<20 THEN GOSUB 300' '320 RETURN'
+            ;;
+        bm1one) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n: NEXT K" '400 PRINT "E";K' '500 END' ;;
+        bm1body) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n" '250 A=K' '300 NEXT K' '400 PRINT "E";K' '500 END' ;;
+        # The start-up: a program that only reports.
+        empty) printf '%s\n' '100 PRINT "S"' '400 PRINT "E";0' '500 END' ;;
     esac
 }
 
@@ -114,7 +154,9 @@ yabasic_form() {
             'sub fna(x)' 'return x*2+1' 'end sub' 'sub fnb(x)' 'return fna(x)-x' 'end sub'
         return
     fi
-    classic "$1" "$2" | sed -e 's/IF \(.*\) THEN \([0-9]*\)$/IF \1 GOTO \2/' -e 's/PRINT "E";\(.*\)$/PRINT "E ",\1/'
+    # A branch of statements ends with ENDIF; a branch of one GOSUB is the short IF.
+    classic "$1" "$2" | sed -e 's/IF \(.*\) THEN \([0-9]*\)$/IF \1 GOTO \2/' -e 's/PRINT "E";\(.*\)$/PRINT "E ",\1/' \
+        -e 's/IF \(.*\) THEN GOSUB \([0-9]*\)$/IF \1 GOSUB \2/' -e 's/\(IF .* THEN .*=.*\)$/\1: ENDIF/'
 }
 
 # brandy draws through SDL, so its result goes out through OSCLI; its functions stand after END.
@@ -171,28 +213,38 @@ run() {
 }
 
 for round in $(seq 1 "$rounds"); do
-    echo "round $round: shortest seconds of $repeats runs (bwbasic: for 1/$bwbasic_divisor of the iterations), ratio vbasic/peer per iteration"
-    printf '%-8s %9s %8s %8s %8s %8s | %8s %8s %8s\n' bench iter vbasic brandy yabasic bwbasic \
+    echo "round $round: load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    declare -A startup=()
+    for interpreter in "${interpreters[@]}"; do
+        measured="$(run empty "$interpreter" 0)"
+        startup[$interpreter]="${measured% *}"
+    done
+    echo "start-up (an empty program): vbasic ${startup[vbasic]:-nan} brandy ${startup[brandy]:-nan}" \
+        "yabasic ${startup[yabasic]:-nan} bwbasic ${startup[bwbasic]:-nan} s"
+    echo "shortest seconds of $repeats runs (bwbasic: for 1/$bwbasic_divisor of the iterations), ratio vbasic/peer per iteration, start-up taken off"
+    printf '%-9s %9s %8s %8s %8s %8s | %8s %8s %8s\n' bench iter vbasic brandy yabasic bwbasic \
         /brandy /yabasic /bwbasic
     for bench in $benchmarks; do
         n=$(($(iterations "$bench") * scale))
         small=$((n / bwbasic_divisor))
+        [ "$bench" != recursion ] || small=$((small / 20 * 20))
         [ "$small" -gt 0 ] || small=1
         declare -A seconds=() per=()
-        for interpreter in vbasic brandy yabasic bwbasic; do
+        for interpreter in "${interpreters[@]}"; do
             count="$n"
             [ "$interpreter" = bwbasic ] && count="$small"
             measured="$(run "$bench" "$interpreter" "$count")"
             [ -n "$measured" ] || continue
             seconds[$interpreter]="${measured% *}"
-            per[$interpreter]="$(echo "${measured% *} / ${measured#* }" | bc -l)"
+            per[$interpreter]="$(echo "(${measured% *} - ${startup[$interpreter]:-0}) / ${measured#* }" | bc -l)"
         done
         ratio() { if [ -n "${per[vbasic]:-}" ] && [ -n "${per[$1]:-}" ]; then echo "${per[vbasic]} / ${per[$1]}" | bc -l; else echo nan; fi; }
-        printf '%-8s %9d %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.4f\n' "$bench" "$n" \
+        printf '%-9s %9d %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.4f\n' "$bench" "$n" \
             "${seconds[vbasic]:-nan}" "${seconds[brandy]:-nan}" "${seconds[yabasic]:-nan}" "${seconds[bwbasic]:-nan}" \
             "$(ratio brandy)" "$(ratio yabasic)" "$(ratio bwbasic)"
         unset seconds per
     done
+    unset startup
     echo
 done
 
