@@ -85,10 +85,13 @@ struct Heard {
 // first-start question is not asked) or as the very first start.
 enum class FirstStart { answered, not_yet };
 
-// A test's own configuration folder and transcript file, named in the environment that the
-// main window reads when it is built. Its settings file turns the update check and the
-// usage events off (nothing reaches the network) and puts the programs folder inside the
-// test's folder, so that SAVE never writes into the user's documents.
+// A test's own configuration folder, home folder and transcript file, named in the
+// environment that the main window reads when it is built. Its settings file turns the
+// update check and the usage events off (nothing reaches the network) and puts the programs
+// folder inside the test's folder, so that SAVE never writes into the user's documents. HOME
+// points into the test's folder as well (and XDG_CONFIG_HOME, where the documents folder
+// is looked up, with it): a start without settings, or with damaged ones, makes the default
+// programs folder in the documents folder, which is then the test's own.
 class Sandbox {
 public:
     explicit Sandbox(FirstStart first_start = FirstStart::answered) {
@@ -96,8 +99,11 @@ public:
         root_ = std::filesystem::temp_directory_path() /
                 ("vornix-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(root_ / "config");
+        std::filesystem::create_directories(home_dir());
         std::filesystem::create_directories(programs_dir());
         if (first_start == FirstStart::answered) write_settings();
+        redirect("HOME", home_dir());
+        redirect("XDG_CONFIG_HOME", home_dir() + "/.config");
         setenv("VORNIX_CONFIG_DIR", config_dir().c_str(), 1);
         setenv("VORNIX_VOICE", ("transcript:" + transcript_path()).c_str(), 1);
         // The maker's server is a closed port of the loopback, so that whatever the window
@@ -107,10 +113,18 @@ public:
         unsetenv("VORNIX_CA_FILE");
     }
     ~Sandbox() {
+        for (const auto& [name, value] : saved_env_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
     std::string config_dir() const { return (root_ / "config").string(); }
+    // The home folder of the test; with no user-dirs file in it, also its documents folder.
+    std::string home_dir() const { return (root_ / "home").string(); }
     std::string programs_dir() const { return (root_ / "programs").string(); }
     std::string transcript_path() const { return (root_ / "transcript.jsonl").string(); }
     std::filesystem::path settings_path() const { return root_ / "config" / "settings.json"; }
@@ -182,7 +196,15 @@ public:
     }
 
 private:
+    // Sets `name` to `value`, keeping its former value for the end of the test.
+    void redirect(const std::string& name, const std::string& value) {
+        const char* before = std::getenv(name.c_str());
+        saved_env_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
     std::filesystem::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 // Pumps until the start-up announcement, which names the application, has been heard, and

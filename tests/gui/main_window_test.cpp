@@ -129,6 +129,9 @@ TEST_F(MainWindowTest, TextAreasAndMenusInEachLanguage) {
 
 TEST_F(MainWindowTest, MenusHoldEveryItemInOrder) {
     open("en");
+    // The window gives every command of the table its handler: none is left mute.
+    for (const Command& row : frame_->commands().rows())
+        EXPECT_TRUE(row.handler) << "command " << static_cast<int>(row.id) << " has no handler";
     wxMenuBar* bar = frame_->GetMenuBar();
     auto labels = [](wxMenu* menu) {
         std::vector<std::string> out;
@@ -483,6 +486,10 @@ TEST_F(MainWindowTest, ADamagedSettingsFileAtStartIsSpokenWhenItsBoxAppears) {
             EXPECT_EQ(sandbox.heard()[i].spoken.find(get_app_name()), std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(sandbox.config_dir()) /
                                             "settings.json.damaged"));
+        // The defaults' programs folder lies in the documents folder, here the sandbox's
+        // home, never the user's.
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(sandbox.home_dir()) /
+                                                  "Vornix Basic"));
         frame->Close(true);
         pump_for(50ms);
     }
