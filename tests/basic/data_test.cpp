@@ -14,6 +14,7 @@
 #include "basic/vornix_interpreter.h"
 #include "common/text.h"
 #include "eval_test_support.h"
+#include "tests/support/case_names.h"
 
 namespace vornix {
 namespace {
@@ -105,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A ":" does not end the list: it and the rest of the line join the last item.
         ConstantsCase{"1,2: PRINT X", {num(1), txt("2:PRINTX")}},
         ConstantsCase{"1 : REM hi there", {txt("1:REMhi there")}},
-        ConstantsCase{"1,\"A:B\",2", {num(1), txt("A:B"), num(2)}}));
+        ConstantsCase{"1,\"A:B\",2", {num(1), txt("A:B"), num(2)}}),
+    vornix::test_names::named_by([](const ConstantsCase& c) { return std::string(c.items); }));
 
 // Items made of number tokens, which a decoded line or an edited token list can hold beside
 // the typed forms: each gives the constant its written text reads as.
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "DATA 1E3:DATA 5", "DATA 1,\"A:B\",2", "DATA nan, -inf, 007, .5, 1.0",
                       "DATA 12345678901234567890123, 10000000000000000.0, %FF",
                       "data 1,2", "DATA \"Žluťoučký kůň\", \"ÚPĚL\"", "DATA 1 : REM hi there",
-                      "DATA , 1 ,"));
+                      "DATA , 1 ,"),
+    vornix::test_names::named_by([](const char* line) { return std::string(line); }));
 
 TEST(DataFromMachineBytes, UnquotedCzechLettersAreKept) {
     // The machine writes DATA items as code-page text, so letters a typed line would drop

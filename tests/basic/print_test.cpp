@@ -11,6 +11,7 @@
 #include "basic/vornix_interpreter.h"
 #include "common/text.h"
 #include "eval_test_support.h"
+#include "tests/support/case_names.h"
 
 namespace vornix {
 namespace {
@@ -134,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{{"\"ABCD\";XPOS;"}, {{"ABCD 4", false}}, 6, 0, U';'},
         PrintCase{{"", "", "YPOS"}, {{"", true}, {"", true}, {" 2", true}}, 0, 3, std::nullopt},
         // Characters, not bytes, count.
-        PrintCase{{"\"Žluťoučký\";"}, {{"Žluťoučký", false}}, 9, 0, U';'}));
+        PrintCase{{"\"Žluťoučký\";"}, {{"Žluťoučký", false}}, 9, 0, U';'}),
+    vornix::test_names::named_by([](const PrintCase& c) {
+        std::string all;
+        for (const std::string& s : c.statements) all += s + " ";
+        return all;
+    }));
 
 struct NumberCase {
     const char* expression;
@@ -163,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"0-10^16", "-10000000000000000"},
                       NumberCase{"2^53+0.5", " 9007199254740992"},
                       NumberCase{"INF", " inf"}, NumberCase{"-INF", "-inf"},
-                      NumberCase{"INF-INF", "nan"}));
+                      NumberCase{"INF-INF", "nan"}),
+    vornix::test_names::named_by([](const NumberCase& c) { return std::string(c.expression); }));
 
 TEST_F(PrintFixture, HugeWholeNumbersAreWrittenDigitForDigit) {
     // The exact value of the double nearest 1E300, all 301 digits.
@@ -273,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks beyond what memory can sensibly hold end the program instead of the
         // application.
         ErrorCase{"SPC(10^12)", "MemoryError", "Out of memory."},
-        ErrorCase{"TAB(10^12)", "MemoryError", "Out of memory."}));
+        ErrorCase{"TAB(10^12)", "MemoryError", "Out of memory."}),
+    vornix::test_names::named_by([](const ErrorCase& c) { return std::string(c.items); }));
 
 TEST_F(PrintFixture, AnErrorShowsNothingAndKeepsTheCarriedState) {
     print("\"ABC\",");
@@ -341,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"-A", {"- A"}},
         SplitCase{"NOT A AND B OR C", {"NOT A AND B OR C"}},
         // A ")" before its "(" leaves the level negative: no split until it returns to 0.
-        SplitCase{"1)(2;3", {"1 ) ( 2", ";", "3"}}));
+        SplitCase{"1)(2;3", {"1 ) ( 2", ";", "3"}}),
+    vornix::test_names::named_by([](const SplitCase& c) { return std::string(c.items); }));
 
 }  // namespace
 }  // namespace vornix
