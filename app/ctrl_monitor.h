@@ -23,6 +23,8 @@ public:
 
     // No press is reported after this.
     void stop() { timer_.Stop(); }
+    // Whether Ctrl was down at the last look: a release counts once a look has seen it.
+    bool sees_ctrl_down() const { return was_pressed_; }
 
 private:
     std::function<void()> on_press_;

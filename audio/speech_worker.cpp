@@ -386,11 +386,11 @@ void SpeechWorker::_handle_blocking_speak(Voice& speaker, const SpeechRequest& r
     }
     bool interrupted = false;
     if (!mute_) {
-        // A voice that has not started within 1.0 s is taken as never starting; once heard,
-        // the utterance runs until two readings in a row find it silent.
+        // A voice that has not started by the deadline (1 s) is taken as never starting;
+        // once heard, the utterance runs until two readings in a row find it silent.
         bool started = false;
         int idle = 0;
-        auto start_deadline = Clock::now() + 1s;
+        auto start_deadline = Clock::now() + voice_start_deadline_;
         while (true) {
             if (tts_interrupt_event_.is_set()) {
                 interrupted = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,12 @@ public:
 
     // Starts `tts_worker_thread` with the saved voice settings applied at its start.
     void start(VoiceSettings saved_settings = {});
+    // How long a blocking utterance waits for the voice to start speaking before the voice
+    // is taken as never starting (1 s). Set before start(); a test that must tell such a
+    // wait from none sets it beyond its guard against a hang.
+    void set_voice_start_deadline(std::chrono::milliseconds deadline) {
+        voice_start_deadline_ = deadline;
+    }
     // Sets the stop event and waits for the thread to end.
     void stop();
 
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<Voice> voice_;    // the speech thread's alone
     std::unique_ptr<Voice> retired_voice_;  // a lost voice, kept until the next request
     bool mute_ = false;               // no voice: requests are served without speaking
+    std::chrono::milliseconds voice_start_deadline_{1000};
     bool voice_loss_reported_ = false;
 
     Event tts_interrupt_event_;

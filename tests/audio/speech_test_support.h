@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,7 @@ protected:
         }
         worker_ = std::make_unique<SpeechWorker>(
             queue_, factory, [this](const std::string& message) { notices_.add(message); });
+        if (voice_start_deadline_) worker_->set_voice_start_deadline(*voice_start_deadline_);
         worker_->start(saved);
     }
 
@@ -146,7 +148,7 @@ protected:
     void wait_served() {
         auto done = std::make_shared<Event>();
         queue_.put(SpeechRequest::speak_blocking("", 56, done));
-        ASSERT_TRUE(done->wait(5s));
+        ASSERT_TRUE(done->wait(kHangGuard));
     }
 
     FakeGuiThread gui_;
@@ -154,6 +156,8 @@ protected:
     NoticeLog notices_;
     std::atomic<TranscriptVoice*> voice_{nullptr};  // owned by the worker, set on its thread
     std::unique_ptr<SpeechWorker> worker_;
+    // The worker's wait for a voice to start, when a test sets one before start().
+    std::optional<std::chrono::milliseconds> voice_start_deadline_;
 };
 
 }  // namespace vornix::testing

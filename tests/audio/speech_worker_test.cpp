@@ -533,8 +533,10 @@ private:
 };
 
 TEST_F(SpeechWorkerTest, VoiceThatCannotBeCreatedLeavesAMuteWorker) {
+    // A worker that waited for the missing voice to start would hold each blocking request
+    // for the whole start deadline, set here beyond the waits' guard against a hang.
+    voice_start_deadline_ = 4 * std::chrono::duration_cast<std::chrono::milliseconds>(kHangGuard);
     start({}, {}, []() -> std::unique_ptr<Voice> { throw VoiceError("no engine", true); });
-    auto begun = Clock::now();
     std::vector<std::shared_ptr<Event>> events;
     auto purged = std::make_shared<Event>(); auto handled = std::make_shared<Event>();
     for (int i = 0; i < 3; ++i) {
@@ -549,9 +551,6 @@ TEST_F(SpeechWorkerTest, VoiceThatCannotBeCreatedLeavesAMuteWorker) {
     EXPECT_TRUE(purged->wait(kHangGuard));
     EXPECT_TRUE(handled->wait(kHangGuard));
     wait_served();
-    // A worker that waited for a voice to start would hold each blocking request for its
-    // 1 s start deadline: three of them take 3 s at the least, however loaded the machine.
-    EXPECT_LT(seconds_since(begun), 3.0);
     gui_.drain();
     auto notices = notices_.messages();
     ASSERT_EQ(notices.size(), 1u);

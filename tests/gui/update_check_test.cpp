@@ -340,27 +340,32 @@ TEST(CtrlMonitorTest, CountsFreshPressesOnly) {
         EXPECT_TRUE(pump_until([&] { return presses == 1; }));
         pump_for(200ms);  // held: still one
         EXPECT_EQ(presses, 1);
+        // Each release is waited for until the monitor has seen it: on a loaded machine its
+        // looks can be further apart than any fixed pause.
         sim.KeyUp(WXK_CONTROL);
-        pump_for(100ms);
+        EXPECT_TRUE(pump_until([&] { return !monitor.sees_ctrl_down(); }));
         sim.KeyDown(WXK_CONTROL);
         EXPECT_TRUE(pump_until([&] { return presses == 2; }));
         // Held while a second monitor starts: not a press of its own.
         int later_presses = 0;
         CtrlMonitor later([&] { ++later_presses; });
+        EXPECT_TRUE(later.sees_ctrl_down());
         pump_for(200ms);
         EXPECT_EQ(later_presses, 0);
         sim.KeyUp(WXK_CONTROL);
-        pump_for(100ms);
+        EXPECT_TRUE(pump_until([&] { return !monitor.sees_ctrl_down() && !later.sees_ctrl_down(); }));
         sim.KeyDown(WXK_CONTROL);
-        EXPECT_TRUE(pump_until([&] { return later_presses == 1; }));
+        EXPECT_TRUE(pump_until([&] { return later_presses == 1 && presses == 3; }));
         sim.KeyUp(WXK_CONTROL);
-        pump_for(100ms);
+        EXPECT_TRUE(pump_until([&] { return !monitor.sees_ctrl_down(); }));
         monitor.stop();
+        // The monitor still running counts this press: the stopped one had as many looks.
         sim.KeyDown(WXK_CONTROL);
-        pump_for(200ms);
+        EXPECT_TRUE(pump_until([&] { return later_presses == 2; }));
+        pump_for(100ms);
         sim.KeyUp(WXK_CONTROL);
         EXPECT_EQ(presses, 3) << "a stopped monitor reported a press";
-        pump_for(100ms);
+        EXPECT_TRUE(pump_until([&] { return !later.sees_ctrl_down(); }));
     }
     window->Destroy();
     pump_for(50ms);
