@@ -1,13 +1,13 @@
 // The Show menu command: the spoken application menu over the main window, built from the
-// command table as the menu bar is, with its opening cue played on the mixer.
+// command table as the menu bar is, with its opening cue played on the mixer at once (not
+// queued behind other sounds: the menu speaks when the cue has ended).
 #include <wx/menu.h>
 #include <wx/textctrl.h>
-
-#include <SDL2/SDL_mixer.h>
 
 #include <filesystem>
 
 #include "app/my_frame.h"
+#include "audio/cue_sounds.h"
 #include "audio/sound_mixer.h"
 #include "dialogs/application_menu_dialog.h"
 // After the wxWidgets headers, so that `_` is this system's function.
@@ -52,31 +52,12 @@ std::vector<MenuNode> MyFrame::_application_menu_tree() const {
 
 std::optional<std::chrono::milliseconds> MyFrame::_play_menu_cue() {
     if (!services_->audio_open()) return std::nullopt;
-    const std::string path = (std::filesystem::path(services_->sounds_directory()) / "menu.wav").string();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    MixSound cue = MixSound::load(path);
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    if (!cue || Mix_QuerySpec(&frequency, &format, &channels) == 0 || frequency <= 0)
-        return std::nullopt;
-    std::size_t frame_size = 0;
-    try {
-        frame_size = mixer_frame_size();
-    } catch (const SoundError&) {
-        return std::nullopt;
-    }
-    if (frame_size == 0) return std::nullopt;
-    const int channel = Mix_PlayChannel(-1, cue.chunk(), 0);
-    if (channel < 0) return std::nullopt;
-    // Played on the mixer itself, not through the sound queue: neither the sounds setting
-    // nor the sound volume applies, and the volume a cue left on this channel is undone.
-    Mix_Volume(channel, MIX_MAX_VOLUME);
-    const auto frames = static_cast<long long>(cue.chunk()->alen / frame_size);
+    std::optional<PlayingCue> playing = play_cue_directly(
+        (std::filesystem::path(services_->sounds_directory()) / "menu.wav").string());
+    if (!playing) return std::nullopt;
     // Kept after the menu has gone, so the cue plays to its end.
-    _menu_cue = std::make_unique<MixSound>(std::move(cue));
-    return std::chrono::milliseconds(frames * 1000 / frequency);
+    _menu_cue = std::move(playing->sound);
+    return playing->length;
 }
 
 int MyFrame::_run_application_menu() {

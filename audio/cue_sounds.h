@@ -3,7 +3,10 @@
 // machine, and a late interface click cut speech that had already begun.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/sound_mixer.h"
@@ -31,5 +34,18 @@ private:
     std::string directory_;
     std::map<std::string, MixSound> sounds_;   // empty MixSound: present but unreadable
 };
+
+// A cue started on the mixer by the thread that asked for it, outside the sound queue: the
+// application menu's opening cue, whose length the menu must know before it speaks.
+struct PlayingCue {
+    std::unique_ptr<MixSound> sound;  // kept until the cue has played: freeing it stops it
+    std::chrono::milliseconds length{0};
+};
+
+// Loads the cue file `path` and starts it at once on a free mixer channel at full volume:
+// neither the sounds setting nor the sound volume applies, and the volume a queued cue left
+// on that channel is undone. Nothing when the file is missing, unreadable or cannot be
+// played. The mixer output must be open.
+std::optional<PlayingCue> play_cue_directly(const std::string& path);
 
 }  // namespace vornix

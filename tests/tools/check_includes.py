@@ -29,7 +29,9 @@ RULES = {
     "common": WINDOW_AND_DEVICES,
     "audio": ("app/", "basic/"),
     "input": ("app/", "basic/"),
-    "dialogs": ("app/",),
+    # The window plays and speaks only through audio/: its workers and its cue service.
+    "dialogs": ("app/", "SDL"),
+    "app": ("SDL",),
     "net": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
     "updates": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
 }

@@ -17,6 +17,8 @@ FIXTURE = None
 
 # (file, line of its own include, forbidden kind, the chain of includes as written)
 EXPECTED = [
+    ("app/plays_cue.cpp", 3, "SDL", ["SDL2/SDL_mixer.h"]),
+    ("dialogs/through_audio.cpp", 2, "SDL", ["audio/device.h", "SDL.h"]),
     ("basic/uses_window.cpp", 3, "wxWidgets", ["wx/string.h"]),
     ("common/through_audio.h", 2, "SDL", ["audio/device.h", "SDL.h"]),
     ("common/through_audio.h", 2, "espeak-ng", ["audio/device.h", "espeak-ng/speak_lib.h"]),
@@ -30,7 +32,7 @@ class CheckIncludesTest(unittest.TestCase):
     def test_finds_direct_relative_and_indirect_includes_and_nothing_allowed(self):
         broken, checked = check_includes.check(FIXTURE)
         self.assertEqual(sorted(broken), sorted(EXPECTED))
-        self.assertEqual(checked, 8)  # app/ has no rules, so its file is not counted
+        self.assertEqual(checked, 11)  # audio/ has no rules of its own here, so it is not counted
 
     def test_exit_status_and_message_name_the_file_line_and_chain(self):
         output = io.StringIO()
@@ -40,7 +42,9 @@ class CheckIncludesTest(unittest.TestCase):
         lines = output.getvalue().splitlines()
         self.assertIn("common/through_audio.h:2: common/ must never include SDL: "
                       "#include audio/device.h -> SDL.h", lines)
-        self.assertEqual(lines[-1], "6 forbidden include(s) in 8 files.")
+        self.assertIn("app/plays_cue.cpp:3: app/ must never include SDL: "
+                      "#include SDL2/SDL_mixer.h", lines)
+        self.assertEqual(lines[-1], "8 forbidden include(s) in 11 files.")
 
 
 if __name__ == "__main__":
