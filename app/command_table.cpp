@@ -111,8 +111,7 @@ std::vector<Menu> menu_layout() {
 
 }  // namespace
 
-CommandTable::CommandTable(std::function<void(const std::string&)> unavailable)
-    : rows_(command_rows()), menus_(menu_layout()), unavailable_(std::move(unavailable)) {}
+CommandTable::CommandTable() : rows_(command_rows()), menus_(menu_layout()) {}
 
 const Command& CommandTable::row(CommandId id) const {
     for (const Command& command : rows_)
@@ -136,10 +135,7 @@ void CommandTable::set_checked(CommandId id, std::function<bool()> checked) {
 
 void CommandTable::run(CommandId id) const {
     const Command& command = row(id);
-    if (command.handler)
-        command.handler();
-    else if (unavailable_)
-        unavailable_(_("This command is not available yet."));
+    if (command.handler) command.handler();
 }
 
 bool CommandTable::is_enabled(CommandId id) const {

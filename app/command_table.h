@@ -43,7 +43,7 @@ struct Command {
     // Also bound in the window's own accelerator table: a command outside the menus, or one
     // whose key must work wherever the focus is.
     bool window_accelerator = false;
-    std::function<void()> handler;  // empty: the command is not available yet
+    std::function<void()> handler;  // set by the window for every command; empty: does nothing
     std::function<bool()> enabled;  // empty: always enabled
     std::function<bool()> checked;  // radio rows: whether this one is the checked one
 };
@@ -64,9 +64,7 @@ struct Menu {
 
 class CommandTable {
 public:
-    // `unavailable` hears "This command is not available yet." (translated) whenever a
-    // command without a handler is run; without it such a command does nothing.
-    explicit CommandTable(std::function<void(const std::string& message)> unavailable = {});
+    CommandTable();
 
     // Every command, in menu order; commands outside the menus come last.
     const std::vector<Command>& rows() const { return rows_; }
@@ -78,7 +76,7 @@ public:
     void set_enabled(CommandId id, std::function<bool()> enabled);
     void set_checked(CommandId id, std::function<bool()> checked);
 
-    // Runs the command's handler, or says that the command is not available yet.
+    // Runs the command's handler.
     void run(CommandId id) const;
     bool is_enabled(CommandId id) const;
     bool is_checked(CommandId id) const;
@@ -88,7 +86,6 @@ private:
 
     std::vector<Command> rows_;
     std::vector<Menu> menus_;
-    std::function<void(const std::string&)> unavailable_;
 };
 
 }  // namespace vornix

@@ -47,17 +47,7 @@ wxMenuItem* MyFrame::menu_item(CommandId id) const {
 }
 
 void MyFrame::_build_command_table() {
-    commands_ = std::make_unique<CommandTable>([this](const std::string& message) {
-        // A radio item the toolkit has just checked goes back to the state that is in force.
-        update_menu_state();
-        // No "Ready" while a program runs or INPUT waits: that prompt is not the user's.
-        if (run_)
-            run_->notice(message);
-        else
-            notify(message);
-    });
-    // The commands of the subsystems still to come have no handler: their rows answer that
-    // they are not available yet.
+    commands_ = std::make_unique<CommandTable>();
     auto handler = [this](CommandId id, std::function<void()> body) {
         commands_->set_handler(id, std::move(body));
     };

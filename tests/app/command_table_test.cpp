@@ -1,6 +1,6 @@
 // The command table: every command has its row and its place, no shortcut is taken twice,
-// no two menus of the menu bar share their Alt letter in any language, and a command
-// without a handler says that it is not available yet.
+// no two menus of the menu bar share their Alt letter in any language, and a command runs
+// its handler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,23 +140,20 @@ TEST(CommandTable, ShortcutsAreModifiersAndOneKey) {
     }
 }
 
-TEST(CommandTable, UnbuiltCommandSaysSoAndABuiltOneRunsItsHandler) {
-    std::vector<std::string> said;
-    CommandTable table([&](const std::string& message) { said.push_back(message); });
+TEST(CommandTable, ACommandRunsItsOwnHandlerAndOneWithoutAHandlerNothing) {
+    CommandTable table;
     int exits = 0;
+    int opens = 0;
     table.set_handler(CommandId::exit, [&] { ++exits; });
+    table.set_handler(CommandId::open_program, [&] { ++opens; });
 
-    table.run(CommandId::open_program);
     table.run(CommandId::toggle_window);
-    table.run(CommandId::echo_words);
-    EXPECT_EQ(said, std::vector<std::string>(3, "This command is not available yet."));
     table.run(CommandId::exit);
     EXPECT_EQ(exits, 1);
-    EXPECT_EQ(said.size(), 3u);
-
-    // Without anyone to tell, an unbuilt command does nothing.
-    CommandTable silent;
-    silent.run(CommandId::open_program);
+    EXPECT_EQ(opens, 0);
+    table.run(CommandId::open_program);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST(CommandTable, EnabledAndCheckedComeFromTheirPredicates) {
