@@ -19,6 +19,7 @@
 #include "dialogs/program_database_dialog.h"
 #include "dialogs/save_question_dialog.h"
 #include "net/outside_address.h"
+#include "updates/release_key.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -228,7 +229,8 @@ void MyFrame::_install_update(const std::string& installer_url) {
     _speak_then(_("Installing, please wait."), kNoticeSpeechLimit, [this, installer_url] {
         InstallerPlan plan;
         plan.installer_url = installer_url;
-        plan.public_key = read_setting(services_->settings(), setting::update_public_key);
+        plan.public_key =
+            installer_public_key(read_setting(services_->settings(), setting::update_public_key));
         std::error_code no_temp;
         plan.download_parent = std::filesystem::temp_directory_path(no_temp).string();
         if (no_temp) plan.download_parent = "/tmp";

@@ -115,8 +115,8 @@ inline constexpr std::array<SettingRow, 25> SETTING_ROWS = [] {
         // The host of the maker's web server ("name" or "name:port"); kept out of the
         // defaults, so only a user who chose another server has it in the file.
         not_in_defaults(text("server_host", "www.kelmor.cz", {})),
-        // The maker's public key that every installer must be signed with (64 hexadecimal
-        // digits); empty until the release key is committed, so every installer is refused.
+        // A public key that installers must be signed with in place of the maker's key
+        // built into the program (64 hexadecimal digits); empty: the built-in key.
         not_in_defaults(text("update_public_key", "", {})),
     }};
 }();

@@ -1,7 +1,6 @@
 // The check of a downloaded installer against its detached signature (Ed25519, the 64 bytes
-// of `<installer>.sig`) with the maker's public key, the setting "update_public_key": 64
-// hexadecimal digits of the 32-byte key. The built-in key is empty until the project's
-// release key is committed, and an empty key refuses every installer.
+// of `<installer>.sig`) with the maker's public key (updates/release_key.h): 64
+// hexadecimal digits of the 32-byte key. An empty key refuses every installer.
 //
 // Threads: any; no state.
 #pragma once
