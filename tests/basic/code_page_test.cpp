@@ -22,6 +22,29 @@ TEST(KamenickyTable, RowsThatTellTheVariantApart) {
     for (char32_t c : KAMENICKY_TO_UNICODE) EXPECT_GE(c, 0x80u);
 }
 
+// The whole upper half, each row of sixteen bytes written out: the Czech and Slovak letters
+// of the Kamenický page, then the characters IBM code page 437 has from 0xB0 on.
+TEST(KamenickyTable, EveryByteOfTheUpperHalf) {
+    const std::u32string rows[] = {
+        U"ČüéďäĎŤčěĚĹÍľĺÄÁ",  // 0x80
+        U"ÉžŽôöÓůÚýÖÜŠĽÝŘť",  // 0x90
+        U"áíóúňŇŮÔšřŕŔ¼§«»",  // 0xA0
+        U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",  // 0xB0
+        U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧",  // 0xC0
+        U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  // 0xD0
+        U"αßΓπΣσµτΦΘΩδ∞φε∩",  // 0xE0
+        U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",  // 0xF0
+    };
+    for (int row = 0; row < 8; ++row) {
+        ASSERT_EQ(rows[row].size(), 16u) << row;
+        for (int column = 0; column < 16; ++column) {
+            const int byte = 0x80 + 16 * row + column;
+            EXPECT_EQ(kamenicky_char(static_cast<unsigned char>(byte)), rows[row][column])
+                << std::hex << byte;
+        }
+    }
+}
+
 TEST(KamenickyConversion, TextAndBytes) {
     const Bytes prilis = {0x50, 0xA9, 0xA1, 0x6C, 0x69, 0xA8};
     EXPECT_EQ(kamenicky_to_utf8(prilis), U"P\u0159\u00EDli\u0161");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/text.h"
@@ -44,6 +45,20 @@ TEST(TextDecoding, TheFirstEncodingThatFitsWins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(decoded(c.raw), c.text);
+    }
+}
+
+// Exactly the fifteen indicator bytes choose the machine's code page. Each byte is put after
+// 0x81, which no UTF-8 text starts with and Windows-1250 lacks: the machine's page reads
+// 0x81 as "ü", the last resort, ISO 8859-1, as U+0081.
+TEST(TextDecoding, EachIndicatorByteAndNoOtherChoosesTheMachinesCodePage) {
+    const std::set<int> indicators = {0x80, 0x85, 0x86, 0x88, 0x8A, 0x8F, 0x91, 0x92,
+                                      0x9B, 0x9F, 0xA4, 0xA6, 0xA7, 0xA8, 0xA9};
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::u32string text = decoded(bytes({0x81, byte}));
+        ASSERT_EQ(text.size(), 2u);
+        EXPECT_EQ(text[0], indicators.count(byte) ? U'ü' : U'\u0081');
     }
 }
 

@@ -123,6 +123,9 @@ TEST(UpdateVersion, FindsTheCandidateOfTheChannel) {
         {"beta newest", "1.1", "beta", "1.2", "1.3beta1", "1.3beta1 " + beta_installer, 2},
         {"beta older than release", "1.1", "beta", "1.2", "1.2beta4", "1.2 " + stable_installer, 2},
         {"beta older than running", "1.1", "beta", "1.1", "1.1beta9", "no newer version", 2},
+        // Newer than the stable release is not enough: the running version must be passed.
+        {"beta newer than stable, not than running", "1.4", "beta", "1.2", "1.3beta1",
+         "no newer version", 2},
         {"beta file missing", "1.1", "beta", "1.2", nullptr, "1.2 " + stable_installer, 2},
         {"beta file not a version", "1.1", "beta", "1.2", "soon", "1.2 " + stable_installer, 2},
         {"beta file empty", "1.1", "beta", "1.1", "\n", "no newer version", 2},

@@ -224,6 +224,13 @@ TEST(CatalogNewPrograms, MessageAndStoredIdentifiers) {
         {"three new in display order", three, {"gone.bas"},
          "3 new programs were added to the catalog: Hra, Demo and Kostky.",
          std::vector<std::string>{"Demo.bas", "Hra.bas", "Kostky.bas"}},
+        // The longer form starts at five names.
+        {"four new", {six.begin(), six.begin() + 4}, {"gone.bas"},
+         "4 new programs were added to the catalog: A, B, C and D.",
+         std::vector<std::string>{"A.bas", "B.bas", "C.bas", "D.bas"}},
+        {"five new", {six.begin(), six.begin() + 5}, {"gone.bas"},
+         "A total of 5 new programs were added to the catalog: A, B, C, D and E.",
+         std::vector<std::string>{"A.bas", "B.bas", "C.bas", "D.bas", "E.bas"}},
         {"six new", six, {"gone.bas"},
          "A total of 6 new programs were added to the catalog: A, B, C, D, E and F.",
          std::vector<std::string>{"A.bas", "B.bas", "C.bas", "D.bas", "E.bas", "F.bas"}},

@@ -97,6 +97,15 @@ TEST_F(FolderBrowserTest, RowsAreTheSubFoldersByTheirLowerCaseCharacterCodes) {
     EXPECT_EQ(browser.path_text(), root_.string());
 }
 
+TEST_F(FolderBrowserTest, CapitalLettersSortAsTheirSmallOnes) {
+    // "C" and "Zed" by their character codes would come before "_x" and "b".
+    for (const char* name : {"C", "Zed"}) fs::create_directories(root_ / name);
+    FolderBrowser browser(root_.string(), source());
+    ASSERT_EQ(browser.list(), FolderBrowser::Listed::ok);
+    EXPECT_EQ(browser.rows(),
+              (std::vector<std::string>{"1a", "_x", "b", "C", "only files", "Zed", "Ábc"}));
+}
+
 TEST_F(FolderBrowserTest, StartsInTheWorkingDirectoryWithoutAFolder) {
     const std::string here = absolute_folder(fs::current_path().string());
     for (const std::string& initial : {std::string(), (root_ / "missing").string(), (root_ / "a file.txt").string()}) {

@@ -38,6 +38,9 @@ TEST(ProgramListTest, CzechCollationAndFallbackOrder) {
     EXPECT_EQ(sorted({"B.bas", "b.bas"}, fallback_sort_key), (Names{"B.bas", "b.bas"}));
     EXPECT_EQ(sorted({"b.bas", "B.bas"}, fallback_sort_key), (Names{"b.bas", "B.bas"}));
     EXPECT_EQ(fallback_sort_key("B.bas"), fallback_sort_key("b.bas"));
+    // A name's base letters end before any character of a longer name: "ab" comes before
+    // "ab c" and "ab!" however the rest of its key reads.
+    EXPECT_EQ(sorted({"ab c", "ab!", "ab"}, fallback_sort_key), (Names{"ab", "ab c", "ab!"}));
     unsetenv("LC_ALL");
 }
 
