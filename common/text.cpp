@@ -25,51 +25,19 @@ void append_utf8_as_u32(std::u32string& out, std::string_view s) {
     char32_t* to = out.data() + first;
     size_t i = 0;
     while (i < n) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            *to++ = static_cast<char32_t>(b);
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            *to++ = static_cast<char32_t>(static_cast<unsigned char>(s[i]));
             ++i;
             continue;
         }
-        int len = 0;
-        char32_t cp = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            cp = b & 0x07;
-        } else {
+        const Utf8Sequence sequence = utf8_sequence_at(s, i);
+        if (sequence.length == 0) {
             *to++ = U'\uFFFD';
             ++i;
             continue;
         }
-        if (i + len > n) {
-            *to++ = U'\uFFFD';
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cb & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF are malformed.
-        static const char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            *to++ = U'\uFFFD';
-            ++i;
-            continue;
-        }
-        *to++ = cp;
-        i += len;
+        *to++ = sequence.code_point;
+        i += sequence.length;
     }
     out.resize(static_cast<size_t>(to - out.data()));
 }

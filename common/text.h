@@ -4,13 +4,48 @@
 // the C locale.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vornix {
 
-// UTF-8 <-> code points. Malformed UTF-8 bytes become U+FFFD; lone surrogates and values
-// above U+10FFFF are written as U+FFFD.
+// The well-formed UTF-8 sequence that starts at `s[at]`: its code point and its length in
+// bytes, 1 to 4; length 0 when none starts there (a continuation byte, a cut sequence, an
+// overlong form, an encoded surrogate, a value above U+10FFFF). Every UTF-8 reader of the
+// tree takes sequences by this one rule.
+struct Utf8Sequence {
+    char32_t code_point = 0;
+    std::size_t length = 0;
+};
+inline Utf8Sequence utf8_sequence_at(std::string_view s, std::size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b < 0x80) return {b, 1};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, cp = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return {};
+    }
+    if (at + length > s.size()) return {};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(s[at + k]);
+        if ((c & 0xC0) != 0x80) return {};
+        cp = cp << 6 | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    return {cp, length};
+}
+
+// UTF-8 <-> code points. Malformed UTF-8 bytes become U+FFFD, one for each byte where no
+// well-formed sequence starts; lone surrogates and values above U+10FFFF are written as
+// U+FFFD.
 std::u32string utf8_to_u32(std::string_view utf8);
 std::string u32_to_utf8(std::u32string_view text);
 std::string u32_to_utf8(char32_t c);
