@@ -137,12 +137,22 @@ void MyFrame::_set_key_echo_mode(KeyEchoMode mode) {
     }
 }
 
+namespace {
+
+// An echo mode's spoken name is the label of its menu item.
+std::string echo_mode_label(const CommandTable& commands, KeyEchoMode mode) {
+    const CommandId item = mode == KeyEchoMode::sound   ? CommandId::echo_sounds
+                           : mode == KeyEchoMode::words ? CommandId::echo_words
+                                                        : CommandId::echo_characters;
+    return _(commands.row(item).label);
+}
+
+}  // namespace
+
 void MyFrame::toggle_key_echo() {
     if (!toggle_debounce.accept(toggle_clock_seconds())) return;
     const KeyEchoMode next = next_key_echo_mode(key_echo.mode());
-    const std::string name = next == KeyEchoMode::sound   ? _("Sounds")
-                             : next == KeyEchoMode::words ? _("Words")
-                                                          : _("Characters");
+    const std::string name = echo_mode_label(*commands_, next);
     _set_key_echo_mode(next);
     announce(format_message(_("Echo %s"), {name}));
     update_menu_state();
@@ -165,9 +175,7 @@ void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
 
 void MyFrame::on_set_echo_mode(KeyEchoMode mode) {
     if (mode == key_echo.mode()) return;
-    const std::string name = mode == KeyEchoMode::sound   ? _("Sounds")
-                             : mode == KeyEchoMode::words ? _("Words")
-                                                          : _("Characters");
+    const std::string name = echo_mode_label(*commands_, mode);
     _set_key_echo_mode(mode);
     speak(format_message(_("Echo %s"), {name}));
     update_menu_state();

@@ -444,6 +444,21 @@ private:
         return b == SHORT_CONSTANT || b == INT_CONSTANT || b == FLOAT_CONSTANT;
     }
 
+    // A string literal or a constant at `b`, in a DATA list as in a statement: read, with
+    // the step's result in `ok`; false when neither starts here.
+    bool literal_step(unsigned char b, bool& ok) {
+        if (b == QUOTE) {
+            string_literal();
+            ok = true;
+            return true;
+        }
+        if (is_constant_type(b)) {
+            ok = constant();
+            return true;
+        }
+        return false;
+    }
+
     bool data_step() {
         unsigned char b = bytes_[pos_];
         if (b == COLON) {
@@ -457,11 +472,7 @@ private:
             ++pos_;
             return true;
         }
-        if (b == QUOTE) {
-            string_literal();
-            return true;
-        }
-        if (is_constant_type(b)) return constant();
+        if (bool ok; literal_step(b, ok)) return ok;
         size_t end = pos_;
         while (end < bytes_.size() && bytes_[end] != QUOTE && bytes_[end] != COMMA &&
                bytes_[end] != COLON && !is_constant_type(bytes_[end]))
@@ -491,11 +502,7 @@ private:
             ++pos_;
             return true;
         }
-        if (b == QUOTE) {
-            string_literal();
-            return true;
-        }
-        if (is_constant_type(b)) return constant();
+        if (bool ok; literal_step(b, ok)) return ok;
         size_t end = pos_ + 1;
         if (is_separator(b)) {
             if (end < bytes_.size() &&

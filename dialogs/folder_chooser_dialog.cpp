@@ -28,9 +28,7 @@ AccessibleDirDialog::AccessibleDirDialog(wxWindow* parent, const std::string& ti
     txt_path_ = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                wxTE_PROCESS_ENTER);
     sizer->Add(txt_path_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    folder_list_ = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
-    folder_list_->InsertColumn(0, wxString::FromUTF8(_("Folder")), wxLIST_FORMAT_LEFT, 450);
+    folder_list_ = make_chooser_list(panel, _("Folder"), wxLC_NO_HEADER);
     sizer->Add(folder_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     list_keys_.emplace(*this, *folder_list_, tts_queue, tts_interrupt_event, sound_queue);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -79,8 +77,7 @@ void AccessibleDirDialog::_populate_list(bool announce) {
         show_accessible_error(this, this, browser_.error());
     }
     const auto& rows = browser_.rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        folder_list_->InsertItem(static_cast<long>(i), wxString::FromUTF8(rows[i]));
+    fill_chooser_list(*folder_list_, rows);
     if (announce) _speak(browser_.showing_drives() ? _("Drives") : browser_.opened_text());
     if (!rows.empty())
         list_keys_->select_first_row();

@@ -28,9 +28,7 @@ ProgramOpenDialog::ProgramOpenDialog(wxWindow* parent, const std::string& title,
     SetEscapeId(wxID_NONE);
     auto* panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    file_list_ = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_SINGLE_SEL);
-    file_list_->InsertColumn(0, wxString::FromUTF8(_("Filename")), wxLIST_FORMAT_LEFT, 450);
+    file_list_ = make_chooser_list(panel, _("Filename"));
     sizer->Add(file_list_, 1, wxEXPAND | wxALL, 10);
     list_keys_.emplace(*this, *file_list_, &tts_queue, tts_interrupt_event, &sound_queue);
     panel->SetSizer(sizer);
@@ -58,8 +56,7 @@ void ProgramOpenDialog::_populate_file_list() {
                               format_message(_("Error reading the program directory: %s"),
                                              {error.what()}));
     }
-    for (size_t i = 0; i < names_.size(); ++i)
-        file_list_->InsertItem(static_cast<long>(i), wxString::FromUTF8(names_[i]));
+    fill_chooser_list(*file_list_, names_);
 }
 
 long ProgramOpenDialog::_selected_row() const { return list_keys_->selected_row(); }

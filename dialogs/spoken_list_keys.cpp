@@ -5,6 +5,19 @@
 
 namespace vornix {
 
+wxListCtrl* make_chooser_list(wxWindow* parent, const std::string& title, long extra_style) {
+    auto* list = new wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_SINGLE_SEL | extra_style);
+    list->InsertColumn(0, wxString::FromUTF8(title), wxLIST_FORMAT_LEFT, 450);
+    return list;
+}
+
+void fill_chooser_list(wxListCtrl& list, const std::vector<std::string>& rows) {
+    list.DeleteAllItems();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        list.InsertItem(static_cast<long>(i), wxString::FromUTF8(rows[i]));
+}
+
 namespace {
 
 // The row is said again this long after the boundary tone (100 ms), so that the two are

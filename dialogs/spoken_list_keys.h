@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include <string>
+#include <vector>
 
 #include "common/event.h"
 #include "common/requests.h"
@@ -17,8 +18,15 @@
 class wxDialog;
 class wxKeyEvent;
 class wxListCtrl;
+class wxWindow;
 
 namespace vornix {
+
+// The list of a chooser dialog: one column headed `title` (translated), single selection,
+// with `extra_style` (wxLC_NO_HEADER, say) added.
+wxListCtrl* make_chooser_list(wxWindow* parent, const std::string& title, long extra_style = 0);
+// Puts `rows` into such a list in place of its rows, in order.
+void fill_chooser_list(wxListCtrl& list, const std::vector<std::string>& rows);
 
 class SpokenListKeys {
 public:

@@ -41,7 +41,9 @@ inline void click_into_field(MyFrame* frame) {
 inline MyFrame* start_main_window(const Sandbox& sandbox, SoundObserver observe_sound = {}) {
     MyFrame* frame = make_main_window(std::move(observe_sound));
     EXPECT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
-    if (!::testing::Test::HasFailure()) EXPECT_TRUE(wait_started(sandbox));
+    if (!::testing::Test::HasFailure()) {
+        EXPECT_TRUE(wait_started(sandbox));
+    }
     return frame;
 }
 
