@@ -291,7 +291,13 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             // The line's last word goes with it: the next line's first word starts afresh.
             key_echo.forget_word();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
-            post_to_frame([text](MyFrame& f) { f.simple_append(text + "\n"); });
+            // The output gathered so far goes into the area before the line, and what is
+            // gathered from now on (the command's own output, which the loop may print
+            // before the posted line is shown) after it: the posted line does not flush.
+            if (output_console_) output_console_->flush_pending();
+            post_to_frame([text](MyFrame& f) {
+                if (f.output_area_) f.output_area_->simple_append(text + "\n");
+            });
             // The clearing is posted before the consumer wakes, so that it cannot come after
             // what the consumer puts into the field (EDIT's line, INPUT's prompt).
             post_to_frame([](MyFrame& f) { f.input_field->Clear(); });
