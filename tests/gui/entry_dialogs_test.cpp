@@ -271,6 +271,9 @@ TEST_F(EntryDialogsTest, BackOnTheOfferedSearchTextDeletesIt) {
     SearchTextDialog dialog(frame_, frame_->entry_field_host(), "print");
     wxUIActionSimulator sim;
     std::string left;
+    // An utterance reaches the transcript once it has ended, so whether it was cut is known
+    // before the next key is typed (which may cut what is still being said).
+    bool deleted_cut = true;
     Script script({
         {[&] { return dialog.IsShown() && heard_from(kFindPrompt, mark) >= 0; },
          [&] {
@@ -280,6 +283,7 @@ TEST_F(EntryDialogsTest, BackOnTheOfferedSearchTextDeletesIt) {
          }},
         {[&] { return heard_from("Deleted print", mark) >= 0; },
          [&] {
+             deleted_cut = sandbox_.heard()[static_cast<size_t>(heard_from("Deleted print", mark))].interrupted;
              left = utf8(dialog.entry()->GetValue());
              sim.Text("x");
              sim.Char(WXK_RETURN);
@@ -289,6 +293,8 @@ TEST_F(EntryDialogsTest, BackOnTheOfferedSearchTextDeletesIt) {
     EXPECT_EQ(left, "");
     ASSERT_TRUE(dialog.get_text());
     EXPECT_EQ(*dialog.get_text(), "x");
+    // Heard to its end: the key's own click does not cut it.
+    EXPECT_FALSE(deleted_cut) << transcript();
     // The key click, and no edge beep.
     const std::vector<std::string> cues = sounds();
     EXPECT_FALSE(cues.empty());
