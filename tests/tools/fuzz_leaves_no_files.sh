@@ -11,15 +11,24 @@ if ! unshare --mount --propagation private true 2>/dev/null; then
     echo "SKIP: no mount namespace can be made here"
     exit 77
 fi
+# The target and its inputs are opened before the empty folder is mounted, and reached
+# through those descriptors: they may lie below /tmp themselves (a checkout in /tmp).
 # shellcheck disable=SC2016  # expanded by the inner shell
-unshare --mount --propagation private sh -c '
-    mount -t tmpfs tmpfs /tmp || exit 2
-    target="$1"
+unshare --mount --propagation private bash -c '
+    exec 9<"$1" || exit 3
     shift
-    TMPDIR=/tmp "$target" -runs=1 "$@" >/dev/null 2>&1 || exit 3
+    inputs=()
+    fd=10
+    for input in "$@"; do
+        eval "exec $fd<\"\$input\"" || exit 3
+        inputs+=("/proc/self/fd/$fd")
+        fd=$((fd + 1))
+    done
+    mount -t tmpfs tmpfs /tmp || exit 2
+    TMPDIR=/tmp /proc/self/fd/9 -runs=1 "${inputs[@]}" >/dev/null 2>&1 || exit 3
     left="$(ls -A /tmp)"
     [ -z "$left" ] || { echo "FAIL: left in the temporary folder: $left"; exit 1; }
-' sh "$target" "$@"
+' bash "$target" "$@"
 status=$?
 [ "$status" -eq 0 ] && echo "$(basename "$target"): no file left behind"
 exit "$status"
