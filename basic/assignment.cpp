@@ -8,7 +8,7 @@
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/i18n.h"
 #include "common/text.h"
 
@@ -69,20 +69,20 @@ PreparedAssignment split_assignment(std::span<const Token> tokens, bool fast_for
 
 PreparedAssignment prepare_assignment(std::span<const Token> tokens) { return split_assignment(tokens, true); }
 
-void VornixInterpreter::_handle_assignment(std::span<const Token> tokens) {
+void InterpreterCore::_handle_assignment(std::span<const Token> tokens) {
     // Executed once (a typed command, a command of an IF branch): the general evaluator
     // alone costs less than preparing the expressions first.
     _execute_assignment(split_assignment(tokens, false));
 }
 
-void VornixInterpreter::_execute_assignment(const PreparedAssignment& assignment) {
+void InterpreterCore::_execute_assignment(const PreparedAssignment& assignment) {
     if (quick_assign(*this, assignment)) return;
     if (!assignment.has_equals) throw ValueError(_("Invalid syntax in assignment statement."));
     if (assignment.appends_to_target && _append_in_place(assignment)) return;
     _store_assignment(assignment, evaluate_prepared(*this, assignment.fast_expression, assignment.expression));
 }
 
-bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
+bool InterpreterCore::_append_in_place(const PreparedAssignment& assignment) {
     // A DEF FN function of that name, or a variable not made yet: the general way.
     if (general_steps_only() || find_user_function(assignment.expression.front().upper())) return false;
     Value* held = assignment.scalar.find(scalar_vars);
@@ -114,7 +114,7 @@ bool VornixInterpreter::_append_in_place(const PreparedAssignment& assignment) {
     return true;
 }
 
-void VornixInterpreter::_store_assignment(const PreparedAssignment& assignment, Value value) {
+void InterpreterCore::_store_assignment(const PreparedAssignment& assignment, Value value) {
     // The value is computed first, so an empty target fails only after the evaluation.
     if (assignment.target.empty()) throw IndexError("list index out of range");
     charge_values(value_heap_bytes(value));

@@ -20,7 +20,7 @@ ComparedSide side_of(const Value& value) {
 
 }  // namespace
 
-BooleanEvaluator::BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
+BooleanEvaluator::BooleanEvaluator(std::span<const Token> tokens, InterpreterCore& interpreter_instance,
                                    const FunctionParameter* parameter)
     : tokens_(tokens), interpreter_(interpreter_instance), parameter_(parameter) {
     current_token = tokens_.empty() ? nullptr : &tokens_[0];
@@ -62,7 +62,7 @@ bool BooleanEvaluator::parse_and_expression() {
 bool BooleanEvaluator::parse_not_expression() {
     if (current_is(Word::Not)) {
         next_token();
-        VornixInterpreter::DepthGuard guard(interpreter_);
+        InterpreterCore::DepthGuard guard(interpreter_);
         return !parse_not_expression();
     }
     return parse_primary();
@@ -85,7 +85,7 @@ bool BooleanEvaluator::parse_primary() {
             // A group that runs to the end without its ")" has no inner condition to take.
             if (depth > 0) throw ValueError(_("Missing ')' in condition."));
             std::span<const Token> group = taken();
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             BooleanEvaluator nested(group.subspan(1, group.size() - 2), interpreter_, parameter_);
             return nested.parse();
         }
@@ -103,7 +103,7 @@ bool BooleanEvaluator::parse_primary() {
     return interpreter_._eval_simple_comparison(run, parameter_);
 }
 
-bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
+bool InterpreterCore::_eval_simple_comparison(std::span<const Token> tokens,
                                                 const FunctionParameter* parameter) {
     size_t op_index = tokens.size();
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -132,7 +132,7 @@ bool VornixInterpreter::_eval_simple_comparison(std::span<const Token> tokens,
     return compare_sides(side_of(a), side_of(b), op);
 }
 
-bool VornixInterpreter::eval_bool(const TokenLine& condition_tokens) {
+bool InterpreterCore::eval_bool(const TokenLine& condition_tokens) {
     try {
         BooleanEvaluator evaluator(condition_tokens, *this, nullptr);
         const bool truth = evaluator.parse();

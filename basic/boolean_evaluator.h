@@ -7,7 +7,7 @@
 #include <span>
 
 #include "basic/token.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 
 namespace vornix {
 
@@ -15,7 +15,7 @@ class BooleanEvaluator {
 public:
     // `tokens` must outlive the evaluator. `parameter` is the parameter of the user
     // function whose body is evaluated, or nothing; it is handed to every comparison.
-    BooleanEvaluator(std::span<const Token> tokens, VornixInterpreter& interpreter_instance,
+    BooleanEvaluator(std::span<const Token> tokens, InterpreterCore& interpreter_instance,
                      const FunctionParameter* parameter = nullptr);
 
     void next_token();
@@ -33,7 +33,7 @@ private:
 
     std::span<const Token> tokens_;
     size_t position_ = 0;
-    VornixInterpreter& interpreter_;
+    InterpreterCore& interpreter_;
     const FunctionParameter* parameter_;
 };
 

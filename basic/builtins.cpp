@@ -82,17 +82,17 @@ double logarithm(double (*f)(double), double x) {
     return f(x);
 }
 
-MemoryMap& memory_of(VornixInterpreter& interpreter) {
+MemoryMap& memory_of(InterpreterCore& interpreter) {
     if (interpreter.memory_map == nullptr) throw ValueError(_("No emulated memory is available."));
     return *interpreter.memory_map;
 }
 
-int64_t peek_address(VornixInterpreter& interpreter, BuiltinArguments& args) {
+int64_t peek_address(InterpreterCore& interpreter, BuiltinArguments& args) {
     // An address beyond 64 bits is out of range as surely as the clamped one.
     return memory_of(interpreter).peek(whole_arg(args, 0).saturated_int64());
 }
 
-int inp_value(VornixInterpreter& interpreter, BuiltinArguments& args) {
+int inp_value(InterpreterCore& interpreter, BuiltinArguments& args) {
     auto port = static_cast<double>(whole_arg(args, 0).low_bits() & 0xFFFF);
     return interpreter._inp_port(port);
 }
@@ -105,10 +105,10 @@ struct Entry {
 // The functions with an argument list that compute a value. DEC and HEX$ receive their one
 // argument evaluated from raw tokens.
 const Entry ENTRIES[] = {
-        {Word::Len, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Len, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return static_cast<double>(text_arg(a, 0).size());
          }},
-        {Word::Int, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Int, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              const Value& v = arg(a, 0);
              if (is_string(v)) throw TypeError(_("INT needs a number, not a text."));
              double x = std::get<double>(v);
@@ -116,95 +116,95 @@ const Entry ENTRIES[] = {
              if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
              return std::floor(x);
          }},
-        {Word::Peek, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
+        {Word::Peek, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              return static_cast<double>(peek_address(in, a));
          }},
-        {Word::PeekS, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
+        {Word::PeekS, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              return padded_hex(peek_address(in, a));
          }},
-        {Word::Inp, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
+        {Word::Inp, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              return static_cast<double>(inp_value(in, a));
          }},
-        {Word::InpS, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
+        {Word::InpS, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              return padded_hex(inp_value(in, a));
          }},
-        {Word::LeftS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::LeftS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return text_piece(a, Word::LeftS, slice_arg(a, 1));
          }},
-        {Word::RightS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::RightS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              text_arg(a, 0);  // a missing text is reported before a missing count
              return text_piece(a, Word::RightS, slice_arg(a, 1));
          }},
-        {Word::MidS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::MidS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              int64_t start = slice_arg(a, 1);
              if (start < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
              text_arg(a, 0);
              return text_piece(a, Word::MidS, start, slice_arg(a, 2));
          }},
-        {Word::Asc, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Asc, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              const std::u32string& s = text_arg(a, 0);
              if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
              return static_cast<double>(s[0]);
          }},
-        {Word::ChrS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::ChrS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              BigInt code = whole_arg(a, 0);
              int64_t c = code.saturated_int64();
              if (c < 0 || c > 255) throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
              return std::u32string(1, static_cast<char32_t>(c));
          }},
-        {Word::Val, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Val, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return val_function(arg(a, 0));
          }},
-        {Word::StrS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::StrS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return str_function(arg(a, 0));
          }},
-        {Word::Abs, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Abs, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return std::fabs(number_arg(a, 0));
          }},
-        {Word::Atn, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Atn, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return std::atan(number_arg(a, 0));
          }},
-        {Word::Cos, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Cos, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return trig(std::cos, number_arg(a, 0));
          }},
-        {Word::Sin, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Sin, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return trig(std::sin, number_arg(a, 0));
          }},
-        {Word::Tan, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Tan, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return trig(std::tan, number_arg(a, 0));
          }},
-        {Word::Deg, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Deg, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return number_arg(a, 0) * (180.0 / std::numbers::pi);
          }},
-        {Word::Rad, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Rad, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return number_arg(a, 0) * (std::numbers::pi / 180.0);
          }},
-        {Word::Exp, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Exp, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              return checked_result(std::exp(x), x);
          }},
-        {Word::Log, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Log, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return logarithm(std::log, number_arg(a, 0));
          }},
-        {Word::Lde, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Lde, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return logarithm(std::log10, number_arg(a, 0));
          }},
-        {Word::Sgn, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Sgn, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
          }},
-        {Word::Sqr, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Sqr, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              double x = number_arg(a, 0);
              if (x < 0) throw ValueError(_("The argument for SQR cannot be negative."));
              return std::sqrt(x);
          }},
-        {Word::Dec, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::Dec, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return to_double_checked(read_hex(text_arg(a, 0)));
          }},
-        {Word::HexS, [](VornixInterpreter&, BuiltinArguments& a) -> Value {
+        {Word::HexS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return hex_text(whole_arg(a, 0));
          }},
-        {Word::Rnd, [](VornixInterpreter& in, BuiltinArguments& a) -> Value {
+        {Word::Rnd, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              if (a.size() != 1)
                  throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
              double x;
@@ -328,7 +328,7 @@ std::optional<double> plain_numeric_function(Word word, double x) {
     }
 }
 
-Value argumentless_function(Word word, VornixInterpreter& interpreter) {
+Value argumentless_function(Word word, InterpreterCore& interpreter) {
     switch (word) {
         case Word::TimeS: {
             LocalTime t = interpreter.local_clock();

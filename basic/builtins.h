@@ -11,7 +11,7 @@
 #include "basic/token.h"
 #include "basic/value_conversions.h"
 #include "basic/variables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 
 namespace vornix {
 
@@ -61,7 +61,7 @@ private:
     std::vector<Slot> more_slots_;
 };
 
-using BuiltinFunction = Value (*)(VornixInterpreter&, BuiltinArguments&);
+using BuiltinFunction = Value (*)(InterpreterCore&, BuiltinArguments&);
 
 // The computation of a function with an argument list (is_listed_function); nullptr for the
 // four that compute nothing and for any other word.
@@ -101,6 +101,6 @@ inline std::optional<int64_t> moderate_slice_number(double number) {
 }
 
 // The value of a function without an argument list (is_argumentless_function).
-Value argumentless_function(Word word, VornixInterpreter& interpreter);
+Value argumentless_function(Word word, InterpreterCore& interpreter);
 
 }  // namespace vornix

@@ -6,7 +6,7 @@
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
@@ -51,21 +51,21 @@ size_t bytes_of(const std::vector<T>& stack) {
 
 }  // namespace
 
-void VornixInterpreter::_ensure_return_stack_room() {
+void InterpreterCore::_ensure_return_stack_room() {
     if (return_stack.size() >= MAX_RETURN_STACK)
         throw MemoryError(format_message(_("The GOSUB return stack is full: more than %s GOSUBs without RETURN."),
                                          {std::to_string(MAX_RETURN_STACK)}));
     charge_values(growth_of(return_stack));
 }
 
-void VornixInterpreter::_ensure_for_stack_room() {
+void InterpreterCore::_ensure_for_stack_room() {
     if (for_loop_stack.size() >= MAX_FOR_STACK)
         throw MemoryError(format_message(_("The FOR stack is full: more than %s FOR loops without NEXT."),
                                          {std::to_string(MAX_FOR_STACK)}));
     charge_values(growth_of(for_loop_stack));
 }
 
-size_t VornixInterpreter::held_value_bytes() const {
+size_t InterpreterCore::held_value_bytes() const {
     size_t held = bytes_of(return_stack) + bytes_of(for_loop_stack) + bytes_of(then_context_stack);
     for (const auto& [key, value] : scalar_vars)
         if (const auto* text = std::get_if<std::u32string>(&value)) held += text_heap_bytes(*text);
@@ -73,7 +73,7 @@ size_t VornixInterpreter::held_value_bytes() const {
     return held;
 }
 
-void VornixInterpreter::_charge_values_counted_afresh(size_t bytes) {
+void InterpreterCore::_charge_values_counted_afresh(size_t bytes) {
     const size_t held = held_value_bytes();
     if (held > value_memory_budget || bytes > value_memory_budget - held) {
         _value_budget_left = 0;
@@ -82,12 +82,12 @@ void VornixInterpreter::_charge_values_counted_afresh(size_t bytes) {
     _value_budget_left = value_memory_budget - held - bytes;
 }
 
-void VornixInterpreter::_drop_branch_contexts() {
+void InterpreterCore::_drop_branch_contexts() {
     then_context.reset();
     then_context_stack.clear();
 }
 
-bool VornixInterpreter::_handle_jump_command(const TokenLine& tokens,
+bool InterpreterCore::_handle_jump_command(const TokenLine& tokens,
                                              const std::vector<int64_t>& sorted_line_numbers,
                                              std::optional<int64_t> cmd_index) {
     if (tokens.empty()) return false;
@@ -109,7 +109,7 @@ PreparedNext prepare_next(const TokenLine& tokens) {
     return next;
 }
 
-bool VornixInterpreter::_execute_jump(CommandWord word, const TokenLine& tokens,
+bool InterpreterCore::_execute_jump(CommandWord word, const TokenLine& tokens,
                                       const std::vector<int64_t>& sorted_line_numbers,
                                       const std::optional<int64_t>& cmd_index) {
     switch (word) {
@@ -245,7 +245,7 @@ PreparedOn prepare_on(const TokenLine& tokens) {
     return on;
 }
 
-bool execute_on(VornixInterpreter& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
+bool execute_on(InterpreterCore& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
                 const std::optional<int64_t>& cmd_index) {
     // ON ERROR GOTO n
     if (on.error_goto) {
@@ -285,7 +285,7 @@ bool execute_on(VornixInterpreter& in, const PreparedOn& on, const std::vector<i
     return true;
 }
 
-bool VornixInterpreter::_execute_next(const PreparedNext& next) {
+bool InterpreterCore::_execute_next(const PreparedNext& next) {
     switch (general_steps_only() ? QuickNext::General : quick_next(*this, next)) {
         case QuickNext::Jumped: return true;
         case QuickNext::Ended: return false;
@@ -294,7 +294,7 @@ bool VornixInterpreter::_execute_next(const PreparedNext& next) {
     return _execute_next_general(next);
 }
 
-bool VornixInterpreter::_execute_next_general(const PreparedNext& next) {
+bool InterpreterCore::_execute_next_general(const PreparedNext& next) {
     for (const PreparedNext::Name& name : next.names) {
         if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
         // The loop this name closes; a bare NEXT closes the innermost one.
@@ -352,7 +352,7 @@ bool VornixInterpreter::_execute_next_general(const PreparedNext& next) {
     return false;
 }
 
-std::vector<TokenLine> VornixInterpreter::_split_args_by_delimiter(const TokenLine& tokens,
+std::vector<TokenLine> InterpreterCore::_split_args_by_delimiter(const TokenLine& tokens,
                                                                    std::u32string_view delimiter) const {
     return split_tokens(tokens, delimiter);
 }

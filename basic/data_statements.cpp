@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basic/expression_evaluator.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -72,7 +72,7 @@ std::optional<Value> direct_constant(std::span<const Token> item) {
 
 }  // namespace
 
-void VornixInterpreter::_preprocess_data_statements() {
+void InterpreterCore::_preprocess_data_statements() {
     // program_lines is ordered by line number, so the constants come in program order.
     // Only a line that begins with DATA counts: "10 PRINT 1: DATA 5" contributes nothing.
     for (const auto& [number, line] : program_lines) {
@@ -83,7 +83,7 @@ void VornixInterpreter::_preprocess_data_statements() {
     }
 }
 
-void VornixInterpreter::_parse_data_constants(std::span<const Token> tokens,
+void InterpreterCore::_parse_data_constants(std::span<const Token> tokens,
                                               std::vector<Value>& constants) {
     // An item is its tokens' texts joined with nothing between them, so "-" and 5 give -5
     // and 1 followed by the name E3 gives 1E3. ":" and keywords do not end the list: they

@@ -4,16 +4,16 @@
 
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
 
 namespace vornix {
 
-void VornixInterpreter::run_command(const std::string& command_str) { run_command(utf8_to_u32(command_str)); }
+void InterpreterCore::run_command(const std::string& command_str) { run_command(utf8_to_u32(command_str)); }
 
-void VornixInterpreter::run_command(std::u32string_view command_str) {
+void InterpreterCore::run_command(std::u32string_view command_str) {
     const std::u32string text = strip(command_str);
     if (text.empty()) return;
     std::vector<VornixBasicLine> lines = text_to_lines(text);

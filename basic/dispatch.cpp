@@ -6,7 +6,7 @@
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
 #include "basic/token_tables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
@@ -134,18 +134,18 @@ BigInt integer_of_token(const Token& token) {
 
 std::string number_digits(const BigInt& value) { return value.to_string(); }
 
-std::vector<TokenLine> VornixInterpreter::_split_line_into_commands(const TokenLine& tokens) const {
+std::vector<TokenLine> InterpreterCore::_split_line_into_commands(const TokenLine& tokens) const {
     return split_line_into_commands(tokens);
 }
 
-bool VornixInterpreter::_execute_single_line_commands(const VornixBasicLine& line_obj,
+bool InterpreterCore::_execute_single_line_commands(const VornixBasicLine& line_obj,
                                                       const std::vector<int64_t>& sorted_line_numbers) {
     if (line_obj.tokens.empty()) return false;
     return _execute_prepared_commands(line_obj, prepare_commands(split_line_into_commands(line_obj.tokens)),
                                       sorted_line_numbers);
 }
 
-bool VornixInterpreter::_execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
+bool InterpreterCore::_execute_gosub(const PreparedGosub& gosub, const std::vector<int64_t>& sorted_line_numbers,
                                        int64_t cmd_index) {
     if (const int64_t position = quick_gosub_position(*this, gosub, sorted_line_numbers); position >= 0) {
         _ensure_return_stack_room();

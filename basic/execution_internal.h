@@ -20,7 +20,7 @@
 #include "basic/program_line.h"
 #include "basic/token.h"
 #include "basic/variables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/bigint.h"
 
 namespace vornix {
@@ -41,7 +41,7 @@ std::u32string command_name(const Token& first);
 // One statement word: which command it is and, for a Standard one, the statement that
 // carries it out, given the tokens after the word (null for the words the line executor
 // carries out itself).
-using StatementFunction = void (*)(VornixInterpreter&, const TokenLine&);
+using StatementFunction = void (*)(InterpreterCore&, const TokenLine&);
 struct StatementWord {
     CommandWord word;
     StatementFunction execute;
@@ -129,7 +129,7 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 // variable is held at the same place as the loop's. The loop variable's number, or null
 // (nothing done) when _execute_next_general must decide; innermost_loop_variable decides
 // for the one name of such a NEXT.
-[[gnu::always_inline]] inline double* innermost_loop_variable(VornixInterpreter& in, const PreparedNext::Name& name) {
+[[gnu::always_inline]] inline double* innermost_loop_variable(InterpreterCore& in, const PreparedNext::Name& name) {
     if (in.for_loop_stack.empty()) [[unlikely]]
         return nullptr;
     ForRecord& loop = in.for_loop_stack.back();
@@ -139,7 +139,7 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
         return nullptr;
     return std::get_if<double>(variable);
 }
-[[gnu::always_inline]] inline double* quick_next_variable(VornixInterpreter& in, const PreparedNext& next) {
+[[gnu::always_inline]] inline double* quick_next_variable(InterpreterCore& in, const PreparedNext& next) {
     if (next.names.size() != 1) [[unlikely]]
         return nullptr;
     return innermost_loop_variable(in, next.names.front());
@@ -151,7 +151,7 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 }
 // The step of the innermost loop, whose variable's number quick_next_variable gave: jumps
 // back to the FOR, or ends the loop (its record popped).
-[[gnu::always_inline]] inline QuickNext step_innermost_loop(VornixInterpreter& in, double& variable) {
+[[gnu::always_inline]] inline QuickNext step_innermost_loop(InterpreterCore& in, double& variable) {
     const ForRecord& loop = in.for_loop_stack.back();
     const double step = loop.step_value;
     const double end = loop.end_value;
@@ -167,21 +167,21 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     in.for_loop_stack.pop_back();
     return QuickNext::Ended;
 }
-[[gnu::always_inline]] inline QuickNext quick_next(VornixInterpreter& in, const PreparedNext& next) {
+[[gnu::always_inline]] inline QuickNext quick_next(InterpreterCore& in, const PreparedNext& next) {
     double* variable = quick_next_variable(in, next);
     return variable ? step_innermost_loop(in, *variable) : QuickNext::General;
 }
 
 // The number an assignment gives to a plain variable, through `number`, when its prepared
 // expression answers; false (nothing done) otherwise.
-[[gnu::always_inline]] inline bool quick_assignment_value(VornixInterpreter& in, const PreparedAssignment& assignment,
+[[gnu::always_inline]] inline bool quick_assignment_value(InterpreterCore& in, const PreparedAssignment& assignment,
                                                          double& number) {
     return assignment.has_equals && assignment.is_scalar && assignment.fast_expression &&
            !assignment.fast_expression->has_texts() && assignment.fast_expression->compute(in, number);
 }
 // The same, with where the variable holds a number already; null (nothing done) also when
 // the variable is to be made or changes kind.
-[[gnu::always_inline]] inline double* quick_assignment_target(VornixInterpreter& in,
+[[gnu::always_inline]] inline double* quick_assignment_target(InterpreterCore& in,
                                                               const PreparedAssignment& assignment, double& number) {
     if (!quick_assignment_value(in, assignment, number)) return nullptr;
     Value* place = assignment.scalar.find(in.scalar_vars);
@@ -198,7 +198,7 @@ template <class Stack>
 // of its variable when that holds a number; null (nothing done) when the general way must
 // decide, also when its record could not be pushed without allocating (the FOR stack at its
 // capacity or at its bound, or a name longer than a text holds in place).
-[[gnu::always_inline]] inline double* quick_for_values(VornixInterpreter& in, const PreparedFor& parts,
+[[gnu::always_inline]] inline double* quick_for_values(InterpreterCore& in, const PreparedFor& parts,
                                                        double& start, double& end, double& step) {
     const auto number = [&](const std::optional<PreparedExpression>& fast, double& value)
                             __attribute__((always_inline)) {
@@ -206,7 +206,7 @@ template <class Stack>
     };
     const size_t in_place = std::u32string().capacity();
     if (!parts.valid || parts.variable_name.size() > in_place || parts.variable.key().size() > in_place ||
-        !room_for_one_more(in.for_loop_stack, VornixInterpreter::MAX_FOR_STACK))
+        !room_for_one_more(in.for_loop_stack, InterpreterCore::MAX_FOR_STACK))
         return nullptr;
     step = 1.0;
     if ((parts.has_step && !number(parts.fast_step, step)) || !number(parts.fast_start, start) ||
@@ -220,7 +220,7 @@ template <class Stack>
 // index lies within its bound; false (nothing done) when the general way must decide, which
 // also reports what is wrong. What the prepared expressions compute has no effects, so
 // computing them here first changes nothing the general way then does.
-[[gnu::always_inline]] inline bool quick_element_target(VornixInterpreter& in, const PreparedAssignment& assignment,
+[[gnu::always_inline]] inline bool quick_element_target(InterpreterCore& in, const PreparedAssignment& assignment,
                                                         double& number, BasicArray*& array, size_t& offset) {
     const size_t count = assignment.index_pieces.size();
     if (!assignment.has_equals || assignment.is_scalar || count == 0 || count > 3 || assignment.target.empty() ||
@@ -244,7 +244,7 @@ template <class Stack>
 }
 // The assignment of a number to a plain variable, carried out when its prepared expression
 // answers; false (nothing done) when the general way must do it.
-[[gnu::always_inline]] inline bool quick_assign(VornixInterpreter& in, const PreparedAssignment& assignment) {
+[[gnu::always_inline]] inline bool quick_assign(InterpreterCore& in, const PreparedAssignment& assignment) {
     double number;
     if (!quick_assignment_value(in, assignment, number)) return false;
     assignment.scalar.assign_number(in.scalar_vars, number);
@@ -254,7 +254,7 @@ template <class Stack>
 // RETURN to the line of a GOSUB made at line level, its record already taken off the
 // return stack: the branch context and the loops opened since the GOSUB are dropped, and
 // the line step goes on after the GOSUB.
-inline void return_to_line(VornixInterpreter& in, const LineReturnRecord& record) {
+inline void return_to_line(InterpreterCore& in, const LineReturnRecord& record) {
     in.then_context.reset();
     while (in.for_loop_stack.size() > record.for_depth) in.for_loop_stack.pop_back();
     in._jump_to(record.line_idx);
@@ -272,11 +272,11 @@ struct PreparedGosub {
 
 // Where a GOSUB goes when its prepared target gives the number of a line that exists, or -1
 // (nothing done) when the general evaluation must decide.
-[[gnu::always_inline]] inline int64_t quick_gosub_position(VornixInterpreter& in, const PreparedGosub& gosub,
+[[gnu::always_inline]] inline int64_t quick_gosub_position(InterpreterCore& in, const PreparedGosub& gosub,
                                                            const std::vector<int64_t>& sorted_line_numbers);
 // The GOSUB itself, to the line at `position`, once the return stack has room: the record to
 // come back to the command after `cmd_index`, and the jump.
-inline void call_line(VornixInterpreter& in, int64_t position, int64_t cmd_index) {
+inline void call_line(InterpreterCore& in, int64_t position, int64_t cmd_index) {
     in.return_stack.emplace_back(
         LineReturnRecord{in.current_line_idx.load(std::memory_order_relaxed), cmd_index + 1, in.for_loop_stack.size()});
     in._jump_to(position);
@@ -294,7 +294,7 @@ struct PreparedOn {
 };
 PreparedOn prepare_on(const TokenLine& tokens);
 // ON; `cmd_index` as for _execute_jump.
-bool execute_on(VornixInterpreter& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
+bool execute_on(InterpreterCore& in, const PreparedOn& on, const std::vector<int64_t>& sorted_line_numbers,
                 const std::optional<int64_t>& cmd_index);
 
 // READ's targets, cut at the commas outside parentheses once.
@@ -309,7 +309,7 @@ struct PreparedRead {
     std::vector<Target> targets;
 };
 PreparedRead prepare_read(const TokenLine& args);
-void execute_prepared_read(VornixInterpreter& in, const PreparedRead& read);
+void execute_prepared_read(InterpreterCore& in, const PreparedRead& read);
 
 // One command of a program line with its blank tokens dropped.
 struct PreparedCommand {
@@ -346,7 +346,7 @@ private:
 
 // A Standard command: its statement given the tokens after the word, or the error of a word
 // that names none.
-void execute_standard(VornixInterpreter& interpreter, const PreparedCommand& command);
+void execute_standard(InterpreterCore& interpreter, const PreparedCommand& command);
 
 // The program as the run loop executes it: the ascending line numbers and, at the same
 // positions, a copy of each line and its commands split and prepared. Built under
@@ -387,7 +387,7 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
 
 // The value of an expression: the prepared form when it answers, else the general evaluator
 // over its tokens.
-inline Value evaluate_prepared(VornixInterpreter& interpreter, const std::optional<PreparedExpression>& prepared,
+inline Value evaluate_prepared(InterpreterCore& interpreter, const std::optional<PreparedExpression>& prepared,
                                const TokenLine& tokens) {
     if (prepared) {
         if (prepared->has_texts()) {
@@ -416,7 +416,7 @@ inline std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_l
     if (position) hint = *position;
     return position;
 }
-inline int64_t quick_gosub_position(VornixInterpreter& in, const PreparedGosub& gosub,
+inline int64_t quick_gosub_position(InterpreterCore& in, const PreparedGosub& gosub,
                                     const std::vector<int64_t>& sorted_line_numbers) {
     double number;
     if (!gosub.fast_target || gosub.fast_target->has_texts() || !gosub.fast_target->compute(in, number) ||
@@ -437,14 +437,14 @@ std::string number_digits(const BigInt& value);
 // another thread, so nothing is touched after the hand-over.
 class ExecutionScope {
 public:
-    explicit ExecutionScope(VornixInterpreter& interpreter);
+    explicit ExecutionScope(InterpreterCore& interpreter);
     ~ExecutionScope() { release(); }
     ExecutionScope(const ExecutionScope&) = delete;
     ExecutionScope& operator=(const ExecutionScope&) = delete;
     void release();
 
 private:
-    VornixInterpreter* interpreter_;
+    InterpreterCore* interpreter_;
 };
 
 }  // namespace vornix

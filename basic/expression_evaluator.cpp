@@ -42,9 +42,9 @@ void require_numbers(const Value& a, const Value& b, const char* op) {
 [[noreturn]] void cannot_join() { throw TypeError(_("Type mismatch: '+' cannot join a text and a number.")); }
 
 void check_joined_length(size_t length) {
-    if (length > VornixInterpreter::MAX_TEXT_LENGTH) {
+    if (length > InterpreterCore::MAX_TEXT_LENGTH) {
         throw MemoryError(format_message(_("The text is too long: a text holds at most %s characters."),
-                                         {std::to_string(VornixInterpreter::MAX_TEXT_LENGTH)}));
+                                         {std::to_string(InterpreterCore::MAX_TEXT_LENGTH)}));
     }
 }
 
@@ -93,7 +93,7 @@ void throw_unexpected_after_expression(const Token& token) {
 
 ExpressionEvaluator::ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
                                          ArrayMap& array_vars,
-                                         MemoryMap* memory_map, VornixInterpreter& interpreter,
+                                         MemoryMap* memory_map, InterpreterCore& interpreter,
                                          const FunctionParameter* parameter)
     : tokens_(tokens),
       scalar_vars_(scalar_vars),
@@ -187,7 +187,7 @@ Value ExpressionEvaluator::parse_power() {
     Value base = parse_factor();
     if (current_is(Word::Power)) {
         next_token();
-        VornixInterpreter::DepthGuard guard(interpreter_);
+        InterpreterCore::DepthGuard guard(interpreter_);
         Value exponent = parse_power();
         return power(base, exponent);
     }
@@ -207,12 +207,12 @@ Value ExpressionEvaluator::parse_factor() {
     const Word word = token.word();
     switch (word) {
         case Word::Minus: {
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             return negate(parse_factor());
         }
         case Word::Plus: {
             // The unary plus: the value that follows, unchanged.
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             return parse_factor();
         }
         case Word::Percent: {
@@ -231,7 +231,7 @@ Value ExpressionEvaluator::parse_factor() {
             }
         }
         case Word::Open: {
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             Value inner = parse_expression();
             close_group();
             return inner;
@@ -248,7 +248,7 @@ Value ExpressionEvaluator::parse_factor() {
         // POS(0): the dummy argument that other dialects require is read and ignored.
         if (word == Word::Pos && current_is(Word::Open)) {
             next_token();
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             parse_expression();
             close_group();
         }
@@ -281,7 +281,7 @@ Value ExpressionEvaluator::call_builtin(const Token& function) {
             {{"func", func}}));
     }
     next_token();
-    VornixInterpreter::DepthGuard guard(interpreter_);
+    InterpreterCore::DepthGuard guard(interpreter_);
     BuiltinArguments args;
     if (word == Word::Dec || word == Word::HexS) {
         // The argument is taken as raw tokens up to the ")" that closes the call, so a
@@ -367,7 +367,7 @@ Value ExpressionEvaluator::call_user_function(const NamedFunction& function) {
     next_token();
     Value argument;
     {
-        VornixInterpreter::DepthGuard guard(interpreter_);
+        InterpreterCore::DepthGuard guard(interpreter_);
         argument = parse_expression();
     }
     if (!current_is(Word::Close)) {
@@ -392,7 +392,7 @@ Value ExpressionEvaluator::array_element(const Token& token) {
     std::optional<WrittenIndex> written;
     while (!current_is(Word::Close)) {
         {
-            VornixInterpreter::DepthGuard guard(interpreter_);
+            InterpreterCore::DepthGuard guard(interpreter_);
             // Beyond 64 bits an index is out of range as surely as the clamped one; the
             // message shows it as written.
             const Value index = parse_expression();
@@ -455,11 +455,11 @@ const Value& ExpressionEvaluator::variable_place(const Token& token) {
 
 // --- The entry point ---
 
-Value VornixInterpreter::_eval_expr_from_tokens(const TokenLine& tokens, const FunctionParameter* parameter) {
+Value InterpreterCore::_eval_expr_from_tokens(const TokenLine& tokens, const FunctionParameter* parameter) {
     return _eval_expr_from_span(tokens, parameter);
 }
 
-Value VornixInterpreter::_eval_expr_from_span(std::span<const Token> tokens, const FunctionParameter* parameter) {
+Value InterpreterCore::_eval_expr_from_span(std::span<const Token> tokens, const FunctionParameter* parameter) {
     if (tokens.empty()) return 0.0;
     DepthGuard guard(*this);
     try {

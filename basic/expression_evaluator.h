@@ -3,7 +3,7 @@
 // ExpressionEvaluator is a recursive-descent parser that evaluates while it parses: each
 // parse operation consumes tokens from the front and returns the value of what it consumed;
 // no tree is built. One evaluator serves one evaluation; it is built only by
-// VornixInterpreter::_eval_expr_from_tokens, which hands it exactly the tokens of one
+// InterpreterCore::_eval_expr_from_tokens, which hands it exactly the tokens of one
 // expression: a token left after the complete expression is an error (expect_end), never
 // silently dropped, since a program written for another dialect would run on with other
 // numbers.
@@ -23,7 +23,7 @@
 #include "basic/token.h"
 #include "basic/value_conversions.h"
 #include "basic/variables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/bigint.h"
 
 namespace vornix {
@@ -43,7 +43,7 @@ public:
     // the evaluator.
     ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
                         ArrayMap& array_vars,
-                        MemoryMap* memory_map, VornixInterpreter& interpreter,
+                        MemoryMap* memory_map, InterpreterCore& interpreter,
                         const FunctionParameter* parameter = nullptr);
 
     void next_token();
@@ -63,7 +63,7 @@ public:
     const Token* current_token = nullptr;
 
 private:
-    using NamedFunction = VornixInterpreter::UserFunctionEntry;
+    using NamedFunction = InterpreterCore::UserFunctionEntry;
 
     Value call_builtin(const Token& function);
     // One argument of a built-in function, evaluated or held where it is kept.
@@ -87,7 +87,7 @@ private:
     VariableMap& scalar_vars_;
     ArrayMap& array_vars_;
     MemoryMap* memory_map_;
-    VornixInterpreter& interpreter_;
+    InterpreterCore& interpreter_;
     const FunctionParameter* parameter_;
 };
 

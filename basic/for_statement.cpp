@@ -2,7 +2,7 @@
 // NEXT does the stepping and the jumping back.
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/i18n.h"
 #include "common/text.h"
 
@@ -50,12 +50,12 @@ PreparedFor prepare_for(const TokenLine& tokens) {
     return parts;
 }
 
-void VornixInterpreter::_handle_for_loop(const TokenLine& tokens, const VornixBasicLine& line_obj,
+void InterpreterCore::_handle_for_loop(const TokenLine& tokens, const VornixBasicLine& line_obj,
                                          int64_t cmd_index, bool in_context) {
     _execute_for(prepare_for(tokens), line_obj, cmd_index, in_context);
 }
 
-void VornixInterpreter::_execute_for(const PreparedFor& parts, const VornixBasicLine& line_obj, int64_t cmd_index,
+void InterpreterCore::_execute_for(const PreparedFor& parts, const VornixBasicLine& line_obj, int64_t cmd_index,
                                      bool in_context) {
     if (!parts.valid) throw ValueError(_("Invalid syntax in FOR statement."));
     Value step_value = 1.0, start_value = 0.0, end_value = 0.0;

@@ -3,7 +3,7 @@
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 
@@ -120,13 +120,13 @@ PreparedIf prepare_if(const std::shared_ptr<const TokenLine>& line, size_t begin
     return parts;
 }
 
-bool VornixInterpreter::_execute_if_statement(const TokenLine& if_tokens, const VornixBasicLine& line_obj,
+bool InterpreterCore::_execute_if_statement(const TokenLine& if_tokens, const VornixBasicLine& line_obj,
                                               const std::vector<int64_t>& sorted_line_numbers,
                                               int64_t /*cmd_part_index*/) {
     return _execute_prepared_if(prepare_if(if_tokens), line_obj, sorted_line_numbers);
 }
 
-bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
+bool InterpreterCore::_execute_prepared_if(const PreparedIf& parts, const VornixBasicLine& line_obj,
                                              const std::vector<int64_t>& sorted_line_numbers) {
     if (!parts.has_then) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
     if (parts.too_deep)
@@ -158,7 +158,7 @@ bool VornixInterpreter::_execute_prepared_if(const PreparedIf& parts, const Vorn
     return true;
 }
 
-bool VornixInterpreter::_execute_next_then_command(const std::vector<int64_t>& sorted_line_numbers) {
+bool InterpreterCore::_execute_next_then_command(const std::vector<int64_t>& sorted_line_numbers) {
     if (!then_context) return false;
     if (then_context->next_index >= static_cast<int64_t>(then_context->commands->size()) ||
         then_context->next_index < 0) {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "basic/errors.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/bigint.h"
 #include "common/i18n.h"
 
@@ -38,7 +38,7 @@ std::array<int, 8> clock_registers(const LocalTime& t) {
 
 }  // namespace
 
-int VornixInterpreter::_inp_port(double port_value) {
+int InterpreterCore::_inp_port(double port_value) {
     const int port = low_bits_of(port_value, 16);
     if (is_power_strobe(port)) power_strobe_shutdown();
 
@@ -62,7 +62,7 @@ int VornixInterpreter::_inp_port(double port_value) {
     return it == port_state.end() ? 0 : it->second;
 }
 
-void VornixInterpreter::_out_port(double port_value, double value) {
+void InterpreterCore::_out_port(double port_value, double value) {
     const int port = low_bits_of(port_value, 16);
     if (is_power_strobe(port)) power_strobe_shutdown();
     port_state[port] = low_bits_of(value, 8);

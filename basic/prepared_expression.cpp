@@ -10,7 +10,7 @@
 #include "basic/expression_evaluator.h"
 #include "basic/token_tables.h"
 #include "basic/variables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -451,30 +451,30 @@ void PreparedExpression::note_shape() {
                      (steps_.front().op == Op::Constant || steps_.front().op == Op::Variable);
 }
 
-bool PreparedExpression::compute_other(VornixInterpreter& interpreter, double& value) const {
+bool PreparedExpression::compute_other(InterpreterCore& interpreter, double& value) const {
     if (has_texts_) return compute_number_of_values(interpreter, value, Context());
     return compute_steps(interpreter, value, Context());
 }
 
 // Inlined: every variable of a prepared computation is read through it.
-[[gnu::always_inline]] inline const Value* PreparedExpression::variable_place(VornixInterpreter& interpreter, const Step& step) const {
+[[gnu::always_inline]] inline const Value* PreparedExpression::variable_place(InterpreterCore& interpreter, const Step& step) const {
     const Variable& variable = variables_[step.variable];
     if (interpreter.find_user_function(variable.upper)) return nullptr;
     return variable.slot.find(interpreter.scalar_vars);
 }
 
-const Value* PreparedExpression::parameter_place(VornixInterpreter& interpreter, const Step& step,
+const Value* PreparedExpression::parameter_place(InterpreterCore& interpreter, const Step& step,
                                                 Context context) const {
     if (interpreter.find_user_function(variables_[step.variable].upper)) return nullptr;
     return context.parameter;
 }
 
-const UserFunction* PreparedExpression::called_function(VornixInterpreter& interpreter, const Step& step) const {
+const UserFunction* PreparedExpression::called_function(InterpreterCore& interpreter, const Step& step) const {
     const auto* function = interpreter.find_user_function(arrays_[step.variable].upper);
     return function ? &function->second : nullptr;
 }
 
-bool PreparedExpression::call_function(VornixInterpreter& interpreter, const UserFunction& function,
+bool PreparedExpression::call_function(InterpreterCore& interpreter, const UserFunction& function,
                                        const Step& step, double argument, Context context, Value& result) const {
     // One argument between the parentheses, as the call takes it; the body is computed at
     // most as deep as this whole expression goes, and one more level for the call.
@@ -483,7 +483,7 @@ bool PreparedExpression::call_function(VornixInterpreter& interpreter, const Use
     return function.prepared_body->compute_value(interpreter, result, {&parameter, context.depth + depth_ + 1});
 }
 
-bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step& step, const double* indices,
+bool PreparedExpression::read_element(InterpreterCore& interpreter, const Step& step, const double* indices,
                                       double& value) const {
     size_t offset;
     const BasicArray* held = element_array(interpreter, step, indices, offset);
@@ -492,7 +492,7 @@ bool PreparedExpression::read_element(VornixInterpreter& interpreter, const Step
     return true;
 }
 
-const BasicArray* PreparedExpression::element_array(VornixInterpreter& interpreter, const Step& step,
+const BasicArray* PreparedExpression::element_array(InterpreterCore& interpreter, const Step& step,
                                                     const double* indices, size_t& offset) const {
     const BasicArray* held = arrays_[step.variable].slot.find(interpreter.array_vars);
     if (!held || held->dims.size() != step.indices) return nullptr;
@@ -509,7 +509,7 @@ const BasicArray* PreparedExpression::element_array(VornixInterpreter& interpret
     return held;
 }
 
-bool PreparedExpression::compute_steps(VornixInterpreter& interpreter, double& value, Context context) const {
+bool PreparedExpression::compute_steps(InterpreterCore& interpreter, double& value, Context context) const {
     double stack[MAX_STACK];
     size_t top = 0;  // number of values on the stack
     for (const Step& step : steps_) {
@@ -697,7 +697,7 @@ private:
     alignas(std::u32string) unsigned char owned_[MAX_STACK * sizeof(std::u32string)];
 };
 
-bool PreparedExpression::apply_text_function(VornixInterpreter& interpreter, const Step& step,
+bool PreparedExpression::apply_text_function(InterpreterCore& interpreter, const Step& step,
                                              ValueStack& stack) const {
     const size_t count = step.indices;
     const size_t first = stack.size() - count;
@@ -775,7 +775,7 @@ Word PreparedExpression::compared_word(Op op) {
     }
 }
 
-bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const {
+bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack& stack, Context context) const {
     for (const Step& step : steps_) {
         switch (step.op) {
             case Op::Constant:
@@ -863,7 +863,7 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
             if (step.op != Op::Add || step.constant_right || stack.is_number(right)) return false;
             const std::u32string_view right_text = stack.text(right);
             const size_t length = stack.text(left).size() + right_text.size();
-            if (length > VornixInterpreter::MAX_TEXT_LENGTH) return false;
+            if (length > InterpreterCore::MAX_TEXT_LENGTH) return false;
             std::u32string& joined = stack.own_text(left);
             // A chain of short pieces grows the text once rather than at every step.
             if (length > joined.capacity()) joined.reserve(std::max<size_t>(length, 2 * joined.capacity() + 16));
@@ -879,8 +879,8 @@ bool PreparedExpression::compute_values(VornixInterpreter& interpreter, ValueSta
     return stack.size() == 1;
 }
 
-bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value, Context context) const {
-    if (interpreter.expression_depth() + context.depth + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
+bool PreparedExpression::compute_value(InterpreterCore& interpreter, Value& value, Context context) const {
+    if (interpreter.expression_depth() + context.depth + depth_ >= InterpreterCore::MAX_EXPRESSION_DEPTH) return false;
     if (!has_texts_) {
         double number;
         if (!compute_steps(interpreter, number, context)) return false;
@@ -899,11 +899,11 @@ bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& va
     return true;
 }
 
-bool PreparedExpression::compute_value(VornixInterpreter& interpreter, Value& value) const {
+bool PreparedExpression::compute_value(InterpreterCore& interpreter, Value& value) const {
     return compute_value(interpreter, value, Context());
 }
 
-bool PreparedExpression::compute_number_of_values(VornixInterpreter& interpreter, double& value,
+bool PreparedExpression::compute_number_of_values(InterpreterCore& interpreter, double& value,
                                                   Context context) const {
     try {
         ValueStack stack(interpreter.text_buffers);

@@ -33,7 +33,7 @@
 
 #include "basic/token.h"
 #include "basic/variables.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 
 namespace vornix {
 
@@ -57,7 +57,7 @@ public:
                                                                const std::u32string& parameter_key);
 
     // The value (for a condition 1.0 or 0.0), or nothing when the general evaluator must decide.
-    std::optional<double> evaluate(VornixInterpreter& interpreter) const {
+    std::optional<double> evaluate(InterpreterCore& interpreter) const {
         double value;
         if (compute(interpreter, value)) return value;
         return std::nullopt;
@@ -66,8 +66,8 @@ public:
     // the hot loop costs a store-forwarding stall at each call. A number or a variable alone
     // (the usual index, bound, target and value) is answered here, without a stack.
     // An expression with texts answers here only when its value is a number.
-    bool compute(VornixInterpreter& interpreter, double& value) const {
-        if (interpreter.expression_depth() + depth_ >= VornixInterpreter::MAX_EXPRESSION_DEPTH) return false;
+    bool compute(InterpreterCore& interpreter, double& value) const {
+        if (interpreter.expression_depth() + depth_ >= InterpreterCore::MAX_EXPRESSION_DEPTH) return false;
         if (!single_number_) return compute_other(interpreter, value);
         const Step& only = steps_.front();
         if (only.op == Op::Constant) {
@@ -92,8 +92,8 @@ public:
     // The value, a number or a text, through `value`; false when the general evaluator must
     // decide. A DEF FN function called from the expression is computed through its prepared
     // body, when it has one.
-    bool compute_value(VornixInterpreter& interpreter, Value& value, Context context) const;
-    bool compute_value(VornixInterpreter& interpreter, Value& value) const;
+    bool compute_value(InterpreterCore& interpreter, Value& value, Context context) const;
+    bool compute_value(InterpreterCore& interpreter, Value& value) const;
     // Whether the expression holds texts (then compute_value is the one to ask).
     bool has_texts() const { return has_texts_; }
     // The number of an expression that is one number written out, which compute always gives.
@@ -147,35 +147,35 @@ private:
     static Word compared_word(Op op);
 
     // compute() for anything but a number or a variable alone.
-    bool compute_other(VornixInterpreter& interpreter, double& value) const;
+    bool compute_other(InterpreterCore& interpreter, double& value) const;
     // compute() for an expression of numbers.
-    bool compute_steps(VornixInterpreter& interpreter, double& value, Context context) const;
+    bool compute_steps(InterpreterCore& interpreter, double& value, Context context) const;
     // compute() for an expression with texts.
-    bool compute_number_of_values(VornixInterpreter& interpreter, double& value, Context context) const;
+    bool compute_number_of_values(InterpreterCore& interpreter, double& value, Context context) const;
     // The steps of an expression with texts on a stack of values, the result left on it.
-    bool compute_values(VornixInterpreter& interpreter, ValueStack& stack, Context context) const;
+    bool compute_values(InterpreterCore& interpreter, ValueStack& stack, Context context) const;
     // The built-in function of a TextFunction step applied to its arguments on top of the
     // stack, which its value replaces; false when the general evaluator must decide.
-    bool apply_text_function(VornixInterpreter& interpreter, const Step& step, ValueStack& stack) const;
+    bool apply_text_function(InterpreterCore& interpreter, const Step& step, ValueStack& stack) const;
     // The parameter a Parameter step reads; null when there is none or the name is now a
     // DEF FN function.
-    const Value* parameter_place(VornixInterpreter& interpreter, const Step& step, Context context) const;
+    const Value* parameter_place(InterpreterCore& interpreter, const Step& step, Context context) const;
     // The DEF FN function an Element step names, or null when it names an array.
-    const UserFunction* called_function(VornixInterpreter& interpreter, const Step& step) const;
+    const UserFunction* called_function(InterpreterCore& interpreter, const Step& step) const;
     // The value of `function` called with `argument` from this expression; false when the
     // general evaluator must decide.
-    bool call_function(VornixInterpreter& interpreter, const UserFunction& function, const Step& step,
+    bool call_function(InterpreterCore& interpreter, const UserFunction& function, const Step& step,
                        double argument, Context context, Value& result) const;
     // Where the variable of a Variable step is held; null when it is not made yet or the
     // name is now a DEF FN function.
-    const Value* variable_place(VornixInterpreter& interpreter, const Step& step) const;
+    const Value* variable_place(InterpreterCore& interpreter, const Step& step) const;
     // The array an Element step reads, with the offset of its element for the indices in
     // `indices`; null when the general evaluator must decide.
-    const BasicArray* element_array(VornixInterpreter& interpreter, const Step& step, const double* indices,
+    const BasicArray* element_array(InterpreterCore& interpreter, const Step& step, const double* indices,
                                     size_t& offset) const;
     // The element of a numeric array an Element step reads, with its indices taken from `indices`;
     // false when the general evaluator must decide.
-    bool read_element(VornixInterpreter& interpreter, const Step& step, const double* indices, double& value) const;
+    bool read_element(InterpreterCore& interpreter, const Step& step, const double* indices, double& value) const;
 
     std::vector<Step> steps_;  // postfix, in the general evaluator's order of evaluation
     std::vector<Variable> variables_;

@@ -11,7 +11,7 @@
 
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
@@ -70,7 +70,7 @@ std::u32string printed_number(double value) {
 
 }  // namespace
 
-std::vector<VornixInterpreter::PrintArgument> VornixInterpreter::_parse_print_args(
+std::vector<InterpreterCore::PrintArgument> InterpreterCore::_parse_print_args(
     const TokenLine& args) {
     std::vector<PrintArgument> result;
     TokenLine current;
@@ -99,7 +99,7 @@ std::vector<VornixInterpreter::PrintArgument> VornixInterpreter::_parse_print_ar
     return result;
 }
 
-void VornixInterpreter::_execute_print_command(const TokenLine& args) {
+void InterpreterCore::_execute_print_command(const TokenLine& args) {
     const int start_row = current_print_row;
     const int start_col = current_print_col;
     const bool place_at_cursor = cursor_was_set;

@@ -11,7 +11,7 @@
 #include "basic/line_bytes.h"
 #include "basic/memory_map.h"
 #include "basic/program_file.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/i18n.h"
 
 namespace vornix {
@@ -28,7 +28,7 @@ constexpr size_t MOST_BYTES_IN_LINE = 65536;
 constexpr int64_t MOST_RECORD_BYTES_READ = LAST_ADDRESS + 1 - PROGRAM_RAM_BASE;
 
 // The state of no image: what reset leaves.
-void forget_program_image(VornixInterpreter& interpreter) {
+void forget_program_image(InterpreterCore& interpreter) {
     interpreter._program_ram_valid = false;
     interpreter._program_ram_dirty = false;
     interpreter._program_ram_end_exclusive.reset();
@@ -36,17 +36,17 @@ void forget_program_image(VornixInterpreter& interpreter) {
 
 }  // namespace
 
-int64_t VornixInterpreter::_peek16(int64_t addr) const {
+int64_t InterpreterCore::_peek16(int64_t addr) const {
     if (memory_map == nullptr) return 0;
     return memory_map->peek(addr) + 256 * memory_map->peek(addr + 1);
 }
 
-bool VornixInterpreter::_is_program_ram_address(int64_t address) const {
+bool InterpreterCore::_is_program_ram_address(int64_t address) const {
     if (!_program_ram_end_exclusive) return false;
     return address >= PROGRAM_RAM_BASE && address < *_program_ram_end_exclusive;
 }
 
-void VornixInterpreter::_sync_program_to_memory_map() {
+void InterpreterCore::_sync_program_to_memory_map() {
     if (memory_map == nullptr) return;
     std::lock_guard lock(state_mutex);
 
@@ -97,7 +97,7 @@ void VornixInterpreter::_sync_program_to_memory_map() {
     _program_ram_end_exclusive = PROGRAM_RAM_BASE + static_cast<int64_t>(image.size());
 }
 
-TokenizedProgramLines VornixInterpreter::_read_tokenized_program_from_memory() const {
+TokenizedProgramLines InterpreterCore::_read_tokenized_program_from_memory() const {
     TokenizedProgramLines result;
     if (memory_map == nullptr) return result;
 
@@ -134,7 +134,7 @@ TokenizedProgramLines VornixInterpreter::_read_tokenized_program_from_memory() c
     return result;
 }
 
-bool VornixInterpreter::_refresh_program_lines_from_memory_if_needed(bool update_editor) {
+bool InterpreterCore::_refresh_program_lines_from_memory_if_needed(bool update_editor) {
     {
         std::lock_guard lock(state_mutex);
         if (!_program_ram_valid || !_program_ram_dirty) return false;
@@ -168,7 +168,7 @@ bool VornixInterpreter::_refresh_program_lines_from_memory_if_needed(bool update
     return true;
 }
 
-Bytes VornixInterpreter::serialize_program() {
+Bytes InterpreterCore::serialize_program() {
     std::lock_guard lock(state_mutex);
     return ::vornix::serialize_program(
         _program_ram_valid, [this] { return _read_tokenized_program_from_memory(); }, program_lines);

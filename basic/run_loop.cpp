@@ -9,7 +9,7 @@
 
 #include "basic/errors.h"
 #include "basic/execution_internal.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 
@@ -25,7 +25,7 @@ constexpr int UNPACED_CHUNKS_AT_ONCE = 1024;
 void pace(Clock::time_point chunk_start) {
     using namespace std::chrono;
     const auto deadline = chunk_start + duration_cast<Clock::duration>(
-                                            duration<double>(VornixInterpreter::TARGET_SECONDS_PER_CHUNK));
+                                            duration<double>(InterpreterCore::TARGET_SECONDS_PER_CHUNK));
     const auto remaining = deadline - Clock::now();
     if (remaining <= Clock::duration::zero()) return;
     if (remaining > milliseconds(2)) std::this_thread::sleep_for(remaining - microseconds(1500));
@@ -35,7 +35,7 @@ void pace(Clock::time_point chunk_start) {
 
 }  // namespace
 
-ExecutionScope::ExecutionScope(VornixInterpreter& interpreter) : interpreter_(&interpreter) {
+ExecutionScope::ExecutionScope(InterpreterCore& interpreter) : interpreter_(&interpreter) {
     std::lock_guard lock(interpreter.state_mutex);
     if (interpreter._executing_depth++ == 0) interpreter._executing_thread = std::this_thread::get_id();
 }
@@ -48,7 +48,7 @@ void ExecutionScope::release() {
     interpreter_ = nullptr;
 }
 
-void VornixInterpreter::_invalidate_prepared_program() { _program_generation.fetch_add(1); }
+void InterpreterCore::_invalidate_prepared_program() { _program_generation.fetch_add(1); }
 
 PreparedProgram::PreparedProgram(uint64_t generation, const std::map<int64_t, VornixBasicLine>& program_lines)
     : generation(generation), commands_(program_lines.size()) {
@@ -76,7 +76,7 @@ const std::vector<PreparedCommand>& PreparedProgram::prepare_commands_at(size_t 
     return *first;  // another thread prepared the same commands meanwhile
 }
 
-std::shared_ptr<const PreparedProgram> VornixInterpreter::_prepared_program(bool rebuild) {
+std::shared_ptr<const PreparedProgram> InterpreterCore::_prepared_program(bool rebuild) {
     std::lock_guard lock(state_mutex);
     const uint64_t generation = _program_generation.load();
     if (!rebuild && _prepared && _prepared->generation == generation) return _prepared;
@@ -84,12 +84,12 @@ std::shared_ptr<const PreparedProgram> VornixInterpreter::_prepared_program(bool
     return _prepared;
 }
 
-void VornixInterpreter::_report_running_state(bool running) {
+void InterpreterCore::_report_running_state(bool running) {
     if (!set_running_state_callback) return;
     set_running_state_callback(running, running ? std::nullopt : termination_reason_text(termination_reason));
 }
 
-void VornixInterpreter::stop() {
+void InterpreterCore::stop() {
     external_interrupt = true;
     termination_reason = TerminationReason::Interrupted;
     _is_running = false;
@@ -108,7 +108,7 @@ void VornixInterpreter::stop() {
     resume_from_cmd_index = NO_RESUME_INDEX;
 }
 
-void VornixInterpreter::resume_execution() {
+void InterpreterCore::resume_execution() {
     cont_is_possible = false;
     termination_reason = TerminationReason::None;
     {
@@ -125,7 +125,7 @@ void VornixInterpreter::resume_execution() {
 // Where a line step begins in its line: after a NEXT that jumped back, past the FOR that
 // the innermost loop was opened by (when it is this line's); after a RETURN or a STOP, at
 // the command it left; else at the first command.
-[[gnu::always_inline]] inline size_t VornixInterpreter::_step_start(const VornixBasicLine& line_obj,
+[[gnu::always_inline]] inline size_t InterpreterCore::_step_start(const VornixBasicLine& line_obj,
                                                                     bool from_next, int32_t resume) const {
     if (from_next) {
         if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
@@ -137,7 +137,7 @@ void VornixInterpreter::resume_execution() {
 }
 
 // Clears the flag that _step_start read as set.
-[[gnu::always_inline]] inline void VornixInterpreter::_take_step_flags(bool from_next, int32_t resume) {
+[[gnu::always_inline]] inline void InterpreterCore::_take_step_flags(bool from_next, int32_t resume) {
     if (from_next)
         last_jump_from_next.store(false, std::memory_order_relaxed);
     else if (resume != NO_RESUME_INDEX)
@@ -145,7 +145,7 @@ void VornixInterpreter::resume_execution() {
 }
 
 // One line step of the general kind.
-bool VornixInterpreter::_execute_line_step(const VornixBasicLine& line_obj, const PreparedCommand* first,
+bool InterpreterCore::_execute_line_step(const VornixBasicLine& line_obj, const PreparedCommand* first,
                                            const PreparedCommand* last,
                                            const std::vector<int64_t>& sorted_line_numbers) {
     // A line without tokens has no commands; only such a line leaves the flags below as
@@ -166,7 +166,7 @@ bool VornixInterpreter::_execute_line_step(const VornixBasicLine& line_obj, cons
 }
 
 // The commands of a line from `from` on, in order.
-bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,
+bool InterpreterCore::_execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,
                                                const PreparedCommand* from, const PreparedCommand* last,
                                                const std::vector<int64_t>& sorted_line_numbers) {
     for (const PreparedCommand* at = from; at != last; ++at) {
@@ -227,7 +227,7 @@ bool VornixInterpreter::_execute_commands_from(const VornixBasicLine& line_obj, 
     return false;
 }
 
-bool VornixInterpreter::_execute_prepared_commands(const VornixBasicLine& line_obj,
+bool InterpreterCore::_execute_prepared_commands(const VornixBasicLine& line_obj,
                                                    const std::vector<PreparedCommand>& commands,
                                                    const std::vector<int64_t>& sorted_line_numbers) {
     return _execute_line_step(line_obj, commands.data(), commands.data() + commands.size(), sorted_line_numbers);
@@ -254,7 +254,7 @@ struct StepLine {
 };
 
 // Only the thread running BASIC moves the line index; other threads only read it.
-inline void advance_line(VornixInterpreter& in) {
+inline void advance_line(InterpreterCore& in) {
     in.current_line_idx.store(in.current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
@@ -267,14 +267,14 @@ inline void advance_line(VornixInterpreter& in) {
 // True when the step was taken; false, with nothing done, for any other step, which the
 // general line step then takes. Nothing here can fail, and everything it does is done in
 // the general step's order, so the two steps cannot be told apart.
-[[gnu::always_inline]] inline bool quick_step(VornixInterpreter& in, const PreparedProgram& program,
+[[gnu::always_inline]] inline bool quick_step(InterpreterCore& in, const PreparedProgram& program,
                                               const StepLine& at) {
     const std::vector<int64_t>& sorted_line_numbers = program.sorted_line_numbers;
     const PreparedCommand* const first = at.first;
     const size_t count = at.count;
     const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
     const int32_t resume =
-        from_next ? VornixInterpreter::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
+        from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
     const size_t start = in._step_start(*at.line, from_next, resume);
     const auto take_flags = [&]() __attribute__((always_inline)) { in._take_step_flags(from_next, resume); };
     // As after a line that did not jump.
@@ -338,7 +338,7 @@ inline void advance_line(VornixInterpreter& in) {
         case CommandWord::Gosub: {
             if (!command.gosub_parts) return false;
             const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
-            if (position < 0 || !room_for_one_more(in.return_stack, VornixInterpreter::MAX_RETURN_STACK)) return false;
+            if (position < 0 || !room_for_one_more(in.return_stack, InterpreterCore::MAX_RETURN_STACK)) return false;
             take_flags();
             call_line(in, position, static_cast<int64_t>(start));
             return true;
@@ -380,7 +380,7 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
 
 // One step of any kind, its errors reported or diverted to ON ERROR GOTO (then the chunk
 // ends); out of the run loop, which keeps only the quick steps.
-[[gnu::noinline]] StepEnd general_step(VornixInterpreter& in, const PreparedProgram& program, StepLine& at,
+[[gnu::noinline]] StepEnd general_step(InterpreterCore& in, const PreparedProgram& program, StepLine& at,
                                        size_t position) {
     const bool branch_step = in.then_context.has_value();
     try {
@@ -427,7 +427,7 @@ struct RunProgram {
 // between chunks); fewer when the program ends, stops or fails. True when the application
 // is to close. A function of its own, so that the few values a step needs stay in
 // registers.
-[[gnu::noinline]] bool run_chunk(VornixInterpreter& in, RunProgram& run, int steps) {
+[[gnu::noinline]] bool run_chunk(InterpreterCore& in, RunProgram& run, int steps) {
     const PreparedProgram* current = run.program.get();
     StepLine* step_lines = run.step_lines.data();
     uint64_t line_count = current->sorted_line_numbers.size();
@@ -460,7 +460,7 @@ struct RunProgram {
 
 }  // namespace
 
-void VornixInterpreter::_run_execution_loop() {
+void InterpreterCore::_run_execution_loop() {
     ExecutionScope scope(*this);
     // Statements of a program, as opposed to a typed command, keep their files inside the
     // programs folder (SAVE).
@@ -518,7 +518,7 @@ void VornixInterpreter::_run_execution_loop() {
     _report_running_state(false);
 }
 
-void VornixInterpreter::_handle_run_error(const char* kind, const std::string& message, bool branch_step,
+void InterpreterCore::_handle_run_error(const char* kind, const std::string& message, bool branch_step,
                                           const PreparedProgram& program) {
     const auto& sorted = program.sorted_line_numbers;
     if (on_error_goto_line) {

@@ -8,7 +8,7 @@
 #include "basic/execution_internal.h"
 #include "basic/expression_evaluator.h"
 #include "basic/statements_internal.h"
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
@@ -16,9 +16,9 @@
 namespace vornix {
 namespace {
 
-void do_nothing(VornixInterpreter&, const TokenLine&) {}
+void do_nothing(InterpreterCore&, const TokenLine&) {}
 
-void execute_print(VornixInterpreter& in, const TokenLine& args) { in._execute_print_command(args); }
+void execute_print(InterpreterCore& in, const TokenLine& args) { in._execute_print_command(args); }
 
 // Every statement word, once: the words the line executor carries out itself (no function
 // here) and the words handed to their statement. The words are distinct, so the order in
@@ -80,7 +80,7 @@ const StatementWord* find_statement_word(const std::u32string& upper_word) {
     return found == table.end() ? nullptr : &found->second;
 }
 
-bool VornixInterpreter::_is_standard_statement_word(const std::u32string& upper_word) {
+bool InterpreterCore::_is_standard_statement_word(const std::u32string& upper_word) {
     const StatementWord* statement = find_statement_word(upper_word);
     return statement && statement->execute;
 }
@@ -93,7 +93,7 @@ namespace {
 
 }  // namespace
 
-void VornixInterpreter::_handle_standard_command(const TokenLine& tokens, const VornixBasicLine& /*line_obj*/,
+void InterpreterCore::_handle_standard_command(const TokenLine& tokens, const VornixBasicLine& /*line_obj*/,
                                                  int64_t /*cmd_index*/) {
     if (tokens.empty()) return;
     std::u32string word = command_name(tokens.front());
@@ -102,7 +102,7 @@ void VornixInterpreter::_handle_standard_command(const TokenLine& tokens, const 
     statement->execute(*this, TokenLine(tokens.begin() + 1, tokens.end()));
 }
 
-void execute_standard(VornixInterpreter& interpreter, const PreparedCommand& command) {
+void execute_standard(InterpreterCore& interpreter, const PreparedCommand& command) {
     if (command.read_parts) {
         execute_prepared_read(interpreter, *command.read_parts);
         return;
@@ -111,17 +111,17 @@ void execute_standard(VornixInterpreter& interpreter, const PreparedCommand& com
     command.execute(interpreter, command.arguments);
 }
 
-std::vector<TokenLine> VornixInterpreter::_split_by_comma_outside_parens(const TokenLine& tokens) const {
+std::vector<TokenLine> InterpreterCore::_split_by_comma_outside_parens(const TokenLine& tokens) const {
     return split_tokens(tokens, U",", true);
 }
 
 // --- Helpers shared by the statement files ---
 
-BigInt integer_value_of(VornixInterpreter& interpreter, const TokenLine& tokens) {
+BigInt integer_value_of(InterpreterCore& interpreter, const TokenLine& tokens) {
     return read_integer(interpreter._eval_expr_from_tokens(tokens));
 }
 
-int64_t int64_value_of(VornixInterpreter& interpreter, const TokenLine& tokens) {
+int64_t int64_value_of(InterpreterCore& interpreter, const TokenLine& tokens) {
     return integer_value_of(interpreter, tokens).saturated_int64();
 }
 
@@ -136,11 +136,11 @@ bool token_is(const Token& token, const char32_t* text) { return token.is_text()
 
 std::string token_utf8(const Token& token) { return u32_to_utf8(token.to_text()); }
 
-void print_message(VornixInterpreter& interpreter, const std::string& text) {
+void print_message(InterpreterCore& interpreter, const std::string& text) {
     if (interpreter.output_callback) interpreter.output_callback(text, OutputOptions{});
 }
 
-void store_array_element(VornixInterpreter& interpreter, const TokenLine& group, Value value,
+void store_array_element(InterpreterCore& interpreter, const TokenLine& group, Value value,
                          bool as_number_unless_string_array) {
     const std::u32string name = group.front().to_text();
     const std::u32string key = normalize_var_name(name);

@@ -27,7 +27,7 @@ bool is_function_name(const std::u32string& name) {
 
 }  // namespace
 
-void VornixInterpreter::_handle_def_fn(const TokenLine& tokens) {
+void InterpreterCore::_handle_def_fn(const TokenLine& tokens) {
     TokenLine t = tokens;
     // DEF FN A(X) = ... is the same as DEF FNA(X) = ...
     if (t.size() >= 2 && t[0].is_text() && t[0].upper() == U"FN" && t[1].is_text() && only_letters(t[1].text())) {

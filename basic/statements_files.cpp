@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // The characters that may not occur in the base name of a saved file.
 constexpr std::u32string_view INVALID_CHARS = U"<>:\"|?*";
 
-void request_chooser(VornixInterpreter& in, const std::string& unsupported_message) {
+void request_chooser(InterpreterCore& in, const std::string& unsupported_message) {
     if (!in.open_file_dialog_callback) throw RuntimeError(unsupported_message);
     in.open_file_dialog_callback();
 }
@@ -59,7 +59,7 @@ bool something_exists(const fs::path& path) {
            !is_abandoned_placeholder(path.string());
 }
 
-std::string listing_text(VornixInterpreter& in) {
+std::string listing_text(InterpreterCore& in) {
     std::lock_guard lock(in.state_mutex);
     std::string text;
     for (const auto& [number, line] : in.program_lines) {
@@ -71,7 +71,7 @@ std::string listing_text(VornixInterpreter& in) {
 
 }  // namespace
 
-void execute_load(VornixInterpreter& in, const TokenLine& args) {
+void execute_load(InterpreterCore& in, const TokenLine& args) {
     if (args.empty()) throw ValueError(_("Syntax error: LOAD requires an argument."));
     if (args.size() > 1)
         throw ValueError(_("Syntax error: LOAD command expects exactly one argument (e.g., LOAD \"game\" or LOAD ?)."));
@@ -96,12 +96,12 @@ void execute_load(VornixInterpreter& in, const TokenLine& args) {
     throw ValueError(_("Syntax error: Filename must be in quotes (e.g., LOAD \"game\") or use LOAD ?."));
 }
 
-void execute_dir(VornixInterpreter& in, const TokenLine& args) {
+void execute_dir(InterpreterCore& in, const TokenLine& args) {
     if (!args.empty()) throw ValueError(_("Syntax error: DIR command expects no arguments."));
     request_chooser(in, _("The DIR function is not supported in this mode."));
 }
 
-void execute_save(VornixInterpreter& in, const TokenLine& args) {
+void execute_save(InterpreterCore& in, const TokenLine& args) {
     if (args.size() != 1)
         throw BasicRuntimeError(_("Syntax error: SAVE command expects exactly one argument (e.g., SAVE \"program\")."));
     const Token& arg = args.front();

@@ -17,7 +17,7 @@ bool is_string_literal(const Token& token) {
 
 }  // namespace
 
-void execute_input(VornixInterpreter& in, const TokenLine& args) {
+void execute_input(InterpreterCore& in, const TokenLine& args) {
     // The first ";" separates the prompt, which may be any expression. A "," separates
     // only a string literal standing first: a literal is never a variable, and other
     // dialects write INPUT "RATE",R for a prompt.

@@ -15,7 +15,7 @@ namespace {
 
 // A program that exists only as editor text is loaded first; that load resets the
 // interpreter. Errors of the editor's side are not the statement's.
-void sync_from_editor_if_empty(VornixInterpreter& in) {
+void sync_from_editor_if_empty(InterpreterCore& in) {
     if (!in.program_lines.empty() || !in.sync_program_from_editor_callback) return;
     try {
         in.sync_program_from_editor_callback();
@@ -25,7 +25,7 @@ void sync_from_editor_if_empty(VornixInterpreter& in) {
     }
 }
 
-void list_output(VornixInterpreter& in, const std::string& text) {
+void list_output(InterpreterCore& in, const std::string& text) {
     if (!in.output_callback) return;
     OutputOptions options;
     options.add_newline = true;
@@ -36,7 +36,7 @@ void list_output(VornixInterpreter& in, const std::string& text) {
 // Reports the end of a listing that was announced as a run, whatever ended it.
 class RunningStateAnnouncement {
 public:
-    explicit RunningStateAnnouncement(VornixInterpreter& in) : in_(in) {
+    explicit RunningStateAnnouncement(InterpreterCore& in) : in_(in) {
         if (!in_.set_running_state_callback || in_._is_running) return;
         announced_ = true;
         try {
@@ -55,13 +55,13 @@ public:
     RunningStateAnnouncement& operator=(const RunningStateAnnouncement&) = delete;
 
 private:
-    VornixInterpreter& in_;
+    InterpreterCore& in_;
     bool announced_ = false;
 };
 
 }  // namespace
 
-void execute_list(VornixInterpreter& in, const TokenLine& args) {
+void execute_list(InterpreterCore& in, const TokenLine& args) {
     std::optional<int64_t> start_line;
     if (!args.empty()) {
         try {
@@ -103,7 +103,7 @@ void execute_list(VornixInterpreter& in, const TokenLine& args) {
     }
 }
 
-void execute_edit(VornixInterpreter& in, const TokenLine& args) {
+void execute_edit(InterpreterCore& in, const TokenLine& args) {
     if (args.empty()) throw ValueError(_("Syntax error: EDIT requires a line number."));
     sync_from_editor_if_empty(in);
     BigInt target_line;
@@ -134,14 +134,14 @@ void execute_edit(VornixInterpreter& in, const TokenLine& args) {
     }
 }
 
-void execute_mode(VornixInterpreter& in, const TokenLine& args) {
+void execute_mode(InterpreterCore& in, const TokenLine& args) {
     if (args.empty()) throw ValueError(_("MODE command requires argument 0 or 1."));
     int64_t mode_val = int64_value_of(in, args);
     if (mode_val != 0 && mode_val != 1) throw ValueError(_("Invalid value for MODE. Use 0 or 1."));
     in.output_mode = static_cast<int>(mode_val);
 }
 
-void execute_key(VornixInterpreter& in, const TokenLine&) {
+void execute_key(InterpreterCore& in, const TokenLine&) {
     // The key is taken out of the buffer and dropped.
     if (in.key_callback) in.key_callback();
 }

@@ -27,7 +27,7 @@ PreparedRead prepare_read(const TokenLine& args) {
     return read;
 }
 
-void execute_prepared_read(VornixInterpreter& in, const PreparedRead& read) {
+void execute_prepared_read(InterpreterCore& in, const PreparedRead& read) {
     for (const PreparedRead::Target& target : read.targets) {
         if (in.data_pointer < 0 || in.data_pointer >= static_cast<int64_t>(in.data_values.size()))
             throw ValueError(_("Out of DATA"));
@@ -51,9 +51,9 @@ void execute_prepared_read(VornixInterpreter& in, const PreparedRead& read) {
     }
 }
 
-void execute_read(VornixInterpreter& in, const TokenLine& args) { execute_prepared_read(in, prepare_read(args)); }
+void execute_read(InterpreterCore& in, const TokenLine& args) { execute_prepared_read(in, prepare_read(args)); }
 
-void execute_dim(VornixInterpreter& in, const TokenLine& args) {
+void execute_dim(InterpreterCore& in, const TokenLine& args) {
     int level = 0;
     const std::vector<TokenLine> declarations = split_tokens(args, U",", true, &level);
     if (level != 0) throw ValueError(_("Invalid DIM syntax: Mismatched parentheses."));

@@ -23,7 +23,7 @@ constexpr int64_t HIGHEST_LINE_NUMBER = 65535;
 using Remap = std::unordered_map<int64_t, int64_t>;
 
 // `default_value` for an empty list, else the integer value of the expression.
-int64_t _safe_int_from_tokens(VornixInterpreter& in, const TokenLine& tok_list, int64_t default_value) {
+int64_t _safe_int_from_tokens(InterpreterCore& in, const TokenLine& tok_list, int64_t default_value) {
     if (tok_list.empty()) return default_value;
     return int64_value_of(in, tok_list);
 }
@@ -92,7 +92,7 @@ TokenLine retokenize_with_remap(const Remap& new_numbers, const TokenLine& token
 
 }  // namespace
 
-void execute_renum(VornixInterpreter& in, const TokenLine& args) {
+void execute_renum(InterpreterCore& in, const TokenLine& args) {
     int64_t start_val = 10;
     int64_t step_val = 10;
 

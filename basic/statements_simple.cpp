@@ -11,7 +11,7 @@
 
 namespace vornix {
 
-void execute_off(VornixInterpreter& in, const TokenLine& args) {
+void execute_off(InterpreterCore& in, const TokenLine& args) {
     if (!args.empty() && args.front().is_text() && args.front().upper() == U"ERROR") {
         in.on_error_goto_line.reset();
         return;
@@ -24,7 +24,7 @@ void execute_off(VornixInterpreter& in, const TokenLine& args) {
     throw ValueError(format_message(_("Unknown command: OFF %s"), {joined}));
 }
 
-void execute_cursor(VornixInterpreter& in, const TokenLine& args) {
+void execute_cursor(InterpreterCore& in, const TokenLine& args) {
     std::vector<TokenLine> parts = in._split_by_comma_outside_parens(args);
     if (parts.size() != 2) throw ValueError(_("CURSOR command requires two arguments: x, y."));
     Value x = in._eval_expr_from_tokens(parts[0]);
@@ -47,7 +47,7 @@ void execute_cursor(VornixInterpreter& in, const TokenLine& args) {
     in.cursor_was_set = true;
 }
 
-void execute_poke(VornixInterpreter& in, const TokenLine& args) {
+void execute_poke(InterpreterCore& in, const TokenLine& args) {
     // The first comma anywhere splits, also one inside parentheses, as on the machine.
     auto comma = std::find_if(args.begin(), args.end(), [](const Token& t) { return token_is(t, U","); });
     if (comma == args.end()) throw ValueError(_("Invalid POKE syntax: 'address, value' expected."));
@@ -63,7 +63,7 @@ void execute_poke(VornixInterpreter& in, const TokenLine& args) {
     }
 }
 
-void execute_out(VornixInterpreter& in, const TokenLine& args) {
+void execute_out(InterpreterCore& in, const TokenLine& args) {
     std::vector<TokenLine> parts = in._split_by_comma_outside_parens(args);
     if (parts.size() < 2) throw ValueError(_("OUT command requires at least two arguments: OUT port, data."));
     auto port = static_cast<double>(integer_value_of(in, parts[0]).low_bits() & 0xFFFF);
@@ -73,19 +73,19 @@ void execute_out(VornixInterpreter& in, const TokenLine& args) {
     }
 }
 
-void execute_restore(VornixInterpreter& in, const TokenLine&) { in.data_pointer = 0; }
+void execute_restore(InterpreterCore& in, const TokenLine&) { in.data_pointer = 0; }
 
-void execute_clear(VornixInterpreter& in, const TokenLine&) {
+void execute_clear(InterpreterCore& in, const TokenLine&) {
     in.scalar_vars.clear();
     in.array_vars.clear();
 }
 
-void execute_randomize(VornixInterpreter& in, const TokenLine&) {
+void execute_randomize(InterpreterCore& in, const TokenLine&) {
     random_reseed_from_system();
     print_message(in, _("Random number generator initialized."));
 }
 
-void execute_erase(VornixInterpreter& in, const TokenLine&) {
+void execute_erase(InterpreterCore& in, const TokenLine&) {
     if (in.erase_callback) {
         in.erase_callback();
         return;

@@ -15,7 +15,7 @@
 namespace vornix {
 namespace {
 
-void play_and_wait(VornixInterpreter& in, SoundRequest request) {
+void play_and_wait(InterpreterCore& in, SoundRequest request) {
     if (in.sound_queue == nullptr) return;
     auto done = std::make_shared<Event>();
     request.done = done;
@@ -23,21 +23,21 @@ void play_and_wait(VornixInterpreter& in, SoundRequest request) {
     done->wait();
 }
 
-int int_value_of(VornixInterpreter& in, const TokenLine& tokens) {
+int int_value_of(InterpreterCore& in, const TokenLine& tokens) {
     return static_cast<int>(std::clamp<int64_t>(int64_value_of(in, tokens), std::numeric_limits<int>::min(),
                                                 std::numeric_limits<int>::max()));
 }
 
 }  // namespace
 
-void execute_pitch(VornixInterpreter& in, const TokenLine& args) {
+void execute_pitch(InterpreterCore& in, const TokenLine& args) {
     if (args.empty()) throw ValueError(_("PITCH command requires an argument."));
     int64_t n = int64_value_of(in, args);
     if (n < 0 || n > 255) throw ValueError(_("PITCH value must be in range 0–255."));
     in.pitch_period = static_cast<int>(n);
 }
 
-void execute_click(VornixInterpreter& in, const TokenLine& args) {
+void execute_click(InterpreterCore& in, const TokenLine& args) {
     try {
         if (args.empty()) throw ValueError(_("CLICK command requires a sound number."));
         int64_t n = int64_value_of(in, args);
@@ -48,7 +48,7 @@ void execute_click(VornixInterpreter& in, const TokenLine& args) {
     }
 }
 
-void execute_beep(VornixInterpreter& in, const TokenLine& args) {
+void execute_beep(InterpreterCore& in, const TokenLine& args) {
     if (!args.empty()) {
         print_message(in, _("Syntax error: BEEP takes no arguments."));
         return;
@@ -56,7 +56,7 @@ void execute_beep(VornixInterpreter& in, const TokenLine& args) {
     play_and_wait(in, SoundRequest::beep());
 }
 
-void execute_sound(VornixInterpreter& in, const TokenLine& args) {
+void execute_sound(InterpreterCore& in, const TokenLine& args) {
     try {
         std::vector<TokenLine> parts = in._split_args_by_delimiter(args, U";");
         if (parts.empty()) throw ValueError(_("SOUND command requires at least one frequency."));

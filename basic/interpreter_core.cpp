@@ -1,4 +1,4 @@
-#include "basic/vornix_interpreter.h"
+#include "basic/interpreter_core.h"
 
 #include "basic/errors.h"
 #include "common/format.h"
@@ -22,7 +22,7 @@ std::optional<std::string> termination_reason_text(TerminationReason reason) {
     return std::nullopt;
 }
 
-VornixInterpreter::VornixInterpreter(InterpreterOptions options)
+InterpreterCore::InterpreterCore(InterpreterOptions options)
     : input_callback(std::move(options.input_callback)),
       output_callback(std::move(options.output_callback)),
       tts_queue(options.tts_queue),
@@ -45,17 +45,17 @@ VornixInterpreter::VornixInterpreter(InterpreterOptions options)
       start_from_current_pos_callback(std::move(options.start_from_current_pos_callback)),
       quit_app_callback(std::move(options.quit_app_callback)) {}
 
-void VornixInterpreter::set_programs_folder(std::string folder) {
+void InterpreterCore::set_programs_folder(std::string folder) {
     std::lock_guard lock(_programs_folder_mutex);
     _programs_folder = std::move(folder);
 }
 
-std::string VornixInterpreter::programs_folder() const {
+std::string InterpreterCore::programs_folder() const {
     std::lock_guard lock(_programs_folder_mutex);
     return _programs_folder;
 }
 
-void VornixInterpreter::reset() {
+void InterpreterCore::reset() {
     std::lock_guard lock(state_mutex);
     scalar_vars.clear();
     array_vars.clear();
@@ -94,7 +94,7 @@ void VornixInterpreter::reset() {
     on_error_goto_line.reset();
 }
 
-void VornixInterpreter::_soft_reset() {
+void InterpreterCore::_soft_reset() {
     std::lock_guard lock(state_mutex);
     scalar_vars.clear();
     array_vars.clear();
@@ -112,7 +112,7 @@ void VornixInterpreter::_soft_reset() {
     on_error_goto_line.reset();
 }
 
-void VornixInterpreter::load_program(std::vector<VornixBasicLine> list_of_basic_lines) {
+void InterpreterCore::load_program(std::vector<VornixBasicLine> list_of_basic_lines) {
     std::lock_guard lock(state_mutex);
     std::map<int64_t, VornixBasicLine> lines;
     for (auto& line : list_of_basic_lines) {
@@ -130,7 +130,7 @@ void VornixInterpreter::load_program(std::vector<VornixBasicLine> list_of_basic_
     _sync_program_to_memory_map();
 }
 
-VornixInterpreter::DepthGuard::DepthGuard(VornixInterpreter& interpreter)
+InterpreterCore::DepthGuard::DepthGuard(InterpreterCore& interpreter)
     : interpreter_(interpreter) {
     if (interpreter_.expression_depth_ >= MAX_EXPRESSION_DEPTH) {
         throw RecursionError(format_message(
@@ -140,6 +140,6 @@ VornixInterpreter::DepthGuard::DepthGuard(VornixInterpreter& interpreter)
     ++interpreter_.expression_depth_;
 }
 
-VornixInterpreter::DepthGuard::~DepthGuard() { --interpreter_.expression_depth_; }
+InterpreterCore::DepthGuard::~DepthGuard() { --interpreter_.expression_depth_; }
 
 }  // namespace vornix
