@@ -62,7 +62,7 @@ void AppServices::start_up() {
             [token]() -> double {
                 auto self = token.lock();
                 if (!self || !(*self)->interpreter_) return 56;
-                return (*self)->interpreter_->pitch_period.load();
+                return (*self)->interpreter_->pitch_period();
             }});
 
     load_settings();
@@ -77,12 +77,12 @@ void AppServices::start_up() {
 
     speech_worker_->start(voice_settings_from(settings_));
 
-    InterpreterOptions options;
-    options.tts_queue = &tts_queue_;
-    options.sound_queue = &sound_queue_;
-    options.memory_map = memory_map_.get();
-    options.pause_event = &pause_event_;
-    interpreter_ = std::make_unique<VornixInterpreter>(std::move(options));
+    InterpreterServices services;
+    services.tts_queue = &tts_queue_;
+    services.sound_queue = &sound_queue_;
+    services.memory_map = memory_map_.get();
+    services.pause_event = &pause_event_;
+    interpreter_ = std::make_unique<VornixInterpreter>(services);
     interpreter_->set_programs_folder(programs_folder_);
 }
 
@@ -200,7 +200,7 @@ void AppServices::speak_while_closing(const std::string& text) {
     }
     auto heard = std::make_shared<Event>();
     tts_queue_.put(SpeechRequest::speak_blocking(
-        text, interpreter_ ? interpreter_->pitch_period.load() : 56, heard));
+        text, interpreter_ ? interpreter_->pitch_period() : 56, heard));
     // Bounded, so that a voice that never ends its utterance cannot keep the application.
     heard->wait(kClosingNoticeLimit);
 }

@@ -28,6 +28,19 @@ public:
     void reset_key_state() override { f_._reset_key_state(); }
     bool in_interactive_mode() const override { return f_.conversational_mode_; }
 
+    void erase_output() override { f_._erase_output(); }
+    std::u32string take_key() override { return f_._get_key_buffer(); }
+    void update_editor() override { f_._update_editor_display(); }
+    void clear_program() override { f_._clear_program_display(); }
+    void run_program_from_command(std::optional<int64_t> start_line) override {
+        f_._trigger_run_from_thread(start_line);
+    }
+    void open_file_dialog() override { f_._trigger_load_file_dialog(); }
+    void load_file(const std::string& name) override { f_._handle_load_command(name); }
+    void sync_program_from_editor() override { f_._sync_program_from_editor(); }
+    void program_saved(const std::string& path) override { f_._on_program_saved_from_command(path); }
+    void quit_app() override { f_._quit_app_from_interpreter(); }
+
     void append_output(const std::string& text) override { f_.simple_append(text); }
     void clear_output() override {
         // Output gathered before the clearing must not come back after it.

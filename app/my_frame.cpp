@@ -116,7 +116,6 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     if (first_run_after_update) post_to_frame([](MyFrame& f) { f._show_post_update_dialog(); });
     if (services_->is_first_run()) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
 
-    _connect_interpreter();
     run_view_ = _make_run_view();
     RunController::Services run_services;
     run_services.interpreter = &services_->interpreter();
@@ -174,31 +173,6 @@ void MyFrame::_build_controls() {
                                       [this](wxKeyEvent& event) { on_run_char(event); }});
     sizer->Add(key_sink, 0, wxLEFT, 5);
     panel->SetSizer(sizer);
-}
-
-// The interpreter's callbacks reach this window; the queues, the memory and the pause event
-// it was given by the services stay.
-void MyFrame::_connect_interpreter() {
-    // INPUT, the running state, CONT, a direct GOTO, EDIT and the prompt belong to the run
-    // controller, which connects them itself.
-    VornixInterpreter& o = services_->interpreter();
-    o.output_callback = [this](const std::string& text, const OutputOptions& options) {
-        _display_output(text, options);
-    };
-    o.erase_callback = [this] { _erase_output(); };
-    o.key_callback = [this] { return _get_key_buffer(); };
-    o.update_editor_callback = [this] { _update_editor_display(); };
-    o.clear_program_callback = [this] { _clear_program_display(); };
-    o.run_program_callback = [this](std::optional<int64_t> start_line) {
-        _trigger_run_from_thread(start_line);
-    };
-    o.open_file_dialog_callback = [this] { _trigger_load_file_dialog(); };
-    o.load_file_callback = [this](const std::string& name) { _handle_load_command(name); };
-    o.sync_program_from_editor_callback = [this] { _sync_program_from_editor(); };
-    o.program_saved_callback = [this](const std::string& path) {
-        _on_program_saved_from_command(path);
-    };
-    o.quit_app_callback = [this] { _quit_app_from_interpreter(); };
 }
 
 RunSettings MyFrame::_run_settings() const {
@@ -432,8 +406,8 @@ void MyFrame::_build_output_console() {
     OutputConsole::Services services;
     services.tts_queue = &services_->tts_queue();
     services.sound_queue = &services_->sound_queue();
-    services.output_mode = [this] { return services_->interpreter().output_mode.load(); };
-    services.set_pitch_period = [this](int p) { services_->interpreter().pitch_period = p; };
+    services.output_mode = [this] { return services_->interpreter().output_mode(); };
+    services.set_pitch_period = [this](int p) { services_->interpreter().set_pitch_period(p); };
     services.closing = [this] { return run_ && run_->closing(); };
     output_console_ = std::make_unique<OutputConsole>(std::move(services), output_area_);
 }
@@ -451,14 +425,10 @@ void MyFrame::_update_editor_display() {
 
 void MyFrame::_update_editor_on_main_thread() {
     std::u32string listing;
-    {
-        // One consistent copy: the conversational loop may already change the lines again.
-        VornixInterpreter& interpreter = services_->interpreter();
-        std::lock_guard lock(interpreter.state_mutex);
-        for (const auto& [number, line] : interpreter.program_lines) {
-            if (!listing.empty()) listing += U'\n';
-            listing += line.to_text();
-        }
+    // One consistent copy: the conversational loop may already change the lines again.
+    for (const auto& line : services_->interpreter().program()) {
+        if (!listing.empty()) listing += U'\n';
+        listing += line.to_text();
     }
     const long caret = editor->GetInsertionPoint();
     editor->ChangeValue(wxString::FromUTF8(u32_to_utf8(listing)));
@@ -510,12 +480,8 @@ void MyFrame::_on_program_saved_from_command(const std::string&) {
     // SAVE wrote the interpreter's lines: the editor counts as saved only when it shows
     // exactly those lines (not when it holds changes the interpreter has not got).
     std::vector<std::string> saved;
-    {
-        VornixInterpreter& interpreter = services_->interpreter();
-        std::lock_guard lock(interpreter.state_mutex);
-        for (const auto& [number, line] : interpreter.program_lines)
-            saved.push_back(u32_to_utf8(line.to_text()));
-    }
+    for (const auto& line : services_->interpreter().program())
+        saved.push_back(u32_to_utf8(line.to_text()));
     post_to_frame([saved](MyFrame& f) {
         std::string text = wx_to_utf8(f.editor->GetValue());
         if (!text.empty() && text.back() == '\n') text.pop_back();

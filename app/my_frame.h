@@ -1,6 +1,6 @@
 // The application's one main window: a client of the application's services (settings,
 // queues, workers, memory, interpreter), it holds the three text areas and the menu bar,
-// connects the interpreter's callbacks to them and is the view of the run controller, which
+// passes the interpreter's requests on to them as the view of the run controller, which
 // runs interactive mode and the programs. Closing it shuts the services down in order,
 // which saves the emulated memory.
 //
@@ -461,7 +461,6 @@ private:
     void _build_command_table();
     void init_menu();
     void _set_accelerators();
-    void _connect_interpreter();
     void _bind_events();
     void _bind_editor_commands();
     // The editor as its key rules see it: text, caret, selection and display rows.

@@ -73,7 +73,7 @@ void say_and_wait(const std::weak_ptr<MyFrame*>& frame, AppServices& services,
     });
     auto done = std::make_shared<Event>();
     services.tts_queue().put(
-        SpeechRequest::speak_blocking(text, services.interpreter().pitch_period.load(), done));
+        SpeechRequest::speak_blocking(text, services.interpreter().pitch_period(), done));
     while (!done->wait(kAlivePoll))
         if (frame.expired()) return;
 }
@@ -461,11 +461,12 @@ bool MyFrame::_save_program_to_path(const std::string& path) {
         Bytes bytes;
         bool converted = false;
         {
-            std::lock_guard lock(interpreter.state_mutex);
             const auto& loaded = run_->last_loaded_text();
-            if (loaded && *loaded == text && !interpreter.program_lines.empty()) {
-                // The installed program came from this text: its lines keep their file's bytes.
-                bytes = interpreter.serialize_program();
+            // The installed program came from this text: its lines keep their file's bytes.
+            std::optional<Bytes> installed;
+            if (loaded && *loaded == text) installed = interpreter.serialize_program();
+            if (installed) {
+                bytes = std::move(*installed);
             } else {
                 converted = true;
             }

@@ -48,24 +48,56 @@ struct RunController::Shared {
 
 RunController::RunController(Services services, RunView& view)
     : services_(std::move(services)), view_(view), shared_(std::make_shared<Shared>()) {
-    VornixInterpreter& in = *services_.interpreter;
-    in.input_callback = [this](const std::optional<Value>& prompt,
-                               const std::vector<InputVariable>& vars) {
-        return get_user_input(prompt, vars);
-    };
-    in.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
-        report_running_state(running, std::move(reason));
-    };
-    in.continue_program_callback = [this] { continue_program(); };
-    in.start_from_current_pos_callback = [this] { start_from_current_position(); };
-    in.prepare_line_edit_callback = [this](const std::string& line) { open_line_edit(line); };
-    in.prepare_prompt_callback = [this] { post_prompt(true); };
+    services_.interpreter->set_host(this);
 }
 
 RunController::~RunController() {
     close();
     join();
+    // No thread of the controller executes BASIC any more; the interpreter stays.
+    services_.interpreter->remove_host(this);
 }
+
+std::vector<Value> RunController::input(const std::optional<Value>& prompt,
+                                        const std::vector<InputVariable>& vars) {
+    return get_user_input(prompt, vars);
+}
+void RunController::output(const std::string& text, const OutputOptions& options) {
+    view_.display_output(text, options);
+}
+bool RunController::erase() {
+    view_.erase_output();
+    return true;
+}
+std::u32string RunController::key() { return view_.take_key(); }
+void RunController::set_running_state(bool running, std::optional<std::string> reason) {
+    report_running_state(running, std::move(reason));
+}
+void RunController::update_editor() { view_.update_editor(); }
+void RunController::clear_program() { view_.clear_program(); }
+void RunController::start_run(std::optional<int64_t> start_line) {
+    view_.run_program_from_command(start_line);
+}
+bool RunController::continue_program() {
+    continue_run();
+    return true;
+}
+bool RunController::start_from_current_pos() {
+    start_from_current_position();
+    return true;
+}
+bool RunController::open_file_dialog() {
+    view_.open_file_dialog();
+    return true;
+}
+bool RunController::load_file(const std::string& name) {
+    view_.load_file(name);
+    return true;
+}
+void RunController::sync_program_from_editor() { view_.sync_program_from_editor(); }
+void RunController::prepare_line_edit(const std::string& line) { open_line_edit(line); }
+void RunController::program_saved(const std::string& path) { view_.program_saved(path); }
+void RunController::quit_app() { view_.quit_app(); }
 
 void RunController::post(std::function<void(RunController&)> call) {
     post_to_gui([this, shared = shared_, call = std::move(call)] {
@@ -411,7 +443,7 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
             }
             c.changed_.notify_all();
         });
-        if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period.load());
+        if (!prompt_text.empty()) speak_and_wait(prompt_text, interpreter.pitch_period());
         std::optional<std::string> line;
         {
             std::unique_lock lock(mutex_);
@@ -426,7 +458,7 @@ std::vector<Value> RunController::get_user_input(const std::optional<Value>& ini
         if (!line) break;
         if (!turns.take_line(utf8_to_u32(*line))) {
             OutputOptions options;
-            options.pitch = interpreter.pitch_period.load();
+            options.pitch = interpreter.pitch_period();
             view_.display_output(InputTurns::retype_message(), options);
         }
     }
@@ -465,7 +497,7 @@ void RunController::on_interrupt_program() {
         std::lock_guard lock(mutex_);
         if (state_ == RunState::closing) return;
         const bool basic_executing = program_running_locked() || command_in_progress_ ||
-                                     services_.interpreter->_is_running.load();
+                                     services_.interpreter->executing();
         if (!basic_executing) return;
     }
     // The stop comes first, so that no statement starts after the release below.
@@ -673,14 +705,10 @@ void RunController::load_and_start(const std::string& program_text,
 
     std::vector<VornixBasicLine> lines;
     bool reuse = false;
-    {
-        std::lock_guard lock(interpreter.state_mutex);
-        if (last_loaded_text_ && *last_loaded_text_ == program_text &&
-            !interpreter.program_lines.empty()) {
-            reuse = true;
-            for (const auto& [number, line] : interpreter.program_lines)
-                if (number >= 0) lines.push_back(line);
-        }
+    if (last_loaded_text_ && *last_loaded_text_ == program_text) {
+        for (auto& line : interpreter.program())
+            if (line.line_number && *line.line_number >= 0) lines.push_back(std::move(line));
+        reuse = !lines.empty();
     }
     if (!reuse) {
         for (auto& line : utf8_text_to_lines(program_text))
@@ -700,31 +728,16 @@ void RunController::load_and_start(const std::string& program_text,
         return;
     }
 
-    if (start_line) {
-        std::optional<int64_t> index;
-        {
-            std::lock_guard lock(interpreter.state_mutex);
-            int64_t i = 0;
-            for (const auto& entry : interpreter.program_lines) {
-                if (entry.first == *start_line) index = i;
-                ++i;
-            }
-        }
-        if (!index) {
-            const std::string text = format_message(_("ERROR: Line %s does not exist."),
-                                                    {std::to_string(*start_line)});
-            view_.append_output(text + "\n");
-            after_speech(text, 56, kMissingLineLimit, [this] { finish_run(false, "error"); });
-            return;
-        }
-        interpreter.current_line_idx = *index;
-    } else {
-        interpreter.current_line_idx = 0;
+    if (!interpreter.go_to_line(start_line)) {
+        const std::string text = format_message(_("ERROR: Line %s does not exist."),
+                                                {std::to_string(*start_line)});
+        view_.append_output(text + "\n");
+        after_speech(text, 56, kMissingLineLimit, [this] { finish_run(false, "error"); });
+        return;
     }
     post([](RunController& c) { c.view_.clear_output(); });
     view_.reset_key_state();
-    interpreter.is_running = true;
-    start_run_thread([&interpreter] { interpreter._run_execution_loop(); });
+    start_run_thread([&interpreter] { interpreter.run(); });
 }
 
 bool RunController::close_instead_of_run() {
@@ -751,9 +764,9 @@ void RunController::close_after_run() {
     view_.close_window();
 }
 
-void RunController::continue_program() {
+void RunController::continue_run() {
     VornixInterpreter& interpreter = *services_.interpreter;
-    if (!interpreter.cont_is_possible) {
+    if (!interpreter.can_continue()) {
         view_.display_output(_("Can't continue."), {});
         if (view_.in_interactive_mode()) view_.display_output(_("Ready"), {});
         return;
@@ -763,7 +776,7 @@ void RunController::continue_program() {
 
 void RunController::start_from_current_position() {
     VornixInterpreter& interpreter = *services_.interpreter;
-    enter_running_state_and_start([&interpreter] { interpreter._run_execution_loop(); });
+    enter_running_state_and_start([&interpreter] { interpreter.run_from_current_line(); });
 }
 
 // CONT and a direct GOTO/GOSUB (the loop's thread): the window goes into the running state,
@@ -839,15 +852,9 @@ void RunController::finish_run(bool running, std::optional<std::string> reason) 
     } else if (reason == "interrupted") {
         VornixInterpreter& interpreter = *services_.interpreter;
         std::string interrupt_text = _("Program interrupted by user.");
-        {
-            std::lock_guard lock(interpreter.state_mutex);
-            const int64_t idx = interpreter.current_line_idx;
-            if (idx >= 0 && idx < static_cast<int64_t>(interpreter.program_lines.size())) {
-                auto it = std::next(interpreter.program_lines.begin(), idx);
-                interrupt_text = format_message(_("Program interrupted at line %s."),
-                                                {std::to_string(it->first)});
-            }
-        }
+        if (const std::optional<int64_t> line = interpreter.current_line_number())
+            interrupt_text = format_message(_("Program interrupted at line %s."),
+                                            {std::to_string(*line)});
         shown = format_message("%s\n%s", {interrupt_text, _("Ready")});
         spoken = format_message("%s %s", {interrupt_text, _("Ready")});
     }

@@ -54,6 +54,28 @@ public:
     // Whether interactive mode (not the editor) is in force.
     virtual bool in_interactive_mode() const = 0;
 
+    // --- The thread executing BASIC (the interpreter's requests the controller passes on) ---
+    // Clears the output area (ERASE).
+    virtual void erase_output() = 0;
+    // The next key of the emulated key buffer, handed out once, or the empty text.
+    virtual std::u32string take_key() = 0;
+    // The program changed: the editor shows the interpreter's listing again.
+    virtual void update_editor() = 0;
+    // NEW: the editor is emptied.
+    virtual void clear_program() = 0;
+    // Direct-mode RUN: the editor's program runs from the start line or its first line.
+    virtual void run_program_from_command(std::optional<int64_t> start_line) = 0;
+    // LOAD ? and DIR: the program chooser opens.
+    virtual void open_file_dialog() = 0;
+    // LOAD "name".
+    virtual void load_file(const std::string& name) = 0;
+    // Loads the editor's text into the interpreter.
+    virtual void sync_program_from_editor() = 0;
+    // A BASIC SAVE wrote the file at this path.
+    virtual void program_saved(const std::string& path) = 0;
+    // SYSTEM or a power-strobe port: the application closes.
+    virtual void quit_app() = 0;
+
     // --- GUI thread ---
     // Appends the text to the output area as it is.
     virtual void append_output(const std::string& text) = 0;
@@ -106,7 +128,9 @@ enum class Injection {
     field_busy,  // INPUT or a line edit holds the input field: refused
 };
 
-class RunController {
+// The interpreter's one host: INPUT, the running state, CONT, a direct GOTO or GOSUB and
+// EDIT are the controller's own; the rest is passed to the view.
+class RunController : public BasicHost {
 public:
     struct Services {
         VornixInterpreter* interpreter = nullptr;
@@ -132,12 +156,11 @@ public:
         std::function<bool()> announcement_nonblocking;
     };
 
-    // Takes over the interpreter's callbacks for INPUT, the running state, CONT, a direct
-    // GOTO or GOSUB, EDIT and the prompt. The interpreter and the view must outlive the
-    // controller, which is destroyed on the GUI thread.
+    // Installs itself as the interpreter's host. The interpreter and the view must outlive
+    // the controller, which is destroyed on the GUI thread.
     RunController(Services services, RunView& view);
-    // Closes and joins, as close() and join() do.
-    ~RunController();
+    // Closes and joins, as close() and join() do, then removes itself as the host.
+    ~RunController() override;
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
 
@@ -226,12 +249,31 @@ public:
     bool input_pending() const;
     bool closing() const;
 
-    // The interpreter's callbacks (public for the window's wiring and for tests).
+    // The interpreter's requests (public for tests).
     // INPUT (the thread executing BASIC): one answer per variable, fewer when released.
     std::vector<Value> get_user_input(const std::optional<Value>& prompt,
                                       const std::vector<InputVariable>& vars);
     // The interpreter's report of a run's start and end (any thread).
     void report_running_state(bool running, std::optional<std::string> reason);
+
+    // BasicHost, on the thread executing BASIC.
+    std::vector<Value> input(const std::optional<Value>& prompt,
+                             const std::vector<InputVariable>& vars) override;
+    void output(const std::string& text, const OutputOptions& options) override;
+    bool erase() override;
+    std::u32string key() override;
+    void set_running_state(bool running, std::optional<std::string> reason) override;
+    void update_editor() override;
+    void clear_program() override;
+    void start_run(std::optional<int64_t> start_line) override;
+    bool continue_program() override;
+    bool start_from_current_pos() override;
+    bool open_file_dialog() override;
+    bool load_file(const std::string& name) override;
+    void sync_program_from_editor() override;
+    void prepare_line_edit(const std::string& line) override;
+    void program_saved(const std::string& path) override;
+    void quit_app() override;
 
 private:
     struct Shared;
@@ -239,7 +281,7 @@ private:
     void loop();
     std::optional<std::string> wait_command();
     void open_line_edit(const std::string& line);
-    void continue_program();
+    void continue_run();
     void start_from_current_position();
     void enter_running_state_and_start(std::function<void()> body);
     void begin_run(const std::string& program_text, std::optional<int64_t> start_line);

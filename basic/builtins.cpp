@@ -341,7 +341,7 @@ Value argumentless_function(Word word, InterpreterCore& interpreter) {
             return two_digits(t.day) + U" " + two_digits(t.month) + U" " + year;
         }
         case Word::KeyS:
-            return interpreter.key_callback ? interpreter.key_callback() : std::u32string();
+            return interpreter.host()->key();
         case Word::Pos:
         case Word::XPos:
             return static_cast<double>(interpreter.current_print_col);

@@ -163,7 +163,7 @@ bool InterpreterCore::_execute_jump(CommandWord word, const TokenLine& tokens,
             return true;
 
         case CommandWord::New:
-            if (clear_program_callback) clear_program_callback();
+            host()->clear_program();
             reset();
             _invalidate_prepared_program();
             _stopped_branch.reset();
@@ -182,15 +182,14 @@ bool InterpreterCore::_execute_jump(CommandWord word, const TokenLine& tokens,
                 }
                 if (!number) {
                     cont_is_possible = false;
-                    if (output_callback) output_callback(_("Error: Invalid line number for RUN."), {});
+                    host()->output(_("Error: Invalid line number for RUN."), {});
                     return false;
                 }
                 auto program = _prepared_program(false);
                 auto position = line_position(program->sorted_line_numbers, *number);
                 if (!position) {
                     cont_is_possible = false;
-                    if (output_callback)
-                        output_callback(format_message(_("ERROR: Line %s does not exist."), {number_digits(*number)}), {});
+                    host()->output(format_message(_("ERROR: Line %s does not exist."), {number_digits(*number)}), {});
                     return false;
                 }
                 start = *position;
@@ -215,7 +214,7 @@ bool InterpreterCore::_execute_jump(CommandWord word, const TokenLine& tokens,
             termination_reason = TerminationReason::Ended;
             _is_running = false;
             current_line_idx = PAST_EVERY_LINE;
-            if (quit_app_callback) quit_app_callback();
+            host()->quit_app();
             return true;
         }
 

@@ -18,7 +18,7 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
     if (text.empty()) return;
     std::vector<VornixBasicLine> lines = text_to_lines(text);
     if (lines.empty()) {
-        if (output_callback) output_callback(format_message(_("Syntax Error: %s"), {u32_to_utf8(text)}), {});
+        host()->output(format_message(_("Syntax Error: %s"), {u32_to_utf8(text)}), {});
         return;
     }
     const VornixBasicLine& line = lines.front();
@@ -33,7 +33,7 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
             _invalidate_prepared_program();
             _sync_program_to_memory_map();
         }
-        if (update_editor_callback) update_editor_callback();
+        host()->update_editor();
         return;
     }
 
@@ -76,7 +76,7 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
                     } catch (const BasicError&) {
                     }
                     if (!number || !number->fits_int64()) {
-                        if (output_callback) output_callback(_("Invalid line number."), {});
+                        host()->output(_("Invalid line number."), {});
                         break;
                     }
                     start_line = number->as_int64();
@@ -84,17 +84,18 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
                 // The run starts afresh and owns the resume position from here on, also
                 // when the window runs it before this call returns.
                 restored = true;
-                if (run_program_callback) run_program_callback(start_line);
+                host()->start_run(start_line);
                 break;
             }
             if (name == U"CONT") {
                 if (!cont_is_possible) {
-                    if (output_callback) output_callback(_("Can't continue."), {});
-                } else if (continue_program_callback) {
+                    host()->output(_("Can't continue."), {});
+                } else {
                     restore_saved();
                     _drop_branch_contexts();
                     scope.release();
-                    continue_program_callback();
+                    // A host that does not continue runs leaves the line done.
+                    if (!host()->continue_program()) _is_running = false;
                     return;
                 }
                 break;
@@ -114,12 +115,10 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
             if (jumped && (name == U"GOTO" || name == U"GOSUB")) {
                 keep_saved = false;
                 restore_saved();
-                if (start_from_current_pos_callback) {
-                    scope.release();
-                    start_from_current_pos_callback();
-                    return;
-                }
-                _run_execution_loop();
+                scope.release();
+                // Without a host that starts it, the run goes on this thread.
+                if (!host()->start_from_current_pos()) _run_execution_loop();
+                return;
             }
             break;
         }
@@ -128,9 +127,9 @@ void InterpreterCore::run_command(std::u32string_view command_str) {
         _is_running = false;
         throw;
     } catch (const BasicError& error) {
-        if (output_callback) output_callback(format_message(_("ERROR: %s"), {error.message()}), {});
+        host()->output(format_message(_("ERROR: %s"), {error.message()}), {});
     } catch (const std::bad_alloc&) {
-        if (output_callback) output_callback(format_message(_("ERROR: %s"), {_("Out of memory.")}), {});
+        host()->output(format_message(_("ERROR: %s"), {_("Out of memory.")}), {});
     }
     _drop_branch_contexts();
     restore_saved();

@@ -22,28 +22,41 @@ std::optional<std::string> termination_reason_text(TerminationReason reason) {
     return std::nullopt;
 }
 
-InterpreterCore::InterpreterCore(InterpreterOptions options)
-    : input_callback(std::move(options.input_callback)),
-      output_callback(std::move(options.output_callback)),
-      tts_queue(options.tts_queue),
-      sound_queue(options.sound_queue),
-      memory_map(options.memory_map),
-      erase_callback(std::move(options.erase_callback)),
-      key_callback(std::move(options.key_callback)),
-      set_running_state_callback(std::move(options.set_running_state_callback)),
-      update_editor_callback(std::move(options.update_editor_callback)),
-      pause_event(options.pause_event),
-      clear_program_callback(std::move(options.clear_program_callback)),
-      run_program_callback(std::move(options.run_program_callback)),
-      continue_program_callback(std::move(options.continue_program_callback)),
-      open_file_dialog_callback(std::move(options.open_file_dialog_callback)),
-      load_file_callback(std::move(options.load_file_callback)),
-      sync_program_from_editor_callback(std::move(options.sync_program_from_editor_callback)),
-      prepare_prompt_callback(std::move(options.prepare_prompt_callback)),
-      prepare_line_edit_callback(std::move(options.prepare_line_edit_callback)),
-      program_saved_callback(std::move(options.program_saved_callback)),
-      start_from_current_pos_callback(std::move(options.start_from_current_pos_callback)),
-      quit_app_callback(std::move(options.quit_app_callback)) {}
+InterpreterCore::InterpreterCore(InterpreterServices services)
+    : tts_queue(services.tts_queue),
+      sound_queue(services.sound_queue),
+      memory_map(services.memory_map),
+      pause_event(services.pause_event) {}
+
+namespace {
+// Answers every call with the defaults of BasicHost.
+class NoHost final : public BasicHost {};
+NoHost no_host;
+}  // namespace
+
+InterpreterCore::HostCall::HostCall(InterpreterCore& interpreter) : interpreter_(interpreter) {
+    std::lock_guard lock(interpreter.host_mutex_);
+    ++interpreter.host_calls_;
+    host_ = interpreter.host_ ? interpreter.host_ : &no_host;
+}
+
+InterpreterCore::HostCall::~HostCall() {
+    std::lock_guard lock(interpreter_.host_mutex_);
+    if (--interpreter_.host_calls_ == 0) interpreter_.host_idle_.notify_all();
+}
+
+void InterpreterCore::set_host(BasicHost* host) {
+    std::unique_lock lock(host_mutex_);
+    host_ = host;
+    // Calls begun before go on with the host they took; the replaced one may go once they end.
+    host_idle_.wait(lock, [this] { return host_calls_ == 0; });
+}
+
+void InterpreterCore::remove_host(BasicHost* host) {
+    std::unique_lock lock(host_mutex_);
+    if (host_ == host) host_ = nullptr;
+    host_idle_.wait(lock, [this] { return host_calls_ == 0; });
+}
 
 void InterpreterCore::set_programs_folder(std::string folder) {
     std::lock_guard lock(_programs_folder_mutex);

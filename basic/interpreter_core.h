@@ -4,14 +4,14 @@
 // and the flags that say whether a program runs, why it stopped and whether CONT may go on.
 //
 // The interpreter touches no window. Everything it does to the user interface goes through
-// the callbacks given to its constructor, the two queues, the shared emulated memory and the
-// pause event. Each method group lives in a file of its own: construction, resets and
+// its host (BasicHost), the two queues, the shared emulated memory and the pause event. Each method group lives in a file of its own: construction, resets and
 // loading in interpreter_core.cpp, the ports in ports.cpp, the expression entry point in
 // expression_evaluator.cpp, the conditions in boolean_evaluator.cpp.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +33,7 @@
 #include "basic/thermal.h"
 #include "basic/token.h"
 #include "basic/variables.h"
+#include "basic/vornix_interpreter.h"
 #include "common/event.h"
 #include "common/requests.h"
 
@@ -124,104 +125,18 @@ struct ForRecord {
     ScalarSlot variable;  // key normalize_var_name(variable_name), which NEXT compares
 };
 
-// Why the last run ended; None while a run is on.
-enum class TerminationReason : unsigned char { None, Ended, Interrupted, Error, New };
-// "ended", "interrupted", "error", "new"; nothing for None.
-std::optional<std::string> termination_reason_text(TerminationReason reason);
-
-// Options of one call of the output callback. Messages of the run loop and direct mode
-// use the defaults; PRINT passes add_newline and the pitch, and after CURSOR the position.
-struct OutputOptions {
-    bool add_newline = true;
-    int pitch = 56;
-    bool nonblocking = false;
-    std::function<void()> completion_callback;
-    std::optional<int> cursor_row;
-    std::optional<int> cursor_col;
-};
-
-// One variable an INPUT statement asks for.
-struct InputVariable {
-    std::u32string name;
-    bool is_string = false;
-};
-
-// Texts passed to and from callbacks are UTF-8, except the key, which is a BASIC text.
-using InputCallback = std::function<std::vector<Value>(const std::optional<Value>& prompt,
-                                                       const std::vector<InputVariable>& vars)>;
-using OutputCallback = std::function<void(const std::string& text, const OutputOptions& options)>;
-using KeyCallback = std::function<std::u32string()>;
-using RunningStateCallback = std::function<void(bool running, std::optional<std::string> reason)>;
-using RunProgramCallback = std::function<void(std::optional<int64_t> start_line)>;
-using TextCallback = std::function<void(const std::string& text)>;
-using PlainCallback = std::function<void()>;
-
-// The constructor's keyword parameters. Every one is optional; each call site tests that it
-// was given and skips the call otherwise. What happens without each:
-struct InterpreterOptions {
-    // INPUT asks the user for values. Without it INPUT gets no answers.
-    InputCallback input_callback{};
-    // Shows and speaks text, returning once output-mode-0 speech has ended. Without it all
-    // output (PRINT, messages, error reports) is discarded.
-    OutputCallback output_callback{};
-    // The main window's speech queue (SYSTEM's farewell). Without it nothing is spoken.
-    SpeechQueue* tts_queue = nullptr;
-    // The main window's sound queue (SOUND). Without it no sound is played.
-    SoundQueue* sound_queue = nullptr;
-    // The shared emulated memory (PEEK, POKE, the program image). Without it PEEK and POKE
-    // fail with a ValueError and no program image is kept.
-    MemoryMap* memory_map = nullptr;
-    // Clears the output area (ERASE). Without it ERASE reports that it has no callback.
-    PlainCallback erase_callback{};
-    // The next key of the emulated key buffer, handed out once, or the empty text. Without
-    // it KEY$ is always the empty text.
-    KeyCallback key_callback{};
-    // (true) when a run starts, (false, reason) when it ends. Without it nobody is told.
-    RunningStateCallback set_running_state_callback{};
-    // The program changed; the editor shows the listing again. Without it the editor is not
-    // refreshed.
-    PlainCallback update_editor_callback{};
-    // Set while a program may run, cleared to pause. Without it a run never pauses.
-    Event* pause_event = nullptr;
-    // NEW empties the editor. Without it only the interpreter's program is cleared.
-    PlainCallback clear_program_callback{};
-    // Direct-mode RUN (start line or none). Without it direct RUN does nothing.
-    RunProgramCallback run_program_callback{};
-    // Direct-mode CONT. Without it direct CONT does nothing.
-    PlainCallback continue_program_callback{};
-    // LOAD ? and DIR open the program chooser. Without it they do nothing.
-    PlainCallback open_file_dialog_callback{};
-    // LOAD "name". Without it LOAD of a name does nothing.
-    TextCallback load_file_callback{};
-    // Loads the editor's current text into the interpreter. Without it an empty program
-    // stays empty.
-    PlainCallback sync_program_from_editor_callback{};
-    // Stored only; no operation of the interpreter calls it.
-    PlainCallback prepare_prompt_callback{};
-    // EDIT n puts the line's text into the input field. Without it EDIT does nothing.
-    TextCallback prepare_line_edit_callback{};
-    // A BASIC SAVE wrote the file at this path. Without it nobody is told.
-    TextCallback program_saved_callback{};
-    // A direct-mode GOTO or GOSUB starts a run at the current line index. Without it the
-    // jump only moves the line index.
-    PlainCallback start_from_current_pos_callback{};
-    // Closes the application (SYSTEM, the power-strobe ports). Without it the program ends
-    // and the application stays open.
-    PlainCallback quit_app_callback{};
-};
-
 class InterpreterCore {
 public:
     // Address in emulated memory at which the program image begins.
     static constexpr int64_t PROGRAM_RAM_BASE = 257;
 
-    // Stores the options in the fields of the same names and creates the temperature
-    // sensor; touches no memory and starts no thread.
-    explicit InterpreterCore(InterpreterOptions options = {});
+    // Keeps the services and creates the temperature sensor; touches no memory and starts
+    // no thread. No host is installed.
+    explicit InterpreterCore(InterpreterServices services = {});
     InterpreterCore(const InterpreterCore&) = delete;
     InterpreterCore& operator=(const InterpreterCore&) = delete;
 
-    // Back to the state of a fresh start (keeps the callbacks, queues, memory, pause event,
+    // Back to the state of a fresh start (keeps the host, queues, memory, pause event,
     // programs_folder, is_running, cursor_was_set and the sensor). Emulated memory is not
     // touched: the old program image stays until the next load overwrites it.
     void reset();
@@ -277,28 +192,31 @@ public:
         InterpreterCore& interpreter_;
     };
 
-    // --- Callbacks, queues, memory, pause event (held, not owned) ---
-    InputCallback input_callback;
-    OutputCallback output_callback;
+    // --- The host, queues, memory, pause event (held, not owned) ---
+    // Every call of the host goes through host(): the call holds the host for its length,
+    // so that set_host and remove_host can wait until no call of the host they replace is
+    // in progress. Without a host the defaults of BasicHost answer.
+    class HostCall {
+    public:
+        explicit HostCall(InterpreterCore& interpreter);
+        ~HostCall();
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+        BasicHost* operator->() const { return host_; }
+
+    private:
+        InterpreterCore& interpreter_;
+        BasicHost* host_;
+    };
+    HostCall host() { return HostCall(*this); }
+    // See VornixInterpreter::set_host and remove_host.
+    void set_host(BasicHost* host);
+    void remove_host(BasicHost* host);
+
     SpeechQueue* tts_queue;
     SoundQueue* sound_queue;
     MemoryMap* memory_map;
-    PlainCallback erase_callback;
-    KeyCallback key_callback;
-    RunningStateCallback set_running_state_callback;
-    PlainCallback update_editor_callback;
     Event* pause_event;
-    PlainCallback clear_program_callback;
-    RunProgramCallback run_program_callback;
-    PlainCallback continue_program_callback;
-    PlainCallback open_file_dialog_callback;
-    TextCallback load_file_callback;
-    PlainCallback sync_program_from_editor_callback;
-    PlainCallback prepare_prompt_callback;
-    TextCallback prepare_line_edit_callback;
-    TextCallback program_saved_callback;
-    PlainCallback start_from_current_pos_callback;
-    PlainCallback quit_app_callback;
 
     // The folder of SAVE and LOAD by name; SAVE uses the current directory when it is empty.
     // Set by the main window after construction and whenever the settings are applied (on
@@ -477,7 +395,7 @@ public:
     std::vector<PrintArgument> _parse_print_args(const TokenLine& args);
     // PRINT, ? and SAY with the tokens after the word: lays the items out in zones, SPC and
     // TAB, keeps current_print_col/row and pending_print_separator, and hands the whole text
-    // to output_callback in at most one call (with the CURSOR position when cursor_was_set).
+    // to the host's output in at most one call (with the CURSOR position when cursor_was_set).
     // An error of an item ends the statement before anything is shown.
     void _execute_print_command(const TokenLine& args);
 
@@ -496,7 +414,7 @@ public:
     std::atomic<bool> pacing_enabled{true};
 
     // Runs the program from current_line_idx until it ends. Every call reports (true) and
-    // then, once, (false, termination_reason) through set_running_state_callback, also when
+    // then, once, (false, termination_reason) through the host's set_running_state, also when
     // the program is empty or the start index is past its end.
     void _run_execution_loop();
     // Asks the run to end with CONT possible; returns at once, from any thread. The branch
@@ -618,6 +536,11 @@ public:
 
 private:
     void _charge_values_counted_afresh(size_t bytes);
+
+    std::mutex host_mutex_;
+    std::condition_variable host_idle_;
+    BasicHost* host_ = nullptr;  // guarded by host_mutex_
+    int host_calls_ = 0;         // calls in progress; guarded by host_mutex_
 
     int expression_depth_ = 0;
     size_t _value_budget_left = 0;  // what charge_values may count without counting afresh

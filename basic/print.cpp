@@ -173,7 +173,7 @@ void InterpreterCore::_execute_print_command(const TokenLine& args) {
     }
 
     const bool add_newline = !ending_separator.has_value();
-    if (output_callback && (!output.empty() || add_newline)) {
+    if (!output.empty() || add_newline) {
         OutputOptions options;
         options.add_newline = add_newline;
         options.pitch = pitch_period.load();
@@ -181,7 +181,7 @@ void InterpreterCore::_execute_print_command(const TokenLine& args) {
             options.cursor_row = start_row;
             options.cursor_col = start_col;
         }
-        output_callback(u32_to_utf8(output), options);
+        host()->output(u32_to_utf8(output), options);
         if (place_at_cursor) cursor_was_set = false;
     }
     pending_print_separator = ending_separator;

@@ -158,9 +158,9 @@ bool InterpreterCore::_refresh_program_lines_from_memory_if_needed(bool update_e
 
     // Outside the lock: the editor's callback hands its work to the GUI thread, which may
     // itself be waiting for the lock.
-    if (update_editor && update_editor_callback) {
+    if (update_editor) {
         try {
-            update_editor_callback();
+            host()->update_editor();
         } catch (...) {
             // The program lines are rebuilt whatever the editor makes of it.
         }

@@ -85,8 +85,7 @@ std::shared_ptr<const PreparedProgram> InterpreterCore::_prepared_program(bool r
 }
 
 void InterpreterCore::_report_running_state(bool running) {
-    if (!set_running_state_callback) return;
-    set_running_state_callback(running, running ? std::nullopt : termination_reason_text(termination_reason));
+    host()->set_running_state(running, running ? std::nullopt : termination_reason_text(termination_reason));
 }
 
 void InterpreterCore::stop() {
@@ -399,7 +398,7 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
     } catch (const BasicShutdown&) {
         in.termination_reason = TerminationReason::Ended;
         in._is_running = false;
-        if (in.quit_app_callback) in.quit_app_callback();
+        in.host()->quit_app();
         return StepEnd::Shutdown;
     } catch (const BasicError& error) {
         in._handle_run_error(error.kind(), error.message(), branch_step, program);
@@ -484,9 +483,8 @@ void InterpreterCore::_run_execution_loop() {
         finish_early(TerminationReason::Ended);
         return;
     }
-    if (current_line_idx >= static_cast<int64_t>(program->sorted_line_numbers.size()) && is_running &&
-        output_callback) {
-        output_callback(_("Error: Target line does not exist."), {});
+    if (current_line_idx >= static_cast<int64_t>(program->sorted_line_numbers.size()) && is_running) {
+        host()->output(_("Error: Target line does not exist."), {});
         finish_early(TerminationReason::Error);
         return;
     }
@@ -540,11 +538,9 @@ void InterpreterCore::_handle_run_error(const char* kind, const std::string& mes
         if (index >= 0 && index < static_cast<int64_t>(sorted.size()))
             line_num = std::to_string(sorted[static_cast<size_t>(index)]);
     }
-    if (output_callback) {
-        output_callback(format_named(_("ERROR on line %(line_num)s (type: %(err_type)s): %(err_msg)s"),
-                                     {{"line_num", line_num}, {"err_type", kind}, {"err_msg", message}}),
-                        {});
-    }
+    host()->output(format_named(_("ERROR on line %(line_num)s (type: %(err_type)s): %(err_msg)s"),
+                                {{"line_num", line_num}, {"err_type", kind}, {"err_msg", message}}),
+                   {});
     termination_reason = TerminationReason::Error;
     _is_running = false;
 }

@@ -137,7 +137,7 @@ bool token_is(const Token& token, const char32_t* text) { return token.is_text()
 std::string token_utf8(const Token& token) { return u32_to_utf8(token.to_text()); }
 
 void print_message(InterpreterCore& interpreter, const std::string& text) {
-    if (interpreter.output_callback) interpreter.output_callback(text, OutputOptions{});
+    interpreter.host()->output(text, OutputOptions{});
 }
 
 void store_array_element(InterpreterCore& interpreter, const TokenLine& group, Value value,

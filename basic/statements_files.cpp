@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::u32string_view INVALID_CHARS = U"<>:\"|?*";
 
 void request_chooser(InterpreterCore& in, const std::string& unsupported_message) {
-    if (!in.open_file_dialog_callback) throw RuntimeError(unsupported_message);
-    in.open_file_dialog_callback();
+    if (!in.host()->open_file_dialog()) throw RuntimeError(unsupported_message);
 }
 
 // `raw` without its opening quote and, when there is one, its closing quote.
@@ -88,9 +87,8 @@ void execute_load(InterpreterCore& in, const TokenLine& args) {
             return;
         }
         if (content.empty()) throw ValueError(_("Syntax error: Missing filename."));
-        if (!in.load_file_callback)
+        if (!in.host()->load_file(u32_to_utf8(content)))
             throw RuntimeError(_("The LOAD \"filename\" function is not supported in this mode."));
-        in.load_file_callback(u32_to_utf8(content));
         return;
     }
     throw ValueError(_("Syntax error: Filename must be in quotes (e.g., LOAD \"game\") or use LOAD ?."));
@@ -110,9 +108,9 @@ void execute_save(InterpreterCore& in, const TokenLine& args) {
     std::u32string name_or_path = strip(unquoted(arg.text()));
     if (name_or_path.empty()) throw BasicRuntimeError(_("Syntax error: Missing filename."));
 
-    if (in.program_lines.empty() && in.sync_program_from_editor_callback) {
+    if (in.program_lines.empty()) {
         try {
-            in.sync_program_from_editor_callback();
+            in.host()->sync_program_from_editor();
         } catch (const BasicShutdown&) {
             throw;
         } catch (const std::exception& e) {
@@ -184,11 +182,9 @@ void execute_save(InterpreterCore& in, const TokenLine& args) {
     }
 
     print_message(in, format_message(_("File '%s' saved."), {base_name}));
-    if (in.program_saved_callback) {
-        try {
-            in.program_saved_callback(path_text);
-        } catch (...) {
-        }
+    try {
+        in.host()->program_saved(path_text);
+    } catch (...) {
     }
 }
 

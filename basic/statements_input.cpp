@@ -45,8 +45,7 @@ void execute_input(InterpreterCore& in, const TokenLine& args) {
     }
 
     std::vector<Value> answers;
-    if (in.input_callback) answers = in.input_callback(prompt, var_info_list);
-    else answers.assign(groups.size(), Value(std::u32string()));
+    answers = in.host()->input(prompt, var_info_list);
 
     // A shorter answer list means the input was ended early: only the answered variables
     // change, and that is no error.

@@ -16,9 +16,9 @@ namespace {
 // A program that exists only as editor text is loaded first; that load resets the
 // interpreter. Errors of the editor's side are not the statement's.
 void sync_from_editor_if_empty(InterpreterCore& in) {
-    if (!in.program_lines.empty() || !in.sync_program_from_editor_callback) return;
+    if (!in.program_lines.empty()) return;
     try {
-        in.sync_program_from_editor_callback();
+        in.host()->sync_program_from_editor();
     } catch (const BasicShutdown&) {
         throw;
     } catch (const std::exception&) {
@@ -26,28 +26,27 @@ void sync_from_editor_if_empty(InterpreterCore& in) {
 }
 
 void list_output(InterpreterCore& in, const std::string& text) {
-    if (!in.output_callback) return;
     OutputOptions options;
     options.add_newline = true;
     options.pitch = in.pitch_period;
-    in.output_callback(text, options);
+    in.host()->output(text, options);
 }
 
 // Reports the end of a listing that was announced as a run, whatever ended it.
 class RunningStateAnnouncement {
 public:
     explicit RunningStateAnnouncement(InterpreterCore& in) : in_(in) {
-        if (!in_.set_running_state_callback || in_._is_running) return;
+        if (in_._is_running) return;
         announced_ = true;
         try {
-            in_.set_running_state_callback(true, std::nullopt);
+            in_.host()->set_running_state(true, std::nullopt);
         } catch (...) {
         }
     }
     ~RunningStateAnnouncement() {
-        if (!announced_ || !in_.set_running_state_callback) return;
+        if (!announced_) return;
         try {
-            in_.set_running_state_callback(false, std::nullopt);
+            in_.host()->set_running_state(false, std::nullopt);
         } catch (...) {
         }
     }
@@ -126,11 +125,9 @@ void execute_edit(InterpreterCore& in, const TokenLine& args) {
         print_message(in, format_message(_("ERROR: Line %s does not exist."), {target_line.to_string()}));
         return;
     }
-    if (in.prepare_line_edit_callback) {
-        try {
-            in.prepare_line_edit_callback(u32_to_utf8(*line_text));
-        } catch (...) {
-        }
+    try {
+        in.host()->prepare_line_edit(u32_to_utf8(*line_text));
+    } catch (...) {
     }
 }
 
@@ -143,7 +140,7 @@ void execute_mode(InterpreterCore& in, const TokenLine& args) {
 
 void execute_key(InterpreterCore& in, const TokenLine&) {
     // The key is taken out of the buffer and dropped.
-    if (in.key_callback) in.key_callback();
+    in.host()->key();
 }
 
 }  // namespace vornix

@@ -96,9 +96,9 @@ void execute_renum(InterpreterCore& in, const TokenLine& args) {
     int64_t start_val = 10;
     int64_t step_val = 10;
 
-    if (in.program_lines.empty() && in.sync_program_from_editor_callback) {
+    if (in.program_lines.empty()) {
         try {
-            in.sync_program_from_editor_callback();
+            in.host()->sync_program_from_editor();
         } catch (const BasicShutdown&) {
             throw;
         } catch (const std::exception&) {
@@ -164,7 +164,7 @@ void execute_renum(InterpreterCore& in, const TokenLine& args) {
 
     // Outside the lock: the editor's callback hands its work to the GUI thread, which may
     // itself be waiting for the lock.
-    if (in.update_editor_callback) in.update_editor_callback();
+    in.host()->update_editor();
 }
 
 }  // namespace vornix

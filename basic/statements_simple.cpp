@@ -86,10 +86,7 @@ void execute_randomize(InterpreterCore& in, const TokenLine&) {
 }
 
 void execute_erase(InterpreterCore& in, const TokenLine&) {
-    if (in.erase_callback) {
-        in.erase_callback();
-        return;
-    }
+    if (in.host()->erase()) return;
     print_message(in, _("ERASE: (callback is not defined)"));
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <pthread.h>
 #include <thread>
+#include <utility>
 #include <stdlib.h>
 #include <map>
 #include <stdexcept>
@@ -20,7 +21,6 @@
 #include "basic/errors.h"
 #include "basic/line_bytes.h"
 #include "basic/memory_map.h"
-#include "basic/prepared_expression.h"
 #include "basic/program_file.h"
 #include "basic/program_line.h"
 #include "basic/vornix_interpreter.h"
@@ -187,7 +187,7 @@ int save_command(const std::vector<std::string>& args) {
 // rules (InputTurns): the prompt or "Enter data", the typed line echoed after it, the line
 // cut at its commas, "Please re-type" and the question again for a non-number. When standard
 // input ends while INPUT waits, the run is stopped and input_ended() says so.
-class ConsoleHost {
+class ConsoleHost : public vornix::BasicHost {
 public:
     explicit ConsoleHost(const std::optional<std::string>& ram_path) {
         if (ram_path) {
@@ -200,22 +200,12 @@ public:
                 memory_ = std::make_unique<vornix::MemoryMap>(temp_dir_ + "/ram.dat");
             }
         }
-        vornix::InterpreterOptions options;
-        options.output_callback = [](const std::string& text, const vornix::OutputOptions& o) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            if (o.add_newline) std::fputc('\n', stdout);
-        };
-        options.input_callback = [this](const std::optional<vornix::Value>& prompt,
-                                        const std::vector<vornix::InputVariable>& vars) {
-            return answer_input(prompt, vars);
-        };
-        options.tts_queue = &speech_;
-        options.sound_queue = &sound_;
-        options.memory_map = memory_.get();
-        options.set_running_state_callback = [this](bool running, std::optional<std::string> reason) {
-            if (!running) last_reason_ = reason.value_or("");
-        };
-        interpreter_ = std::make_unique<vornix::VornixInterpreter>(std::move(options));
+        vornix::InterpreterServices services;
+        services.tts_queue = &speech_;
+        services.sound_queue = &sound_;
+        services.memory_map = memory_.get();
+        interpreter_ = std::make_unique<vornix::VornixInterpreter>(services);
+        interpreter_->set_host(this);
         workers_.emplace_back([this] { serve(speech_, [](const vornix::SpeechRequest& r) {
             return std::string("speech ") + vornix::kind_name(r.kind) + (r.text ? " " + *r.text : "");
         }); });
@@ -236,6 +226,7 @@ public:
         speech_.put(vornix::SpeechRequest{});
         sound_.put(vornix::SoundRequest{});
         for (auto& worker : workers_) worker.join();
+        interpreter_->remove_host(this);
         interpreter_.reset();
         memory_.reset();
         if (!temp_dir_.empty()) {
@@ -247,6 +238,47 @@ public:
     vornix::VornixInterpreter& interpreter() { return *interpreter_; }
     const std::string& last_reason() const { return last_reason_; }
     bool input_ended() const { return input_ended_; }
+    // exec: RUN and CONT run the program on the thread of the command.
+    void run_commands_here() { runs_here_ = true; }
+    // The name a LOAD asked for since the last call, taken out.
+    std::optional<std::string> take_pending_load() { return std::exchange(pending_load_, std::nullopt); }
+
+    void output(const std::string& text, const vornix::OutputOptions& o) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (o.add_newline) std::fputc('\n', stdout);
+    }
+    std::vector<vornix::Value> input(const std::optional<vornix::Value>& prompt,
+                                     const std::vector<vornix::InputVariable>& vars) override {
+        return answer_input(prompt, vars);
+    }
+    void set_running_state(bool running, std::optional<std::string> reason) override {
+        if (!running) last_reason_ = reason.value_or("");
+    }
+    bool load_file(const std::string& name) override {
+        pending_load_ = name;
+        return true;
+    }
+    void start_run(std::optional<int64_t> start_line) override {
+        if (!runs_here_) return;
+        vornix::VornixInterpreter& in = *interpreter_;
+        std::vector<vornix::VornixBasicLine> lines = in.program();
+        if (lines.empty()) {
+            output(_("Program is empty."), {});
+            return;
+        }
+        in.reset();
+        in.load_program(std::move(lines));
+        if (!in.go_to_line(start_line)) {
+            output(vornix::format_message(_("ERROR: Line %s does not exist."), {std::to_string(*start_line)}), {});
+            return;
+        }
+        in.run();
+    }
+    bool continue_program() override {
+        if (!runs_here_) return false;
+        interpreter_->resume_execution();
+        return true;
+    }
 
 private:
     std::vector<vornix::Value> answer_input(const std::optional<vornix::Value>& prompt,
@@ -309,6 +341,8 @@ private:
     std::atomic<bool> done_{false};
     std::vector<std::thread> workers_;
     std::string last_reason_;
+    bool runs_here_ = false;
+    std::optional<std::string> pending_load_;  // only the thread executing BASIC uses it
     bool input_ended_ = false;  // only the thread executing BASIC reads and writes it
 };
 
@@ -385,16 +419,16 @@ private:
 // the command that asked for it has finished, never in the middle of a run.
 class ConsolePrograms {
 public:
-    ConsolePrograms(vornix::VornixInterpreter& in, const std::optional<std::string>& folder) : in_(in) {
-        in.set_programs_folder(folder.value_or(""));
-        in.load_file_callback = [this](const std::string& name) { pending_ = name; };
+    ConsolePrograms(ConsoleHost& host, const std::optional<std::string>& folder)
+        : host_(host), in_(host.interpreter()) {
+        in_.set_programs_folder(folder.value_or(""));
     }
 
     // Carries out a LOAD that the last command asked for.
     void load_pending() {
-        if (!pending_) return;
-        std::string name = *pending_;
-        pending_.reset();
+        const std::optional<std::string> pending = host_.take_pending_load();
+        if (!pending) return;
+        const std::string& name = *pending;
         namespace fs = std::filesystem;
         const std::string folder = in_.programs_folder();
         fs::path base = folder.empty() ? fs::current_path() : fs::path(folder);
@@ -414,16 +448,16 @@ public:
                 in_.reset();
                 in_.load_program(std::move(lines));
             } catch (const vornix::BasicError& e) {
-                in_.output_callback(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
+                host_.output(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
             }
             return;
         }
-        in_.output_callback(vornix::format_message(_("ERROR: File '%s' not found."), {name}), {});
+        host_.output(vornix::format_message(_("ERROR: File '%s' not found."), {name}), {});
     }
 
 private:
+    ConsoleHost& host_;
     vornix::VornixInterpreter& in_;
-    std::optional<std::string> pending_;
 };
 
 // vbasic run FILE [--unpaced] [--ram PATH]: runs the program to its end. Exit status 0 when
@@ -438,8 +472,8 @@ int run_program_command(const std::vector<std::string>& args) {
     block_interrupts();
     ConsoleHost host(options->ram);
     vornix::VornixInterpreter& in = host.interpreter();
-    ConsolePrograms programs(in, options->programs);
-    in.pacing_enabled = !options->unpaced;
+    ConsolePrograms programs(host, options->programs);
+    in.set_pacing_enabled(!options->unpaced);
     try {
         in.reset();
         in.load_program(std::move(lines));
@@ -447,11 +481,10 @@ int run_program_command(const std::vector<std::string>& args) {
         print_error(vornix::format_message(_("ERROR: %s"), {e.message()}));
         return 1;
     }
-    in.current_line_idx = 0;
-    in.is_running = true;
+    in.go_to_line(std::nullopt);
     {
         InterruptWatcher interrupts(in);
-        in._run_execution_loop();
+        in.run();
     }
     std::fflush(stdout);
     if (host.input_ended()) return input_ended_status();
@@ -470,34 +503,8 @@ int exec_command(const std::vector<std::string>& args) {
     block_interrupts();
     ConsoleHost host(options->ram);
     vornix::VornixInterpreter& in = host.interpreter();
-    ConsolePrograms programs(in, options->programs);
-    in.run_program_callback = [&in](std::optional<int64_t> start_line) {
-        std::vector<vornix::VornixBasicLine> lines;
-        {
-            std::lock_guard lock(in.state_mutex);
-            for (const auto& [number, line] : in.program_lines) lines.push_back(line);
-        }
-        if (lines.empty()) {
-            in.output_callback(_("Program is empty."), {});
-            return;
-        }
-        in.reset();
-        in.load_program(std::move(lines));
-        int64_t index = 0;
-        if (start_line) {
-            auto found = in.program_lines.find(*start_line);
-            if (found == in.program_lines.end()) {
-                in.output_callback(vornix::format_message(_("ERROR: Line %s does not exist."),
-                                                          {std::to_string(*start_line)}), {});
-                return;
-            }
-            index = std::distance(in.program_lines.begin(), found);
-        }
-        in.current_line_idx = index;
-        in.is_running = true;
-        in._run_execution_loop();
-    };
-    in.continue_program_callback = [&in] { in.resume_execution(); };
+    ConsolePrograms programs(host, options->programs);
+    host.run_commands_here();
     InterruptWatcher interrupts(in);
     std::string typed;
     while (!host.input_ended() && std::getline(std::cin, typed)) {
@@ -507,7 +514,7 @@ int exec_command(const std::vector<std::string>& args) {
         } catch (const vornix::BasicShutdown&) {
             break;
         } catch (const vornix::BasicError& e) {
-            in.output_callback(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
+            host.output(vornix::format_message(_("ERROR: %s"), {e.message()}), {});
         }
         std::fflush(stdout);
     }
@@ -544,7 +551,7 @@ int main(int argc, char** argv) {
     // The tests run every case both ways: VORNIX_GENERAL_STEPS=1 forces the general line
     // step and the general evaluator wherever the quick steps and prepared expressions run.
     if (const char* general = std::getenv("VORNIX_GENERAL_STEPS"); general && std::string_view(general) == "1")
-        vornix::set_general_steps_only(true);
+        vornix::VornixInterpreter::set_general_steps_only(true);
     if (argc < 2) return usage();
     std::string_view name = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);

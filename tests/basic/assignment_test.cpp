@@ -74,7 +74,7 @@ TEST_F(AssignmentTest, ATextBeyondTheBoundIsRefusedAndTheVariableKeepsItsText) {
                                     "20 B$ = \"KEPT\"\n30 " + join + "\n";
         EXPECT_EQ(run(program), report);
         EXPECT_EQ(std::get<std::u32string>(in.scalar_vars.at(U"B$")), U"KEPT");
-        EXPECT_EQ(std::get<std::u32string>(in.scalar_vars.at(U"A$")).size(), VornixInterpreter::MAX_TEXT_LENGTH);
+        EXPECT_EQ(std::get<std::u32string>(in.scalar_vars.at(U"A$")).size(), TestInterpreter::MAX_TEXT_LENGTH);
     }
     EXPECT_EQ(run("10 A$ = \"X\": FOR I = 1 TO 24: A$ = A$ + A$: NEXT I\n20 B$ = LEFT$(A$, 16777215) + \"Y\"\n"
                   "30 PRINT LEN(B$); RIGHT$(B$, 2)"),

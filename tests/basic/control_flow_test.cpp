@@ -124,9 +124,9 @@ TEST_F(ControlFlowTest, SystemDoesNotWaitForEverForASilentSpeechWorker) {
     auto start = std::chrono::steady_clock::now();
     run("10 SYSTEM");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(seconds, VornixInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS - 0.1);
+    EXPECT_GE(seconds, TestInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS - 0.1);
     // A guard against waiting for ever only, far above the time-out on any loaded machine.
-    EXPECT_LT(seconds, VornixInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS + 60.0);
+    EXPECT_LT(seconds, TestInterpreter::SYSTEM_FAREWELL_TIMEOUT_SECONDS + 60.0);
     EXPECT_EQ(reports().back(), "end:ended");
 }
 

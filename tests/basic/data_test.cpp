@@ -11,7 +11,7 @@
 #include "basic/line_bytes.h"
 #include "basic/program_line.h"
 #include "basic/token_tables.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/text.h"
 #include "eval_test_support.h"
 #include "tests/support/case_names.h"
@@ -59,7 +59,7 @@ struct ConstantsCase {
 class DataConstants : public ::testing::TestWithParam<ConstantsCase> {};
 
 TEST_P(DataConstants, TypedItemsGiveTheseConstants) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     std::vector<Value> got = interp._parse_data_constants(items_of(GetParam().items));
     EXPECT_TRUE(same_values(got, GetParam().expected))
         << "DATA " << GetParam().items << "\n got " << show_all(got) << "\n expected "
@@ -134,14 +134,14 @@ TEST(DataConstantsOfTokens, NumberTokensGiveTheValueOfTheirText) {
         {{U"PRINT"}, txt("PRINT")},
     };
     for (const auto& c : cases) {
-        std::vector<Value> got = VornixInterpreter::_parse_data_constants(c.items);
+        std::vector<Value> got = TestInterpreter::_parse_data_constants(c.items);
         EXPECT_TRUE(same_values(got, {c.expected}))
             << "got " << show_all(got) << " expected " << show(c.expected);
     }
 }
 
 TEST(DataCollection, LinesInNumberOrderAndOnlyThoseThatBeginWithData) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp.load_program(lines_of("40 DATA 7\n"
                                  "20 data 3,4\n"
                                  "30 PRINT 1: DATA 5\n"
@@ -154,7 +154,7 @@ TEST(DataCollection, LinesInNumberOrderAndOnlyThoseThatBeginWithData) {
 }
 
 TEST(DataCollection, LoadingReplacesTheListAndRewindsThePointer) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp.load_program(lines_of("10 DATA 1,2,3"));
     interp.data_pointer = 2;
     interp.load_program(lines_of("10 DATA 9"));
@@ -167,7 +167,7 @@ TEST(DataCollection, LoadingReplacesTheListAndRewindsThePointer) {
 
 TEST(DataCollection, CollectingAppendsToWhatTheListHolds) {
     // The callers empty the list first; the collection itself only appends.
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp.program_lines.emplace(10, lines_of("10 DATA 2").at(0));
     interp.data_values = {num(1)};
     interp.data_pointer = 1;
@@ -181,7 +181,7 @@ TEST(DataCollection, CollectingAppendsToWhatTheListHolds) {
 class DataRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DataRoundTrip, DecodedLineGivesTheTypedConstants) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     TokenLine typed = lines_of(std::string("10 ") + GetParam()).at(0).tokens;
     auto constants_of = [&](const TokenLine& line) {
         EXPECT_FALSE(line.empty());
@@ -221,7 +221,7 @@ TEST(DataFromMachineBytes, UnquotedCzechLettersAreKept) {
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens.front().upper(), U"DATA");
 
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp.program_lines.emplace(10, VornixBasicLine(10, tokens, bytes));
     interp._preprocess_data_statements();
     EXPECT_TRUE(

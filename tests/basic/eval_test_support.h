@@ -13,7 +13,7 @@
 #include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "basic/program_line.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/text.h"
 
 namespace vornix::test {
@@ -52,7 +52,12 @@ protected:
                ("vornix-eval-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name())),
           memory_((std::filesystem::create_directories(dir_), (dir_ / "ram.dat").string())),
-          interp_(InterpreterOptions{.memory_map = &memory_}) {}
+          interp_(options()) {}
+    InterpreterOptions options() {
+        InterpreterOptions o;
+        o.memory_map = &memory_;
+        return o;
+    }
     ~EvalFixture() override {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -64,7 +69,7 @@ protected:
 
     std::filesystem::path dir_;
     MemoryMap memory_;
-    VornixInterpreter interp_;
+    TestInterpreter interp_;
 };
 
 // Runs `f` and returns the kind and message of the BASIC error it raises ("none" if none).

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "basic/program_line.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/text.h"
 
 namespace vornix::test {
@@ -67,7 +67,7 @@ protected:
     std::mutex mutex_;
     std::string output_;
     std::vector<std::string> reports_;
-    VornixInterpreter in;
+    TestInterpreter in;
 };
 
 }  // namespace vornix::test

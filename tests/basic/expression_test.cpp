@@ -341,7 +341,7 @@ TEST_F(Expression, PeekAndInp) {
     EXPECT_TRUE(same_value(eval("INP$(5)"), txt("00")));
     EXPECT_EQ(error_of([&] { eval("INP(%B8)"); }).first, "BasicShutdown");
 
-    VornixInterpreter without_memory;
+    TestInterpreter without_memory;
     EXPECT_EQ(error_of([&] { without_memory._eval_expr_from_tokens(test::tokens_of("PEEK(1)")); })
                   .first,
               "ValueError");

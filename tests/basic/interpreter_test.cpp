@@ -1,4 +1,4 @@
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +25,14 @@ struct ResettableState {
     bool operator==(const ResettableState&) const = default;
 };
 
-ResettableState state_of(const VornixInterpreter& in) {
+ResettableState state_of(const TestInterpreter& in) {
     return {in.scalar_vars.size(), in.array_vars.size(), in.program_lines.size(),
             in.user_functions.size(), in.data_values.size(), in.return_stack.size(),
             in.then_context_stack.size(), in.for_loop_stack.size(), in.port_state.size(),
             in.current_line_idx.load(), in.data_pointer, in._program_ram_valid,
             in._program_ram_dirty, in._program_ram_end_exclusive.has_value(),
             in.then_context.has_value(), in.last_jump_from_next.load(),
-            in.resume_from_cmd_index.load() != VornixInterpreter::NO_RESUME_INDEX, in._is_running.load(),
+            in.resume_from_cmd_index.load() != TestInterpreter::NO_RESUME_INDEX, in._is_running.load(),
             in.cont_is_possible.load(), in.external_interrupt.load(),
             in.pending_print_separator.has_value(), in.last_rnd_value.has_value(),
             in._rtc_latch.has_value(), in.on_error_goto_line.has_value(),
@@ -40,7 +40,7 @@ ResettableState state_of(const VornixInterpreter& in) {
             in.current_print_row, in.pitch_period.load(), in.sound_length, in.sound_shape};
 }
 
-void dirty_everything(VornixInterpreter& in) {
+void dirty_everything(TestInterpreter& in) {
     in.load_program(lines_of("10 PRINT 1\n20 END"));
     in.scalar_vars[U"A"] = 1.0;
     in.array_vars.emplace(U"B", BasicArray({3}));
@@ -76,8 +76,8 @@ void dirty_everything(VornixInterpreter& in) {
 }
 
 TEST(Interpreter, ResetGivesTheStateOfAFreshStart) {
-    VornixInterpreter fresh;
-    VornixInterpreter used;
+    TestInterpreter fresh;
+    TestInterpreter used;
     dirty_everything(used);
     used.is_running = true;
     used.cursor_was_set = true;
@@ -94,7 +94,7 @@ TEST(Interpreter, ResetGivesTheStateOfAFreshStart) {
 }
 
 TEST(Interpreter, SoftResetKeepsProgramFunctionsDataAndSettings) {
-    VornixInterpreter in;
+    TestInterpreter in;
     dirty_everything(in);
     in._soft_reset();
     EXPECT_TRUE(in.scalar_vars.empty());
@@ -127,7 +127,7 @@ TEST(Interpreter, SoftResetKeepsProgramFunctionsDataAndSettings) {
 }
 
 TEST(Interpreter, LoadProgramKeepsTheLaterOfTwoEqualNumbersAndTheVariables) {
-    VornixInterpreter in;
+    TestInterpreter in;
     in.scalar_vars[U"A"] = 7.0;
     in.data_values = {1.0};
     in.data_pointer = 1;
@@ -144,23 +144,27 @@ TEST(Interpreter, LoadProgramKeepsTheLaterOfTwoEqualNumbersAndTheVariables) {
     EXPECT_TRUE(in.data_values.empty());
 }
 
-TEST(Interpreter, CallbacksAreStoredAndOptional) {
+TEST(Interpreter, ServicesAreKeptAndTheHostIsOptional) {
     int quits = 0;
-    MemoryMap* no_memory = nullptr;
     Event pause;
-    VornixInterpreter in(InterpreterOptions{
-        .memory_map = no_memory,
-        .pause_event = &pause,
-        .quit_app_callback = [&quits] { ++quits; },
-    });
-    ASSERT_TRUE(in.quit_app_callback);
-    in.quit_app_callback();
+    InterpreterOptions options;
+    options.pause_event = &pause;
+    options.quit_app_callback = [&quits] { ++quits; };
+    TestInterpreter in(std::move(options));
+    in.run_command("SYSTEM");
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(in.pause_event, &pause);
-    EXPECT_FALSE(in.output_callback);
-    EXPECT_FALSE(in.key_callback);
     EXPECT_EQ(in.tts_queue, nullptr);
-    EXPECT_EQ(VornixInterpreter::PROGRAM_RAM_BASE, 257);
+    EXPECT_EQ(in.memory_map, nullptr);
+    EXPECT_EQ(TestInterpreter::PROGRAM_RAM_BASE, 257);
+
+    // Without a host: KEY$ is empty, INPUT's answers are empty texts, ERASE says that it has
+    // nothing to clear with, and nothing of it reaches the host removed before.
+    in.remove_host(&in);
+    in.run_command("A$=\"X\": INPUT A$: K$=KEY$+\"-\": ERASE: SYSTEM");
+    EXPECT_EQ(std::get<std::u32string>(in.scalar_vars.at(U"A$")), U"");
+    EXPECT_EQ(std::get<std::u32string>(in.scalar_vars.at(U"K$")), U"-");
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(Interpreter, TerminationReasonTexts) {

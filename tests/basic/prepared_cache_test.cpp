@@ -158,7 +158,7 @@ TEST_F(PreparedCacheTest, ATypedLineDuringAPauseMovesTheJumpTargets) {
     Event pause;
     InterpreterOptions o = options();
     o.pause_event = &pause;
-    VornixInterpreter paused(std::move(o));
+    TestInterpreter paused(std::move(o));
     paused.pacing_enabled = false;
     paused.load_program(text_to_lines(U"10 GOSUB 40\n20 PRINT \"BACK\"\n30 END\n40 PRINT \"SUB\"\n50 RETURN"));
     paused.is_running = true;

@@ -201,7 +201,7 @@ TEST_F(PreparedExpressionTest, TextsAgreeOrStepAside) {
     EXPECT_EQ(number, 12.0);
     EXPECT_FALSE(PreparedExpression::for_entry_point(tokens_of("A$ + \"X\""))->compute(interp_, number));
 
-    interp_.scalar_vars[U"L$"] = std::u32string(VornixInterpreter::MAX_TEXT_LENGTH, U'x');
+    interp_.scalar_vars[U"L$"] = std::u32string(TestInterpreter::MAX_TEXT_LENGTH, U'x');
     const char* aside[] = {
         "A$ + 1", "1 + A$", "A$ - E$", "-A$", "A$ * 2", "SIN(A$)", "MID$(A$, 0, 1)", "MID$(A$, 2)", "LEFT$(A$)",
         "ASC(E$)", "CHR$(300)", "UNSET$ + A$", "A$ + UNSET$", "LEN(UNSET$)", "L$ + \"X\"", "A$ + L$", "LEN(A$) / 0",

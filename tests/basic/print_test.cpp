@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basic/errors.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/text.h"
 #include "eval_test_support.h"
 #include "tests/support/case_names.h"
@@ -39,10 +39,10 @@ std::ostream& operator<<(std::ostream& out, const Call& c) {
 class PrintFixture : public ::testing::Test {
 protected:
     PrintFixture()
-        : interp_(InterpreterOptions{
-              .output_callback = [this](const std::string& text, const OutputOptions& o) {
-                  calls_.push_back({text, o.add_newline, o.cursor_row, o.cursor_col, o.pitch});
-              }}) {
+        : interp_() {
+        interp_.output_callback = [this](const std::string& text, const OutputOptions& o) {
+            calls_.push_back({text, o.add_newline, o.cursor_row, o.cursor_col, o.pitch});
+        };
         interp_.scalar_vars[U"A"] = 1.0;
         interp_.scalar_vars[U"B"] = 2.0;
         interp_.scalar_vars[U"B$"] = std::u32string(U"X");
@@ -59,7 +59,7 @@ protected:
     }
 
     std::vector<Call> calls_;
-    VornixInterpreter interp_;
+    TestInterpreter interp_;
 };
 
 struct PrintCase {
@@ -306,7 +306,7 @@ TEST_F(PrintFixture, UnbalancedParenthesesChangeNothing) {
 }
 
 TEST(PrintWithoutCallback, FieldsChangeAsWithOne) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp._execute_print_command(tokens_of("\"ABCD\",1;"));
     EXPECT_EQ(interp.current_print_col, 10);
     EXPECT_EQ(interp.pending_print_separator, U';');
@@ -324,7 +324,7 @@ struct SplitCase {
 class PrintArgs : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(PrintArgs, ItemsAndSeparators) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     std::vector<std::string> got;
     for (const auto& a : interp._parse_print_args(tokens_of(GetParam().items))) {
         if (a.separator) {

@@ -13,7 +13,7 @@
 #include "basic/memory_map.h"
 #include "basic/program_file.h"
 #include "basic/program_line.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/text.h"
 
 namespace vornix {
@@ -72,7 +72,7 @@ protected:
 
     std::string path_;
     MemoryMap memory_;
-    VornixInterpreter interpreter_;
+    TestInterpreter interpreter_;
     int editor_updates_ = 0;
 };
 
@@ -121,7 +121,7 @@ TEST_F(ProgramImage, RewriteLeavesTheBytesAfterAShorterImage) {
 }
 
 TEST_F(ProgramImage, WithoutMemoryNothingHappens) {
-    VornixInterpreter no_memory;
+    TestInterpreter no_memory;
     no_memory.load_program(lines_of("10 PRINT X"));
     EXPECT_FALSE(no_memory._program_ram_valid);
     EXPECT_TRUE(no_memory._read_tokenized_program_from_memory().empty());

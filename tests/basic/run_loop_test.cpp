@@ -103,7 +103,7 @@ TEST_F(RunLoopTest, StopWhilePausedEndsTheRunAndContRepeatsTheInterruptedLine) {
     Event pause;
     InterpreterOptions o = options();
     o.pause_event = &pause;
-    VornixInterpreter paused(std::move(o));
+    TestInterpreter paused(std::move(o));
     paused.pacing_enabled = false;
     paused.load_program(text_to_lines(U"10 A=A+1: PRINT A\n20 GOTO 10"));
     paused.is_running = true;
@@ -158,7 +158,7 @@ TEST_F(RunLoopTest, PowerStrobeEndsTheRunAndAsksToQuit) {
     int quits = 0;
     InterpreterOptions o = options();
     o.quit_app_callback = [&] { ++quits; };
-    VornixInterpreter machine(std::move(o));
+    TestInterpreter machine(std::move(o));
     machine.pacing_enabled = false;
     machine.load_program(text_to_lines(U"10 A=INP(184)\n20 PRINT 2"));
     machine._run_execution_loop();

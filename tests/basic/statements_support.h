@@ -14,7 +14,7 @@
 #include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "basic/program_line.h"
-#include "basic/vornix_interpreter.h"
+#include "test_interpreter.h"
 #include "common/requests.h"
 #include "common/text.h"
 
@@ -123,7 +123,7 @@ protected:
     std::vector<std::vector<InputVariable>> asked_;
     std::vector<std::vector<Value>> answers_;
     int editor_updates_ = 0;
-    VornixInterpreter interp_;
+    TestInterpreter interp_;
 };
 
 }  // namespace vornix::test

@@ -69,7 +69,7 @@ TEST(Thermal, RoundsTheExactBinaryValue) {
 }
 
 TEST(Thermal, TicAndTifThroughExpressions) {
-    VornixInterpreter interp;
+    TestInterpreter interp;
     interp.thermal_sensor = VornixThermal([] { return 16; }, [] { return 0.5; });
     EXPECT_EQ(std::get<double>(interp._eval_expr_from_tokens(test::tokens_of("TIC"))), 24.0);
     EXPECT_EQ(std::get<double>(interp._eval_expr_from_tokens(test::tokens_of("TIF"))), 75.2);

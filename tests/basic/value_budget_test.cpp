@@ -76,7 +76,7 @@ TEST_F(ValueBudgetTest, ARunawayProgramEndsWithOutOfMemoryWithinTheBudget) {
     // sanitizer's runtime.
     const size_t margin = (size_t{160} << 20) + kRuntimeMargin;
     const size_t peak = static_cast<size_t>(usage.ru_maxrss) * 1024;
-    if (!kShadowed) EXPECT_LT(peak, VornixInterpreter::VALUE_MEMORY_BUDGET + margin) << peak / (1 << 20) << " MiB";
+    if (!kShadowed) EXPECT_LT(peak, TestInterpreter::VALUE_MEMORY_BUDGET + margin) << peak / (1 << 20) << " MiB";
 }
 
 // With a budget of 4 MiB, each kind of value reaches it on the line that asks, the value

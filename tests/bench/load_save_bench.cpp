@@ -79,9 +79,9 @@ struct Machine {
         : folder(std::filesystem::temp_directory_path() / ("load_save_bench_" + std::to_string(::getpid()))),
           memory((std::filesystem::create_directories(folder), (folder / "ram.dat").string())),
           interpreter([this] {
-              vornix::InterpreterOptions options;
-              options.memory_map = &memory;
-              return options;
+              vornix::InterpreterServices services;
+              services.memory_map = &memory;
+              return services;
           }()) {}
     ~Machine() {
         std::error_code ignored;

@@ -23,9 +23,9 @@ void run_paced(benchmark::State& state, const std::string& body) {
     for (auto _ : state) {
         vornix::VornixInterpreter interpreter;
         interpreter.load_program(vornix::text_to_lines(vornix::utf8_to_u32(program)));
-        interpreter.current_line_idx = 0;
+        interpreter.go_to_line(std::nullopt);
         const auto start = std::chrono::steady_clock::now();
-        interpreter._run_execution_loop();
+        interpreter.run_from_current_line();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         rate = steps / elapsed.count();

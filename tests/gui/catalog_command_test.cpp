@@ -99,7 +99,7 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
     EXPECT_GT(sandbox_.find("Interactive mode", sentence), ready);
     EXPECT_EQ(requests_for("/" + kPrograms + "chata.bas"), 1u);
     EXPECT_EQ(editor_text().rfind("10 REM Převod teplot\n20 DATA", 0), 0u) << editor_text();
-    EXPECT_EQ(frame_->services().interpreter().program_lines.size(), 5u);
+    EXPECT_EQ(frame_->services().interpreter().program().size(), 5u);
     // The program has no file of its own: Save asks for a name.
     EXPECT_FALSE(frame_->current_program_filename);
     EXPECT_FALSE(frame_->_editor_dirty);
@@ -279,7 +279,7 @@ TEST_F(CatalogCommandTest, AProgramThatRunsIsNotReplacedByTheDownload) {
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_TRUE(frame_->run().program_running());
     EXPECT_EQ(editor_text(), "10 GOTO 10");
-    EXPECT_EQ(frame_->services().interpreter().program_lines.size(), 1u);
+    EXPECT_EQ(frame_->services().interpreter().program().size(), 1u);
 }
 
 TEST_F(CatalogCommandTest, ClosingTheCatalogueWindowClosesTheApplication) {

@@ -149,7 +149,9 @@ TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
 TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
     open();
     command("10 PRINT \"AHOJ\"");
-    EXPECT_EQ(frame_->services().interpreter().program_lines.count(10), 1u);
+    const auto lines = frame_->services().interpreter().program();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].line_number, 10);
     pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, kHangGuard);
     EXPECT_EQ(utf8(frame_->editor->GetValue()), "10 PRINT \"AHOJ\"");
     const size_t mark = type_line("LIST");
@@ -244,8 +246,9 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
     key(WXK_RETURN);
     ASSERT_GE(wait_heard_from("Ready", enter), 0);
     {
-        std::lock_guard lock(frame_->services().interpreter().state_mutex);
-        EXPECT_EQ(u32_to_utf8(frame_->services().interpreter().program_lines.at(10).to_text()), "10 PRINT 15");
+        const auto lines = frame_->services().interpreter().program();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(u32_to_utf8(lines[0].to_text()), "10 PRINT 15");
     }
     EXPECT_NE(frame_->run().state(), RunState::editing_line);
 }

@@ -212,11 +212,10 @@ TEST_F(ProgramFilesTest, ListingRoundTripKeepsItsBytesAndAMarkStaysUninstalled) 
     load("list.txt", "Text file 'list.txt' loaded into the editor.");
     EXPECT_EQ(editor(), "\xEF\xBB\xBF" "10 PRINT 1\nhello\n20 PRINT 2");
     {
-        VornixInterpreter& in = frame_->services().interpreter();
-        std::lock_guard lock(in.state_mutex);
+        const auto lines = frame_->services().interpreter().program();
         // The first line starts with the mark, not with its number.
-        EXPECT_EQ(in.program_lines.size(), 1u);
-        EXPECT_EQ(in.program_lines.count(20), 1u);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].line_number, 20);
     }
     fs::remove(program("list.txt"));
     frame_->on_save_program();

@@ -67,7 +67,7 @@ protected:
     bool wait_running() {
         return pump_until([&] {
             return frame_->run().program_running() &&
-                   frame_->services().interpreter()._is_running.load() && frame_->key_sink->HasFocus();
+                   frame_->services().interpreter().executing() && frame_->key_sink->HasFocus();
         });
     }
     int clicks() {

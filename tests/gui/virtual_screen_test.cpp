@@ -183,7 +183,7 @@ TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] {
         return frame_->run().program_running() &&
-               frame_->services().interpreter()._is_running.load() && frame_->key_sink->HasFocus();
+               frame_->services().interpreter().executing() && frame_->key_sink->HasFocus();
     }));
     MemoryMap& memory = frame_->services().memory_map();
     auto changes = [&] {

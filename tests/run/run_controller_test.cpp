@@ -127,6 +127,16 @@ private:
 class FakeView : public RunView {
 public:
     void display_output(const std::string& text, const OutputOptions&) override { note("out:" + text); }
+    void erase_output() override { note("erase"); }
+    std::u32string take_key() override { return {}; }
+    void update_editor() override { note("editor updated"); }
+    void clear_program() override { note("program cleared"); }
+    void run_program_from_command(std::optional<int64_t>) override { note("run from command"); }
+    void open_file_dialog() override { note("file dialog"); }
+    void load_file(const std::string& name) override { note("load:" + name); }
+    void sync_program_from_editor() override { note("sync from editor"); }
+    void program_saved(const std::string& path) override { note("saved:" + path); }
+    void quit_app() override { note("quit"); }
     void reset_key_state() override { note("reset keys"); }
     bool in_interactive_mode() const override { return true; }
     void append_output(const std::string& text) override { note("append:" + text); }
@@ -184,13 +194,10 @@ class RunControllerTest : public ::testing::Test {
 protected:
     RunControllerTest() : speech_(tts_queue_) {
         pause_event_.set();
-        InterpreterOptions options;
-        options.tts_queue = &tts_queue_;
-        options.pause_event = &pause_event_;
-        options.output_callback = [this](const std::string& text, const OutputOptions& o) {
-            view_.display_output(text, o);
-        };
-        interpreter_ = std::make_unique<VornixInterpreter>(std::move(options));
+        InterpreterServices services;
+        services.tts_queue = &tts_queue_;
+        services.pause_event = &pause_event_;
+        interpreter_ = std::make_unique<VornixInterpreter>(services);
     }
     ~RunControllerTest() override {
         if (run_) {
@@ -279,7 +286,7 @@ TEST_F(RunControllerTest, RunStartDoesNotWaitForItsAnnouncementOnTheGuiThread) {
     run_->run_program();
     EXPECT_EQ(view_.find("append:Running", mark), static_cast<int>(mark));
     EXPECT_EQ(view_.find("areas off", mark), -1);
-    EXPECT_FALSE(interpreter_->is_running);
+    EXPECT_FALSE(interpreter_->run_requested());
     EXPECT_TRUE(run_->program_running());
     EXPECT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
     speech_.release();
@@ -291,18 +298,31 @@ TEST_F(RunControllerTest, RunStartDoesNotWaitForItsAnnouncementOnTheGuiThread) {
 // after the run is a command like any other.
 TEST_F(RunControllerTest, RunReleasesAWaitingDirectInputBeforeItStarts) {
     start(RunSettings{false, true, "startup_screen"});
-    auto input = interpreter_->input_callback;
-    interpreter_->input_callback = [&, input](const std::optional<Value>& p,
-                                             const std::vector<InputVariable>& v) {
-        auto answers = input(p, v);
-        view_.note("input returned");
-        return answers;
-    };
-    auto report = interpreter_->set_running_state_callback;
-    interpreter_->set_running_state_callback = [&, report](bool running, std::optional<std::string> r) {
-        if (running) view_.note("run started");
-        report(running, std::move(r));
-    };
+    // The controller stays the host behind a host that notes two of its calls.
+    struct NotingHost : BasicHost {
+        RunController& inner;
+        FakeView& view;
+        NotingHost(RunController& inner, FakeView& view) : inner(inner), view(view) {}
+        std::vector<Value> input(const std::optional<Value>& p, const std::vector<InputVariable>& v) override {
+            auto answers = inner.input(p, v);
+            view.note("input returned");
+            return answers;
+        }
+        void set_running_state(bool running, std::optional<std::string> r) override {
+            if (running) view.note("run started");
+            inner.set_running_state(running, std::move(r));
+        }
+        void output(const std::string& text, const OutputOptions& o) override { inner.output(text, o); }
+        bool continue_program() override { return inner.continue_program(); }
+        bool start_from_current_pos() override { return inner.start_from_current_pos(); }
+        void start_run(std::optional<int64_t> line) override { inner.start_run(line); }
+    } noting(*run_, view_);
+    interpreter_->set_host(&noting);
+    struct Restore {
+        VornixInterpreter& in;
+        RunController& controller;
+        ~Restore() { in.set_host(&controller); }
+    } restore{*interpreter_, *run_};
     run_->submit_line("INPUT A");
     ASSERT_TRUE(wait_state(RunState::waiting_for_input));
     EXPECT_FALSE(run_->program_running());
@@ -333,8 +353,9 @@ TEST_F(RunControllerTest, LineEditIsOpenUntilEnterOrEscapeEndsIt) {
     EXPECT_EQ(run_->state(), RunState::idle);
     // The edited line is a command again.
     command("10 PRINT 15");
-    std::lock_guard lock(interpreter_->state_mutex);
-    EXPECT_EQ(u32_to_utf8(interpreter_->program_lines.at(10).to_text()), "10 PRINT 15");
+    const auto lines = interpreter_->program();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(u32_to_utf8(lines[0].to_text()), "10 PRINT 15");
 }
 
 struct InterruptCase {
@@ -352,7 +373,7 @@ TEST_F(RunControllerTest, InterruptedRunSaysWhereItStopped) {
         SCOPED_TRACE(c.program);
         view_.set_program(c.program);
         run_->run_program();
-        ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+        ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
         // A second RUN (F1) during the run interrupts it.
         run_->run_program();
         ASSERT_TRUE(gui_.pump_until([&] { return speech_.heard(c.heard); }));
@@ -364,7 +385,7 @@ TEST_F(RunControllerTest, CloseDuringARunWaitsForTheRunsEnd) {
     start(RunSettings{false, true, "startup_screen"});
     view_.set_program("10 GOTO 10");
     run_->run_program();
-    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
     const size_t mark = view_.size();
     EXPECT_TRUE(run_->request_close());
     EXPECT_EQ(run_->state(), RunState::closing);
@@ -386,7 +407,7 @@ TEST_F(RunControllerTest, CloseWhileTheRunStartsClosesInsteadOfRunning) {
     EXPECT_TRUE(run_->request_close());
     speech_.release();
     ASSERT_TRUE(wait_event("close window", mark));
-    EXPECT_FALSE(interpreter_->_is_running);
+    EXPECT_FALSE(interpreter_->executing());
 }
 
 // The window refuses the close that waited for the run's end (the save question's Escape):
@@ -405,7 +426,7 @@ TEST_F(RunControllerTest, CloseRefusedAfterTheRunsEndLeavesInteractiveModeAsItWa
         if (c.while_starting) {
             ASSERT_TRUE(gui_.pump_until([&] { return speech_.holding() == 1; }));
         } else {
-            ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+            ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
         }
         size_t mark = view_.size();
         ASSERT_TRUE(run_->request_close());
@@ -424,7 +445,7 @@ TEST_F(RunControllerTest, CloseRefusedAfterTheRunsEndLeavesInteractiveModeAsItWa
         // And a run starts again, and is interrupted as any other.
         mark = view_.size();
         run_->run_program();
-        ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+        ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
         run_->on_interrupt_program();
         ASSERT_TRUE(wait_event("append:Program interrupted at line 10.", mark));
         ASSERT_TRUE(wait_state(RunState::idle));
@@ -479,7 +500,7 @@ TEST_F(RunControllerTest, LineTypedWhileAProgramRunsIsNotACommand) {
     start(RunSettings{false, true, "startup_screen"});
     view_.set_program("10 GOTO 10");
     run_->run_program();
-    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
     const size_t mark = view_.size();
     run_->submit_line("PRINT 5");
     run_->on_interrupt_program();
@@ -495,7 +516,7 @@ TEST_F(RunControllerTest, PausedRunWaitsUntilResumedAndStopsWhenInterrupted) {
     start(RunSettings{false, true, "startup_screen"});
     view_.set_program("10 A=A+1\n20 GOTO 10");
     run_->run_program();
-    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->_is_running.load(); }));
+    ASSERT_TRUE(gui_.pump_until([&] { return interpreter_->executing(); }));
     EXPECT_TRUE(run_->can_pause());
     run_->on_pause_program();
     EXPECT_EQ(run_->state(), RunState::paused);
@@ -625,7 +646,7 @@ TEST_F(RunControllerTest, InterruptWhileTheRunStartsKeepsItFromStarting) {
     ASSERT_TRUE(wait_event("append:Ready", mark));
     EXPECT_GE(view_.find("areas on", mark), 0);
     gui_.pump_until([] { return false; }, 300ms);
-    EXPECT_FALSE(interpreter_->_is_running);
+    EXPECT_FALSE(interpreter_->executing());
     EXPECT_EQ(view_.find("clear output", mark), -1);
 }
 

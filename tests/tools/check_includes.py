@@ -23,15 +23,21 @@ LIBRARIES = {
 
 WINDOW_AND_DEVICES = ("wxWidgets", "SDL", "espeak-ng", "curl", "app/")
 
+# Headers internal to their folder, each a kind of its own besides its folder's: the
+# interpreter's state is seen through basic/vornix_interpreter.h everywhere but in basic/.
+INTERNAL_HEADERS = ("basic/interpreter_core.h",)
+INTERPRETER_CORE = "basic/interpreter_core.h"
+
 # folder -> what no file of it may include, directly or through the project's headers.
 RULES = {
     "basic": WINDOW_AND_DEVICES,
     "common": WINDOW_AND_DEVICES,
-    "audio": ("app/", "basic/"),
-    "input": ("app/", "basic/"),
+    "audio": ("app/", "basic/", INTERPRETER_CORE),
+    "input": ("app/", "basic/", INTERPRETER_CORE),
     # The window plays and speaks only through audio/: its workers and its cue service.
-    "dialogs": ("app/", "SDL"),
-    "app": ("SDL",),
+    "dialogs": ("app/", "SDL", INTERPRETER_CORE),
+    "app": ("SDL", INTERPRETER_CORE),
+    "tools": (INTERPRETER_CORE,),
     "net": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
     "updates": ("wxWidgets", "SDL", "espeak-ng", "app/", "basic/", "dialogs/", "audio/", "input/"),
 }
@@ -66,14 +72,18 @@ def resolve(root, including_dir, quoted, name):
     return None
 
 
-def kind_of(name, project_file):
-    """What an include is, in the words of RULES ("wxWidgets", "app/", ...), or None."""
+def kinds_of(name, project_file):
+    """What an include is, in the words of RULES ("wxWidgets", "app/", ...): none, one, or
+    an internal header's folder and the header itself."""
     if project_file is not None:
-        return project_file.split("/", 1)[0] + "/" if "/" in project_file else None
+        if "/" not in project_file:
+            return ()
+        folder = project_file.split("/", 1)[0] + "/"
+        return (folder, project_file) if project_file in INTERNAL_HEADERS else (folder,)
     for library, matches in LIBRARIES.items():
         if matches(name):
-            return library
-    return None
+            return (library,)
+    return ()
 
 
 class Tree:
@@ -82,13 +92,13 @@ class Tree:
         self._edges = {}
 
     def edges(self, rel):
-        """(line, include as written, its kind, the project file it reaches or None)."""
+        """(line, include as written, its kinds, the project file it reaches or None)."""
         if rel not in self._edges:
             result = []
             including_dir = os.path.dirname(rel)
             for number, quoted, name in read_includes(os.path.join(self.root, rel)):
                 target = resolve(self.root, including_dir, quoted, name)
-                result.append((number, name, kind_of(name, target), target))
+                result.append((number, name, kinds_of(name, target), target))
             self._edges[rel] = result
         return self._edges[rel]
 
@@ -112,7 +122,7 @@ class Tree:
             for current, first_line, chain in frontier:
                 for number, name, what, target in self.edges(current):
                     line = number if first_line is None else first_line
-                    if what == kind:
+                    if kind in what:
                         return line, chain + [name]
                     if target is None or target in seen:
                         continue

@@ -25,6 +25,8 @@ EXPECTED = [
     ("dialogs/reads_settings.cpp", 1, "app/", ["app/settings.h"]),
     ("input/settings_user.cpp", 2, "app/", ["../app/settings.h"]),
     ("input/settings_user.cpp", 3, "basic/", ["basic/uses_common.h"]),
+    ("tools/reaches_internals.cpp", 1, "basic/interpreter_core.h",
+     ["basic/public.h", "interpreter_core.h"]),
 ]
 
 
@@ -32,7 +34,7 @@ class CheckIncludesTest(unittest.TestCase):
     def test_finds_direct_relative_and_indirect_includes_and_nothing_allowed(self):
         broken, checked = check_includes.check(FIXTURE)
         self.assertEqual(sorted(broken), sorted(EXPECTED))
-        self.assertEqual(checked, 11)  # audio/ has no rules of its own here, so it is not counted
+        self.assertEqual(checked, 14)  # audio/ has no rules of its own here, so it is not counted
 
     def test_exit_status_and_message_name_the_file_line_and_chain(self):
         output = io.StringIO()
@@ -44,7 +46,9 @@ class CheckIncludesTest(unittest.TestCase):
                       "#include audio/device.h -> SDL.h", lines)
         self.assertIn("app/plays_cue.cpp:3: app/ must never include SDL: "
                       "#include SDL2/SDL_mixer.h", lines)
-        self.assertEqual(lines[-1], "8 forbidden include(s) in 11 files.")
+        self.assertIn("tools/reaches_internals.cpp:1: tools/ must never include "
+                      "basic/interpreter_core.h: #include basic/public.h -> interpreter_core.h", lines)
+        self.assertEqual(lines[-1], "9 forbidden include(s) in 14 files.")
 
 
 if __name__ == "__main__":
