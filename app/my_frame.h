@@ -487,7 +487,7 @@ private:
     void _handle_load_command(const std::string& filename);
 
     // ProgramFilesView (program_files_window.cpp)
-    std::string editor_text() const override;
+    std::string editor_program_text() const override;
     void show_program(const std::string& text) override;
     void mark_saved() override { _mark_editor_saved_state(); }
     bool editor_modified() const override { return _editor_dirty; }

@@ -120,7 +120,7 @@ bool ProgramFiles::refuse_during_run(const std::string& reason) {
 }
 
 bool ProgramFiles::has_unsaved_program() const {
-    return view_.editor_modified() && !is_blank(view_.editor_text());
+    return view_.editor_modified() && !is_blank(view_.editor_program_text());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -409,7 +409,7 @@ bool ProgramFiles::save_to_path(const std::string& path) {
     try {
         const fs::path folder = fs::path(path).parent_path();
         if (!folder.empty()) fs::create_directories(folder);
-        const std::string text = view_.editor_text();
+        const std::string text = view_.editor_program_text();
         if (lower_extension(path) == ".txt") {
             write_file_atomically(path, encode_listing(text));
             view_.mark_saved();

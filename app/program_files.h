@@ -31,7 +31,7 @@ public:
     virtual ~ProgramFilesView() = default;
 
     // The editor's text (UTF-8).
-    virtual std::string editor_text() const = 0;
+    virtual std::string editor_program_text() const = 0;
     // The editor shows `text`, counted as not modified.
     virtual void show_program(const std::string& text) = 0;
     // The editor's text counts as saved.

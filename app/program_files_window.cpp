@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
 
 }  // namespace
 
-std::string MyFrame::editor_text() const { return editor ? editor->GetValue().utf8_string() : std::string(); }
+std::string MyFrame::editor_program_text() const { return editor ? editor->GetValue().utf8_string() : std::string(); }
 
 void MyFrame::show_program(const std::string& text) {
     editor->ChangeValue(wxString::FromUTF8(text));

@@ -106,7 +106,7 @@ struct FakeFilesView : ProgramFilesView {
     bool question_asked = false;
     int closes = 0;
 
-    std::string editor_text() const override { return text; }
+    std::string editor_program_text() const override { return text; }
     void show_program(const std::string& t) override {
         text = t;
         modified = false;
@@ -232,7 +232,8 @@ TEST_F(ProgramFilesTest, SavingToAPathWritesOrReportsWhy) {
     std::ifstream listing(folder_ / "listing.txt");
     std::string first;
     std::getline(listing, first);
-    EXPECT_EQ(first, "10 PRINT \"A\"");
+    // Saved with the line breaks of a listing file.
+    EXPECT_EQ(first, "10 PRINT \"A\"\r");
     ASSERT_TRUE(files.save_to_path(folder_ / "program.bas"));
     EXPECT_GE(std::filesystem::file_size(folder_ / "program.bas"), 4u);
 
