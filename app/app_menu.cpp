@@ -81,12 +81,9 @@ void MyFrame::on_show_app_menu() {
     // The start-up screen is over: the conversational loop goes on (once; later calls
     // change nothing).
     if (run_) run_->release_startup();
-    if (_startup_dialog_closed_for_update) {
-        // The update check closed the menu to offer a newer version: the offer is all
-        // that follows.
-        _post_pending_update_offer();
-        return;
-    }
+    // The update check closed the menu to offer a newer version: the offer is all that
+    // follows.
+    if (updates_->offer_after_startup_dialog()) return;
     _announce_mode_and_focus();
 }
 

@@ -84,7 +84,7 @@ public:
             f_.input_field->SetFocus();
     }
     void close_window() override { f_.Close(); }
-    bool question_open() const override { return f_._close_prompt_active; }
+    bool question_open() const override { return f_.program_files_->question_open(); }
     void open_startup_screen(const std::string& startup_action) override {
         f_._show_startup_screen(startup_action);
     }

@@ -14,7 +14,6 @@
 
 #include "app/lang.h"
 #include "app/speech.h"
-#include "app/usage_events.h"
 #include "audio/sound_mixer.h"
 #include "audio/speech_front_ends.h"
 #include "basic/program_line.h"
@@ -48,15 +47,12 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
                  bool is_post_update_restart_arg)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(800, 600)),
       services_(std::move(services)),
-      update_tasks_(std::make_unique<UpdateTasks>()),
       alive_(std::make_shared<MyFrame*>(this)) {
     // Relative paths used later (help pages) are taken from the program's folder.
     {
         std::error_code ec;
         std::filesystem::current_path(get_app_dir(), ec);
     }
-    current_program_filename.reset();
-    is_post_update_restart = is_post_update_restart_arg;
     std::weak_ptr<MyFrame*> token = alive_;
     // Errors of the settings from now on are shown in this window's error box, notices in
     // its output area.
@@ -67,6 +63,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
         if (auto self = token.lock()) (*self)->simple_append(text);
     });
     const Settings& settings = services_->settings();
+    _make_owners(is_post_update_restart_arg);
 
     active_mode = ActiveMode::conversational;
     _mode_before_run = ActiveMode::conversational;
@@ -104,16 +101,16 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     try {
         if (read_setting(settings, setting::check_updates_on_start)) {
             post_to_gui_later(std::chrono::milliseconds(800), [token] {
-                if (auto self = token.lock()) (*self)->_delayed_update_check();
+                if (auto self = token.lock()) (*self)->updates_->check_silently();
             });
         }
     } catch (...) {
     }
     post_to_gui_later(std::chrono::milliseconds(2000), [token] {
-        if (auto self = token.lock()) (*self)->send_analytics("app_start", APP_VERSION);
+        if (auto self = token.lock()) (*self)->updates_->report_usage("app_start", APP_VERSION);
     });
     const bool first_run_after_update = read_setting(settings, setting::first_run_after_update);
-    if (first_run_after_update) post_to_frame([](MyFrame& f) { f._show_post_update_dialog(); });
+    if (first_run_after_update) post_to_frame([](MyFrame& f) { f.updates_->show_post_update_notice(); });
     if (services_->is_first_run()) post_to_frame([](MyFrame& f) { f._show_first_run_dialog(); });
 
     run_view_ = _make_run_view();
@@ -138,7 +135,7 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     start.app_name = get_app_name();
     // After the installer's restart the post-update notice takes the announcement's place;
     // a restart without it (the same version installed again) still says that it started.
-    start.quiet = (is_post_update_restart && first_run_after_update) || startup_screen;
+    start.quiet = (updates_->post_update_restart() && first_run_after_update) || startup_screen;
     start.announcement_nonblocking = [this] { return _post_update_speech_guard.load(); };
     run_->start(std::move(start));
     if (!startup_screen)
@@ -161,7 +158,6 @@ void MyFrame::_build_controls() {
     sizer->Add(editor, 1, wxEXPAND | wxALL, 5);
     _editor_last_saved_text = wx_to_utf8(editor->GetValue());
     _editor_dirty = false;
-    _close_prompt_active = false;
     output_text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     sizer->Add(output_text, 1, wxEXPAND | wxALL, 5);
@@ -174,6 +170,29 @@ void MyFrame::_build_controls() {
     sizer->Add(key_sink, 0, wxLEFT, 5);
     panel->SetSizer(sizer);
 }
+
+void MyFrame::_make_owners(bool is_post_update_restart) {
+    ProgramFiles::Services files;
+    files.interpreter = &services_->interpreter();
+    files.tts_queue = &services_->tts_queue();
+    files.programs_folder = services_->programs_folder();
+    program_files_ = std::make_unique<ProgramFiles>(std::move(files), static_cast<ProgramFilesView&>(*this));
+    UpdateCommands::Services updates;
+    updates.settings = &services_->settings();
+    updates.tts_queue = &services_->tts_queue();
+    updates.save_settings = [this] { return services_->save_settings(); };
+    updates.app_version = APP_VERSION;
+    updates.post_update_restart = is_post_update_restart;
+    updates_ = std::make_unique<UpdateCommands>(std::move(updates), static_cast<UpdateView&>(*this));
+    CatalogCommand::Services catalog;
+    catalog.settings = &services_->settings();
+    catalog.tts_queue = &services_->tts_queue();
+    catalog_ = std::make_unique<CatalogCommand>(std::move(catalog), static_cast<CatalogView&>(*this));
+}
+
+void MyFrame::_trigger_load_file_dialog() { program_files_->request_chooser(); }
+
+void MyFrame::_handle_load_command(const std::string& filename) { program_files_->request_load(filename); }
 
 RunSettings MyFrame::_run_settings() const {
     const Settings& settings = services_->settings();
@@ -206,15 +225,6 @@ void MyFrame::post_to_frame(std::function<void(MyFrame&)> call) {
     post_to_gui([token, call = std::move(call)] {
         if (auto self = token.lock()) call(**self);
     });
-}
-
-// ---------------------------------------------------------------------------------------
-// Usage events
-
-// The anonymous usage event: sent on a thread of its own with the settings of this moment.
-void MyFrame::send_analytics(const std::string& action, const std::string& data) {
-    const bool started = send_usage_event(services_->settings(), action, data);
-    if (usage_event_observer) usage_event_observer(action, started);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -335,34 +345,7 @@ void MyFrame::on_exit_command() {
     on_close(close);
 }
 
-bool MyFrame::_close_phase_offer_save() {
-    // Answered already: Yes with the program saved, or No.
-    if (_close_after_answer) return true;
-    // The question on screen decides: this close is not asked again, and the answer closes
-    // the window or keeps it, so nothing is lost without the user's word.
-    if (_close_prompt_active) return false;
-    if (!_has_unsaved_program()) return true;
-    _close_prompt_active = true;
-    _ask_save_question(_("Program has been modified. Do you want to save it before exiting?"),
-                       [this](int answer) {
-                           if (answer == wxID_YES) {
-                               // Save as for a program without a name; a close during its
-                               // name dialog still finds the question open.
-                               on_save_program();
-                               _close_prompt_active = false;
-                               // Not saved (cancelled, or the failure was reported): stays open.
-                               if (_editor_dirty) return;
-                           } else if (answer != wxID_NO) {
-                               _close_prompt_active = false;
-                               post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
-                               return;
-                           }
-                           _close_prompt_active = false;
-                           _close_after_answer = true;
-                           Close();
-                       });
-    return false;
-}
+bool MyFrame::_close_phase_offer_save() { return program_files_->offer_save_before_closing(); }
 
 bool MyFrame::_close_phase_stop_run() {
     // Only a program run defers the close: its end report closes the window again. A direct
@@ -377,9 +360,11 @@ void MyFrame::_shut_down() {
     alive_.reset();
     services_->set_error_reporter({});
     services_->set_output_sink({});
-    // The update searches and an installer's download are cut short; nothing is started
-    // once the window has gone.
-    if (update_tasks_) update_tasks_->stop();
+    // The owners' posted calls find nothing to reach; the update searches and an
+    // installer's download are cut short, and nothing is started once the window has gone.
+    if (program_files_) program_files_->close();
+    if (catalog_) catalog_->close();
+    if (updates_) updates_->close();
     // Freed while the mixer is still open.
     _menu_cue.reset();
     // Release the conversational loop and a run: a direct command or program stops at its
@@ -443,7 +428,7 @@ void MyFrame::_clear_program_display() {
         f.editor->Clear();
         f._editor_last_saved_text.clear();
         f._editor_dirty = false;
-        f.current_program_filename.reset();
+        f.program_files_->set_current_file(std::nullopt);
     });
 }
 

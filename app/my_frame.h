@@ -24,16 +24,17 @@
 #include <vector>
 
 #include "app/app_services.h"
-#include "app/catalog_opening.h"
+#include "app/catalog_command.h"
 #include "app/command_table.h"
 #include "app/ctrl_monitor.h"
-#include "app/handover_queue.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
+#include "app/program_files.h"
 #include "app/run_key_sink.h"
 #include "app/run_controller.h"
 #include "app/settings.h"
+#include "app/update_commands.h"
 #include "app/virtual_screen.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
@@ -72,7 +73,12 @@ class MixSound;
 // True when one whole argument after the program's path is "--post-update-focus".
 bool has_post_update_flag(int argc, const char* const* argv);
 
-class MyFrame : public wxFrame, public SpeechOwner, public KeyEchoService {
+class MyFrame : public wxFrame,
+                public SpeechOwner,
+                public KeyEchoService,
+                private ProgramFilesView,
+                private CatalogView,
+                private UpdateView {
 public:
     // The services must have been built; the window keeps them alive as long as it lives.
     MyFrame(std::shared_ptr<AppServices> services, const std::string& title,
@@ -110,6 +116,12 @@ public:
 
     // --- Interactive mode and runs (the run controller; this window is its view) ---
     RunController& run() { return *run_; }
+
+    // --- The owners of the program files, the catalogue and the updates (this window is
+    // their view) ---
+    ProgramFiles& program_files() { return *program_files_; }
+    CatalogCommand& catalog() { return *catalog_; }
+    UpdateCommands& updates() { return *updates_; }
     // GUI thread: "Ready" shown and spoken when `announce_ready`, the input field cleared
     // and focused, a line edit ended.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
@@ -156,23 +168,6 @@ public:
     void on_open_help();
     // The About box, shown once its speech has been heard (1.5 s at most).
     void on_about();
-    // Check for updates (Ctrl+U): the server asked on a worker; the answer is the error box
-    // titled "Update", the spoken and shown "You are using the latest version", or the
-    // offer of the newer version. While an installer is being fetched it says so instead.
-    void on_check_update();
-
-    // --- Updates (GUI thread) ---
-    // The offer of a newer version: the question spoken (Ctrl cuts it short), then its box
-    // once heard (two seconds at most). Yes fetches the installer and its signature on a
-    // worker, checks and starts it, then closes the application; a failure is told in the
-    // error box titled "Update" and nothing is started. Any other answer goes back to
-    // interactive mode. Nothing while another offer is being answered or installed.
-    void _show_new_version_dialog(const std::string& candidate_version,
-                                  const std::string& installer_url);
-    // The silent check's candidate: offered at once, or after the start-up modal dialog
-    // (the application menu, the catalogue), which it ends, has returned.
-    void _on_startup_update_found(const std::string& candidate_version,
-                                  const std::string& installer_url);
     // Speaks the mode in force ("Editor mode", "Input mode", "Program is running", "Line
     // editing mode", "Interactive mode") and gives its control the focus.
     void _announce_mode_and_focus();
@@ -207,71 +202,6 @@ public:
     void _say_screen(const ScreenResponse& response);
     // The Ctrl key: current speech stops now, and the speech worker is told 10 ms later.
     void _interrupt_speech_soon();
-
-    // --- Program catalogue (GUI thread) ---
-    // Ctrl+K and the start-up action "catalog": the catalogue browser, modal; the chosen
-    // program is then downloaded and opened, or interactive mode comes back. Closing the
-    // browser's window closes the application.
-    void on_open_program_database();
-    // --- Program files (GUI thread unless a comment says otherwise) ---
-    // Ctrl+O, LOAD ? and DIR: the spoken program chooser; the chosen file is loaded by its
-    // loader. Refused with a spoken reason while a program runs.
-    void load_file();
-    // The interpreter's LOAD ? and DIR, and LOAD "name" (the thread executing the
-    // statement): they only post. Executed by a running program they are refused, since
-    // a load would replace the program under its run thread.
-    void _trigger_load_file_dialog();
-    void _handle_load_command(const std::string& filename);
-    // LOAD "name": the name looked up in the programs folder (".bas", then ".txt", when it
-    // has no extension; in any letter case), then loaded, or "ERROR: File '%s' not found.".
-    void _handle_load_command_on_main_thread(const std::string& filename);
-    // Loads the file at `path` (".bas" in any letter case: tokenised, anything else: a
-    // listing) on a worker, after asking whether to save a modified program first.
-    void open_program_file(const std::string& path);
-    // Calls `replace` (which puts another program in the editor's place) at once when the
-    // editor holds no modified program; otherwise asks the save question first: Yes saves
-    // (Save as for a program without a name) and replaces only once the program has been
-    // saved and the confirmation heard, No replaces, Escape keeps the program and announces
-    // interactive mode; a cancelled name or a failed save keep it too (both said so) and
-    // give the prompt back. Whenever the program is kept, `kept` (if any) is called after
-    // that (after Escape or a cancelled name, once the mode has been heard). A close while
-    // the question or its save is open is refused.
-    void _offer_save_before_replacing(std::function<void()> replace,
-                                      std::function<void()> kept = {});
-    // Installs parsed lines in the interpreter, reset first; an empty list leaves it empty.
-    // Throws the interpreter's error (a program too large for the memory). Only while no
-    // BASIC executes (RunController::release_field). The lines are moved into the program.
-    void _load_parsed_bas_into_interpreter(std::vector<VornixBasicLine> lines_list);
-    // Puts a program into the editor as not modified; with `lines` (a tokenised file) the
-    // interpreter gets them and `text` is the text they came from, without them the editor's
-    // numbered lines are installed. `file_path` becomes the current program's file (none for
-    // a program without one, as from the catalogue). Waits until no BASIC executes, then
-    // calls `done` with true, or with false after the error box of a program that does not
-    // fit (`error_format` gets its text). Refused (false) while a program runs.
-    void install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
-                         std::optional<std::string> file_path, std::string error_format,
-                         std::function<void(bool)> done);
-
-    // Ctrl+S: saves under the current program's path, or asks for a name as Save as does;
-    // "Program saved to '%s'." is spoken 50 ms after the save, then `after_saved` once it has
-    // been heard, or the mode without it. True when saved; `after_saved` never runs otherwise,
-    // and `not_saved` (if any) runs instead: once "Cancelled" and the mode have been heard
-    // after a cancelled name, at once after a refusal or a failure (said by their own notice
-    // or box).
-    bool on_save_program(std::function<void()> after_saved = {}, std::function<void()> not_saved = {});
-    // Ctrl+Shift+S: asks for a name in the spoken save dialog, then saves as Ctrl+S does;
-    // "Cancelled" and the mode when the dialog is cancelled. The name becomes the current
-    // program's only once its file has been written.
-    bool on_save_program_as(std::function<void()> after_saved = {}, std::function<void()> not_saved = {});
-    // Writes the editor's program to `path` (".txt": the listing, else tokenised); true when
-    // written and found in order. Every failure is reported here.
-    bool _save_program_to_path(const std::string& path);
-    // Speaks the question whether to save the modified program (`question`), shows its box
-    // once it has been heard (two seconds at most) and calls `answered` with wxID_YES,
-    // wxID_NO or wxID_CANCEL. Never blocks the GUI thread.
-    void _ask_save_question(const std::string& question, std::function<void(int)> answered);
-    // Whether the editor holds a modified program that is not blank.
-    bool _has_unsaved_program() const;
 
     // --- Input field keys and key echo (GUI thread) ---
     void on_input_field_key_down(wxKeyEvent& event);
@@ -350,9 +280,6 @@ public:
     // (when set) sees each one first. Tests watch the cues with it.
     void _put_sound(SoundRequest request);
     std::function<void(const SoundRequest&)> sound_request_observer;
-    // When set, told of each usage event asked for (its action) and whether its report was
-    // started; tests see the start's event with it.
-    std::function<void(const std::string& action, bool started)> usage_event_observer;
 
     // The close sequence without questions (SIGTERM): open modal dialogs are cancelled, a
     // running program is stopped first, a modified program is not offered for saving, the
@@ -363,11 +290,6 @@ public:
     const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
 
     // --- Fields (names as the rest of the system knows them) ---
-    // Files
-    // The full path of the file the current program came from or was saved to; none when
-    // it has none. Save writes there.
-    std::optional<std::string> current_program_filename;
-    bool is_post_update_restart = false;
 
     // Modes and interactive mode
     ActiveMode active_mode = ActiveMode::conversational;
@@ -378,8 +300,6 @@ public:
     // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
     std::atomic<bool> _post_update_speech_guard{false};
     wxWindow* _startup_modal_dlg = nullptr;
-    bool _startup_dialog_closed_for_update = false;
-    std::optional<std::pair<std::string, std::string>> _pending_update_args;
 
     // Program runs and the emulated machine
     KeyBufferValue last_key_pressed{std::u32string()};  // under key_buffer_lock
@@ -407,7 +327,6 @@ public:
     std::unique_ptr<OutputConsole> output_console_;
     std::string _editor_last_saved_text;
     bool _editor_dirty = false;
-    bool _close_prompt_active = false;
     bool editor_at_left_boundary = false;
     std::optional<long> selection_start;
     std::optional<long> selection_end;
@@ -457,6 +376,8 @@ public:
 
 private:
     // Construction steps
+    // The owners of the program files, the updates and the catalogue, this window their view.
+    void _make_owners(bool is_post_update_restart);
     void _build_controls();
     void _build_command_table();
     void init_menu();
@@ -472,39 +393,14 @@ private:
     // already held: the window fell behind, and Ctrl ends what those keys would read.
     bool _editor_key_queued_before_ctrl(const wxKeyEvent& event);
 
-    // The silent update check, 0.8 s after the window was built: a search on a worker with
-    // the settings of this moment; only a newer version is ever heard of.
-    void _delayed_update_check();
-    // A search with the settings of this moment; `on_outcome` gets its outcome and the
-    // server address it asked, on the GUI thread while the window lives.
-    void _start_update_search(
-        std::function<void(MyFrame&, UpdateSearchOutcome, const std::string& server_base)> on_outcome);
-    void _on_manual_check_outcome(UpdateSearchOutcome outcome, const std::string& server_base);
-    // The opening command of a start-up modal dialog that the silent check ended: the
-    // waiting offer is posted.
-    void _post_pending_update_offer();
-    void _ask_update_question(const std::string& question, const std::string& installer_url);
-    void _install_update(const std::string& installer_url);
-    void _on_installer_result(const InstallerResult& result);
-    // "You are using the latest version", spoken (Ctrl cuts it short), then shown.
-    void _announce_latest_version();
-    // The Ctrl monitor of an update question or notice while it is spoken; stopping it
-    // leaves a later one's alone.
-    CtrlMonitor* _start_update_ctrl_monitor();
-    void _stop_update_ctrl_monitor(CtrlMonitor* monitor);
     // Ctrl's stop of the speech: the interrupt event and "INTERRUPT".
     void _stop_speech_for_ctrl();
 
     // Scheduled start-up tasks
-    void send_analytics(const std::string& action, const std::string& data);
-    void _show_post_update_dialog();
     // The first-start question: spoken with the window disabled, then its box once the
     // speech has ended (or after two seconds); the answer applied after the box has closed.
     void _show_first_run_dialog();
     void _ask_first_run_question(bool guard_before);
-    // The post-update notice's box, once its text has been spoken (or after two seconds);
-    // then the marker cleared and saved and the start-up screen posted.
-    void _show_post_update_box(const std::string& message, bool guard_before);
     // Speaks `text` as blocking speech without holding the GUI thread and runs `then` once
     // on it: when the text has been heard, or after `limit` while the speech goes on.
     void _speak_then(const std::string& text, std::chrono::milliseconds limit,
@@ -573,46 +469,99 @@ private:
     // Before a run: the key buffer and the held keys emptied. Any thread.
     void _reset_key_state();
 
-    // The catalogue's program: downloaded on a thread of its own, then opened once the
-    // main window is free and the downloads finished before it have been opened; every
-    // failure is reported in an error box, after which interactive mode is announced.
-    void _download_and_open_from_url(const std::string& file_url);
     // Whether the user is in the main window itself: no dialog is up (nor one whose answer
     // its command has still to carry out), no question is spoken before its box (the save
     // question with its save, the first start's, an update offer), no save's confirmation
     // is still to be heard and no error box is announced or waits.
     bool _main_window_free() const;
-    void _report_catalog_download_error(const std::string& description);
-    // Opens the downloaded bytes (never while a program runs), speaks the result and its
-    // load errors one after the other, then runs the program or announces interactive mode.
-    // Asks the save question first when the editor's program is modified. Started by the
-    // queue of downloads; its hand-over ends when the program has been announced, or when
-    // it was not opened.
-    void _open_catalog_download(std::string bytes, CatalogOpener opener);
-    // Once the program is in place: the sentence, the errors, then the run or the mode.
-    void _announce_catalog_opening(CatalogOpening opening, bool run_now);
-    void _speak_catalog_errors(std::vector<std::string> errors, std::function<void()> then);
     // The application menu over this window, modal; wxID_OK when a command was chosen.
     int _run_application_menu();
 
     // Posts `call` to the GUI thread; it runs only while this window is alive.
     void post_to_frame(std::function<void(MyFrame&)> call);
 
-    // The loaders' bodies, on a worker thread of their own; `frame` expires with the window.
-    static void _load_program_in_background(std::weak_ptr<MyFrame*> frame,
-                                            std::shared_ptr<AppServices> services,
-                                            std::string pathname);
-    static void _load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
-                                                 std::shared_ptr<AppServices> services,
-                                                 std::string pathname);
-    // A refusal while a program runs: true (and `reason` spoken) when one runs.
-    bool _refuse_during_run(const std::string& reason);
-    // "Program saved to '<name>'.", then `after_saved`, or the current mode without it.
-    void _announce_saved(const std::string& name, std::function<void()> after_saved);
-    // _announce_saved with the current program's name, 50 ms from now.
-    void _announce_saved_soon(std::function<void()> after_saved);
-    // A close that waits for the answer to the save question, or was answered already.
-    bool _close_after_answer = false;
+    // The interpreter's LOAD ? and DIR, and LOAD "name" (the thread executing the
+    // statement): handed to the program files, which only post.
+    void _trigger_load_file_dialog();
+    void _handle_load_command(const std::string& filename);
+
+    // ProgramFilesView (program_files_window.cpp)
+    std::string editor_program_text() const override;
+    void show_program(const std::string& text) override;
+    void mark_saved() override { _mark_editor_saved_state(); }
+    bool editor_modified() const override { return _editor_dirty; }
+    void install_editor_lines() override { _sync_program_from_editor(); }
+    bool program_running() const override;
+    void hand_prompt_over() override;
+    void when_field_released(std::function<void()> then) override;
+    std::optional<std::string> loaded_text() const override;
+    void set_loaded_text(std::optional<std::string> text) override;
+    void say(const std::string& text) override { speak(text); }
+    void notify_text(const std::string& text) override { notify(text); }
+    void show_error(const std::string& message) override { show_error_dialog(message); }
+    void erase_output() override { _erase_output(); }
+    void speak_then_heard(const std::string& text, std::function<void()> done) override {
+        _speak_nonblocking_with_done(text, std::move(done));
+    }
+    void announce_mode(std::function<void()> heard) override { _announce_current_mode(std::move(heard)); }
+    void back_to_interactive(bool speak_mode, bool announce_ready, std::function<void()> heard) override {
+        _reset_to_conversational_mode(speak_mode, announce_ready, std::move(heard));
+    }
+    void give_prompt_back() override;
+    void close_window() override { Close(); }
+    std::optional<std::string> choose_program_file() override;
+    void focus_prompt() override;
+    std::optional<std::string> ask_program_name() override;
+    void ask_save_question(const std::string& question, std::function<void(SaveAnswer)> answered) override;
+
+    // CatalogView (catalog_window.cpp)
+    CatalogBrowse browse_catalog(const std::string& catalog_url) override;
+    bool window_free() const override { return _main_window_free(); }
+    void show_error_then(const std::string& message, std::function<void()> then) override;
+    void notify_then(const std::string& text, std::function<void()> then) override {
+        notify(text, std::move(then));
+    }
+    void offer_pending_update() override { updates_->offer_after_startup_dialog(); }
+    void return_from_dialog(bool command_chosen, bool announce_ready) override {
+        _return_from_dialog(command_chosen, announce_ready);
+    }
+    void offer_save_before_replacing(std::function<void()> replace, std::function<void()> kept) override {
+        program_files_->offer_save_before_replacing(std::move(replace), std::move(kept));
+    }
+    void install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
+                         std::optional<std::string> file_path, std::string error_format,
+                         std::function<void(bool)> done) override {
+        program_files_->install_program(std::move(text), std::move(lines), std::move(file_path),
+                                        std::move(error_format), std::move(done));
+    }
+    void append_output(const std::string& text) override { simple_append(text); }
+    void start_run() override { _trigger_run_from_thread(); }
+    void report_usage(const std::string& action, const std::string& data) override {
+        updates_->report_usage(action, data);
+    }
+
+    // UpdateView (update_window.cpp)
+    void speak_then(const std::string& text, std::chrono::milliseconds limit,
+                    std::function<void()> then) override {
+        _speak_then(text, limit, std::move(then));
+    }
+    std::unique_ptr<CtrlWatch> watch_ctrl() override;
+    bool ask_to_install(const std::string& question) override;
+    void show_latest_version(const std::string& message) override;
+    void show_error_titled(const std::string& message, const std::string& title) override {
+        show_error_dialog(message, title);
+    }
+    void show_error_titled_then(const std::string& message, const std::string& title,
+                                std::function<void()> then) override;
+    bool end_startup_dialog() override;
+    void bring_to_front() override;
+    void set_window_enabled(bool enabled) override { Enable(enabled); }
+    bool set_startup_speech_guard(bool on) override { return _post_update_speech_guard.exchange(on); }
+    bool show_update_notice(const std::string& message) override;
+    void open_startup_screen(const std::string& startup_action) override {
+        _show_startup_screen(startup_action);
+    }
+
     // A termination request: no close asks the save question any more.
     bool _close_without_questions = false;
 
@@ -622,21 +571,6 @@ private:
     std::unique_ptr<EntryFieldHost> entry_host_;
     // The first-start question's Ctrl monitor, while the question is asked.
     std::unique_ptr<CtrlMonitor> _ctrl_monitor;
-    // The update offer's and the latest-version notice's, while they are spoken.
-    std::unique_ptr<CtrlMonitor> _update_ctrl_monitor;
-    // The searches and the installer's download; stopped at shutdown.
-    std::unique_ptr<UpdateTasks> update_tasks_;
-    // From the offer's question until its answer has been carried out; installing from Yes
-    // until the installer's result; a manual check until its answer has been given.
-    bool update_offer_active_ = false;
-    bool update_installing_ = false;
-    // Saves whose confirmation is still to be said or heard.
-    int saves_being_confirmed_ = 0;
-    bool manual_check_running_ = false;
-    // The finished downloads of the catalogue, handed over one at a time once the window
-    // is free; made with the first of them.
-    std::unique_ptr<HandoverQueue> catalog_handovers_;
-    HandoverQueue& _catalog_handovers();
     // The application menu's last opening cue, kept so that it plays to its end.
     std::unique_ptr<MixSound> _menu_cue;
     std::map<CommandId, int> command_ids_;
@@ -650,6 +584,11 @@ private:
     std::unique_ptr<RunView> _make_run_view();
     std::unique_ptr<RunView> run_view_;
     std::unique_ptr<RunController> run_;
+    // The owners of the program files, the catalogue and the updates, with this window as
+    // their view.
+    std::unique_ptr<ProgramFiles> program_files_;
+    std::unique_ptr<UpdateCommands> updates_;
+    std::unique_ptr<CatalogCommand> catalog_;
 };
 
 }  // namespace vornix

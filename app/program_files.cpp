@@ -1,34 +1,23 @@
-// The main window's program files: the open command with its spoken chooser, LOAD by name,
-// the two loaders, saving with Ctrl+S and Ctrl+Shift+S, and the question whether to save a
-// modified program.
-//
-// Threads: GUI thread, except the loaders' bodies (a worker each) and the interpreter's
-// callbacks (the thread executing the statement), which only post. A worker reaches the
-// window only through posted calls that check the window's alive token; it waits for its
-// speech itself, never on the GUI thread.
-#include <wx/textctrl.h>
-#include <wx/timer.h>
+// The program files (program_files.h): the open command, LOAD by name, the two loaders,
+// saving, the save question and the confirmation of a save, over ProgramFilesView.
+#include "app/program_files.h"
 
+#include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
 
-#include "app/my_frame.h"
-#include "audio/speech_front_ends.h"
 #include "basic/errors.h"
 #include "basic/line_bytes.h"
 #include "basic/program_file.h"
 #include "basic/program_listing.h"
 #include "common/atomic_file.h"
+#include "common/event.h"
 #include "common/format.h"
 #include "common/gui_post.h"
+#include "common/i18n.h"
 #include "common/program_paths.h"
 #include "common/text.h"
-#include "dialogs/application_menu_dialog.h"
-#include "dialogs/program_open_dialog.h"
-#include "dialogs/save_program_dialog.h"
-#include "dialogs/save_question_dialog.h"
-// After the wxWidgets headers, so that `_` is this system's function.
-#include "common/i18n.h"
 
 namespace vornix {
 
@@ -36,10 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How often a worker waiting for its speech looks whether the window is still there.
+// How often a worker waiting for its speech looks whether the owner is still there.
 constexpr std::chrono::milliseconds kAlivePoll{20};
-// The question's box appears once the question has been spoken, or after this long.
-constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
 // The confirmation of a save follows the save this long after, once the GUI thread has
 // handled what the save left waiting.
 constexpr int kSavedAnnouncementDelayMs = 50;
@@ -65,30 +52,30 @@ std::string error_text(const std::exception& error) {
 }
 
 // A worker's line of output: shown in the output area and spoken at the interpreter's
-// pitch; returns once it has been heard, or when the window has gone.
-void say_and_wait(const std::weak_ptr<MyFrame*>& frame, AppServices& services,
-                  const std::string& text) {
-    post_to_gui([frame, text] {
-        if (auto self = frame.lock()) (*self)->show_output_line(text);
+// pitch; returns once it has been heard, or when the owner has gone.
+void say_and_wait(const std::weak_ptr<ProgramFiles*>& owner, const ProgramFiles::Services& services,
+                  ProgramFilesView& view, const std::string& text) {
+    post_to_gui([owner, &view, text] {
+        if (owner.lock()) view.show_output_line(text);
     });
     auto done = std::make_shared<Event>();
-    services.tts_queue().put(
-        SpeechRequest::speak_blocking(text, services.interpreter().pitch_period(), done));
+    services.tts_queue->put(
+        SpeechRequest::speak_blocking(text, services.interpreter->pitch_period(), done));
     while (!done->wait(kAlivePoll))
-        if (frame.expired()) return;
+        if (owner.expired()) return;
 }
 
-// Runs `call` on the GUI thread while the window lives and waits until it has said whether
-// the worker goes on; false also when the window has gone.
-bool ask_gui(const std::weak_ptr<MyFrame*>& frame,
-             std::function<void(MyFrame&, std::function<void(bool)>)> call) {
+// Runs `call` on the GUI thread while the owner lives and waits until it has said whether
+// the worker goes on; false also when the owner has gone.
+bool ask_gui(const std::weak_ptr<ProgramFiles*>& owner,
+             std::function<void(ProgramFiles&, std::function<void(bool)>)> call) {
     struct Answer {
         Event done;
         std::atomic<bool> ok{false};
     };
     auto answer = std::make_shared<Answer>();
-    post_to_gui([frame, answer, call] {
-        auto self = frame.lock();
+    post_to_gui([owner, answer, call] {
+        auto self = owner.lock();
         if (!self) return;
         call(**self, [answer](bool ok) {
             answer->ok = ok;
@@ -96,372 +83,343 @@ bool ask_gui(const std::weak_ptr<MyFrame*>& frame,
         });
     });
     while (!answer->done.wait(kAlivePoll))
-        if (frame.expired()) return false;
+        if (owner.expired()) return false;
     return answer->ok;
+}
+
+// Posts `call` with the view to the GUI thread; it runs only while the owner lives.
+void post_view(const std::weak_ptr<ProgramFiles*>& owner, ProgramFilesView& view,
+               std::function<void(ProgramFilesView&)> call) {
+    post_to_gui([owner, &view, call = std::move(call)] {
+        if (owner.lock()) call(view);
+    });
 }
 
 }  // namespace
 
+ProgramFiles::ProgramFiles(Services services, ProgramFilesView& view)
+    : services_(std::move(services)), view_(view), alive_(std::make_shared<ProgramFiles*>(this)) {}
+
+ProgramFiles::~ProgramFiles() { close(); }
+
+void ProgramFiles::close() { alive_.reset(); }
+
+void ProgramFiles::post(std::function<void(ProgramFiles&)> call) {
+    post_to_gui([token = std::weak_ptr<ProgramFiles*>(alive_), call = std::move(call)] {
+        if (auto self = token.lock()) call(**self);
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Refusals and the question
 
-bool MyFrame::_refuse_during_run(const std::string& reason) {
-    if (!run_ || !run_->program_running()) return false;
-    speak(reason);
+bool ProgramFiles::refuse_during_run(const std::string& reason) {
+    if (!view_.program_running()) return false;
+    view_.say(reason);
     return true;
 }
 
-bool MyFrame::_has_unsaved_program() const {
-    if (!editor) return false;
-    return _editor_dirty && !is_blank(editor->GetValue().utf8_string());
-}
-
-void MyFrame::_ask_save_question(const std::string& question, std::function<void(int)> answered) {
-    // No input reaches the window from before the question is spoken until it is answered:
-    // keys typed before the box appears would be carried out meanwhile, or echoed after it.
-    Disable();
-    try {
-        services_->tts_queue().put(SpeechRequest::interrupt());
-    } catch (...) {
-    }
-    auto show_box = [this, question, answered = std::move(answered)] {
-        SpeechFrontEnds* front_ends = services_->front_ends();
-        // The question is heard to its end while the box is up.
-        if (front_ends) front_ends->_tts_begin_critical();
-        int answer = wxID_CANCEL;
-        try {
-            SaveQuestionDialog box(this, question, _("Save changes"));
-            // Raised and flagged for the user's attention once the window manager has it.
-            std::weak_ptr<MyFrame*> token = alive_;
-            wxWindow* raw = &box;
-            auto box_alive = std::make_shared<bool>(true);
-            post_to_gui_later(std::chrono::milliseconds(100), [token, raw, box_alive] {
-                if (!token.lock() || !*box_alive) return;
-                raw->Raise();
-                if (auto* top = dynamic_cast<wxTopLevelWindow*>(raw)) top->RequestUserAttention();
-            });
-            answer = box.ShowModal();
-            *box_alive = false;
-        } catch (...) {
-        }
-        if (front_ends) front_ends->_tts_end_critical();
-        Enable();
-        answered(answer);
-    };
-    _speak_then(question + " " + _("Press Enter for Yes, N for No, or Escape to Cancel."),
-                kQuestionSpeechLimit, std::move(show_box));
+bool ProgramFiles::has_unsaved_program() const {
+    return view_.editor_modified() && !is_blank(view_.editor_program_text());
 }
 
 // ---------------------------------------------------------------------------------------
 // The open command and LOAD by name
 
-void MyFrame::_trigger_load_file_dialog() {
-    if (run_->program_running()) {
-        post_to_frame([](MyFrame& f) {
-            f._refuse_during_run(_("Cannot open a program while a program is running."));
+void ProgramFiles::request_chooser() {
+    if (view_.program_running()) {
+        post([](ProgramFiles& f) {
+            f.refuse_during_run(_("Cannot open a program while a program is running."));
         });
         return;
     }
-    run_->hand_prompt_over();
-    post_to_frame([](MyFrame& f) { f.load_file(); });
+    view_.hand_prompt_over();
+    post([](ProgramFiles& f) { f.open_with_chooser(); });
 }
 
-void MyFrame::_handle_load_command(const std::string& filename) {
-    if (run_->program_running()) {
-        post_to_frame([](MyFrame& f) {
-            f._refuse_during_run(_("Cannot open a program while a program is running."));
+void ProgramFiles::request_load(const std::string& filename) {
+    if (view_.program_running()) {
+        post([](ProgramFiles& f) {
+            f.refuse_during_run(_("Cannot open a program while a program is running."));
         });
         return;
     }
-    run_->hand_prompt_over();
-    post_to_frame([filename](MyFrame& f) { f._handle_load_command_on_main_thread(filename); });
+    view_.hand_prompt_over();
+    post([filename](ProgramFiles& f) { f.load_by_name(filename); });
 }
 
-void MyFrame::_handle_load_command_on_main_thread(const std::string& filename) {
-    if (_refuse_during_run(_("Cannot open a program while a program is running."))) return;
+void ProgramFiles::load_by_name(const std::string& filename) {
+    if (refuse_during_run(_("Cannot open a program while a program is running."))) return;
     const std::optional<std::string> found =
-        find_program_file(load_candidates(services_->programs_folder(), filename));
+        find_program_file(load_candidates(services_.programs_folder, filename));
     if (found) {
-        open_program_file(*found);
+        open_file(*found);
         return;
     }
     // Heard to its end before the prompt, whose "Ready" is then the only one.
     const std::string text = format_message(_("ERROR: File '%s' not found."), {filename});
-    std::thread([frame = std::weak_ptr<MyFrame*>(alive_), services = services_, text] {
-        say_and_wait(frame, *services, text);
-        post_to_gui([frame] {
-            if (auto self = frame.lock()) (*self)->_reset_to_conversational_mode();
-        });
+    std::thread([owner = std::weak_ptr<ProgramFiles*>(alive_), services = services_, &view = view_, text] {
+        say_and_wait(owner, services, view, text);
+        post_view(owner, view, [](ProgramFilesView& v) { v.back_to_interactive(true, true, {}); });
     }).detach();
 }
 
-void MyFrame::load_file() {
-    if (_refuse_during_run(_("Cannot open a program while a program is running."))) return;
-    const std::string title = _("List of saved programs");
-    // Set when a command was chosen in the chooser's own application menu; it runs once the
-    // chooser has gone.
-    auto command_chosen = std::make_shared<bool>(false);
-    ProgramOpenDialog chooser(
-        this, title, services_->programs_folder(), services_->tts_queue(),
-        services_->tts_interrupt_event(), services_->sound_queue(), services_.get(),
-        [this, command_chosen] {
-            ApplicationMenuDialog menu(this, services_->tts_queue(), services_->sound_queue(),
-                                       _application_menu_tree(), [this] { return _play_menu_cue(); });
-            *command_chosen = menu.ShowModal() == wxID_OK;
-            return *command_chosen;
-        });
-    // The first entry is selected, and so spoken, once the title has been heard.
-    auto title_spoken = std::make_shared<Event>();
-    services_->tts_queue().put(SpeechRequest::speak_blocking(title, 56, title_spoken));
-    std::thread([title_spoken, dialog = chooser.alive_token()] {
-        title_spoken->wait();
-        post_to_gui([dialog] {
-            if (auto self = dialog.lock()) (*self)->announce_and_select_first_item();
-        });
-    }).detach();
-    const int result = chooser.ShowModal();
-    if (result == wxID_OK) {
-        if (const auto& path = chooser.selected_path(); path && !path->empty()) open_program_file(*path);
-    } else {
-        _return_from_dialog(*command_chosen);
-    }
-    input_field->SetFocus();
-    post_to_frame([](MyFrame& f) {
-        if (!f.run_->program_running()) f.input_field->SetFocus();
-    });
+void ProgramFiles::open_with_chooser() {
+    if (refuse_during_run(_("Cannot open a program while a program is running."))) return;
+    if (const std::optional<std::string> path = view_.choose_program_file(); path && !path->empty())
+        open_file(*path);
+    view_.focus_prompt();
 }
 
-void MyFrame::open_program_file(const std::string& path) {
-    _offer_save_before_replacing([this, path] {
-        std::weak_ptr<MyFrame*> frame = alive_;
+void ProgramFiles::open_file(const std::string& path) {
+    offer_save_before_replacing([this, path] {
+        std::weak_ptr<ProgramFiles*> owner = alive_;
         if (lower_extension(path) == ".bas")
-            std::thread(&MyFrame::_load_program_in_background, frame, services_, path).detach();
+            std::thread(&ProgramFiles::load_tokenised, owner, services_, path).detach();
         else
-            std::thread(&MyFrame::_load_text_program_in_background, frame, services_, path).detach();
+            std::thread(&ProgramFiles::load_listing, owner, services_, path).detach();
     });
 }
 
-void MyFrame::_offer_save_before_replacing(std::function<void()> replace, std::function<void()> kept) {
-    if (!_has_unsaved_program()) {
+void ProgramFiles::offer_save_before_replacing(std::function<void()> replace, std::function<void()> kept) {
+    if (!has_unsaved_program()) {
         replace();
         return;
     }
     // Another program would replace the modified one: the user says first whether to save it.
     // A close while the question (or the save after it) is open is refused instead of
     // stacking a second question over it.
-    _close_prompt_active = true;
-    _ask_save_question(
+    question_open_ = true;
+    view_.ask_save_question(
         _("Program has been modified. Do you want to save it before opening another program?"),
-        [this, replace = std::move(replace), kept = std::move(kept)](int answer) {
-            if (answer == wxID_YES) {
+        [this, replace = std::move(replace), kept = std::move(kept)](SaveAnswer answer) {
+            if (answer == SaveAnswer::yes) {
                 // Once the save has been confirmed; a program modified again meanwhile is
                 // asked about again. Nothing saved (a cancelled name, or a failure that was
                 // reported): nothing opens, and the prompt that LOAD "name" handed over
                 // comes back, as after Cancel.
                 // Kept: once what the save said of it has been heard.
-                const bool saved = on_save_program(
-                    [this, replace, kept] { _offer_save_before_replacing(replace, kept); }, kept);
-                _close_prompt_active = false;
-                if (!saved && active_mode == ActiveMode::conversational) _prepare_gui_for_conversational_input();
+                const bool saved =
+                    save([this, replace, kept] { offer_save_before_replacing(replace, kept); }, kept);
+                question_open_ = false;
+                if (!saved) view_.give_prompt_back();
                 return;
             }
-            _close_prompt_active = false;
-            if (answer == wxID_NO) {
+            question_open_ = false;
+            if (answer == SaveAnswer::no) {
                 replace();
                 return;
             }
-            _reset_to_conversational_mode(true, true, std::move(kept));
+            view_.back_to_interactive(true, true, std::move(kept));
         });
+}
+
+bool ProgramFiles::offer_save_before_closing() {
+    // Answered already: Yes with the program saved, or No.
+    if (close_answered_) return true;
+    // The question on screen decides: this close is not asked again, and the answer closes
+    // the window or keeps it, so nothing is lost without the user's word.
+    if (question_open_) return false;
+    if (!has_unsaved_program()) return true;
+    question_open_ = true;
+    view_.ask_save_question(_("Program has been modified. Do you want to save it before exiting?"),
+                            [this](SaveAnswer answer) {
+                                if (answer == SaveAnswer::yes) {
+                                    // Save as for a program without a name; a close during its
+                                    // name dialog still finds the question open.
+                                    save();
+                                    question_open_ = false;
+                                    // Not saved (cancelled, or the failure was reported): stays open.
+                                    if (view_.editor_modified()) return;
+                                } else if (answer != SaveAnswer::no) {
+                                    question_open_ = false;
+                                    post([](ProgramFiles& f) {
+                                        f.view_.back_to_interactive(true, true, {});
+                                    });
+                                    return;
+                                }
+                                question_open_ = false;
+                                close_answered_ = true;
+                                view_.close_window();
+                            });
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------
 // The loaders
 
-void MyFrame::_load_parsed_bas_into_interpreter(std::vector<VornixBasicLine> lines_list) {
-    VornixInterpreter& interpreter = services_->interpreter();
-    interpreter.reset();
-    if (!lines_list.empty()) interpreter.load_program(std::move(lines_list));
-}
-
-void MyFrame::install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
-                              std::optional<std::string> file_path, std::string error_format,
-                              std::function<void(bool)> done) {
-    if (_refuse_during_run(_("Cannot open a program while a program is running."))) {
+void ProgramFiles::install_program(std::string text, std::optional<std::vector<VornixBasicLine>> lines,
+                                   std::optional<std::string> file_path, std::string error_format,
+                                   std::function<void(bool)> done) {
+    if (refuse_during_run(_("Cannot open a program while a program is running."))) {
         done(false);
         return;
     }
     // A direct INPUT lets the field go and the direct command ends before the program is
     // replaced under it.
-    run_->release_field([this, text = std::move(text), lines = std::move(lines),
-                         file_path = std::move(file_path), error_format = std::move(error_format),
-                         done = std::move(done)]() mutable {
+    view_.when_field_released([this, text = std::move(text), lines = std::move(lines),
+                               file_path = std::move(file_path), error_format = std::move(error_format),
+                               done = std::move(done)]() mutable {
         if (lines) {
             try {
-                // Called once: the lines go into the program; only their presence is asked after.
-                _load_parsed_bas_into_interpreter(std::move(*lines));
+                // Called once: the lines go into the program, the interpreter reset first;
+                // an empty list leaves it empty.
+                VornixInterpreter& interpreter = *services_.interpreter;
+                interpreter.reset();
+                if (!lines->empty()) interpreter.load_program(std::move(*lines));
             } catch (const std::exception& error) {
                 // The interpreter holds part of the file now: a run or a save converts the
                 // editor's text again instead of taking that program for the editor's.
-                run_->set_last_loaded_text(std::nullopt);
-                show_error_dialog(format_message(error_format, {error_text(error)}));
+                view_.set_loaded_text(std::nullopt);
+                view_.show_error(format_message(error_format, {error_text(error)}));
                 done(false);
                 return;
             }
         }
-        current_program_filename = file_path;
-        editor->ChangeValue(wxString::FromUTF8(text));
-        _mark_editor_saved_state();
+        current_file_ = file_path;
+        view_.show_program(text);
         if (lines)
-            run_->set_last_loaded_text(text);
+            view_.set_loaded_text(text);
         else
-            _sync_program_from_editor();
+            view_.install_editor_lines();
         done(true);
     });
 }
 
-void MyFrame::_load_program_in_background(std::weak_ptr<MyFrame*> frame,
-                                          std::shared_ptr<AppServices> services,
-                                          std::string pathname) {
-    auto post = [frame](std::function<void(MyFrame&)> call) {
-        post_to_gui([frame, call] {
-            if (auto self = frame.lock()) call(**self);
-        });
-    };
+void ProgramFiles::load_tokenised(std::weak_ptr<ProgramFiles*> owner, Services services,
+                                  std::string pathname) {
+    auto self = owner.lock();
+    if (!self) return;
+    ProgramFilesView& view = (*self)->view_;
+    self.reset();
     const std::string name = base_name(pathname);
-    post([](MyFrame& f) { f._erase_output(); });
+    post_view(owner, view, [](ProgramFilesView& v) { v.erase_output(); });
     ParsedProgramFile parsed;
     try {
         parsed = parse_bas_file(pathname);
     } catch (const std::exception& error) {
-        post([text = error_text(error)](MyFrame& f) {
-            f.show_error_dialog(format_message(_("ERROR parsing file: %s"), {text}));
+        post_view(owner, view, [text = error_text(error)](ProgramFilesView& v) {
+            v.show_error(format_message(_("ERROR parsing file: %s"), {text}));
         });
         return;
     }
     std::string listing = listing_of(parsed.lines_list);
     const bool installed = ask_gui(
-        frame, [listing, lines = std::move(parsed.lines_list), pathname](
-                   MyFrame& f, std::function<void(bool)> done) mutable {
+        owner, [listing, lines = std::move(parsed.lines_list), pathname](
+                   ProgramFiles& f, std::function<void(bool)> done) mutable {
             f.install_program(listing, std::move(lines), pathname, _("ERROR parsing file: %s"),
                               std::move(done));
         });
     if (!installed) return;
     if (!parsed.parsing_errors.empty()) {
-        say_and_wait(frame, *services,
+        say_and_wait(owner, services, view,
                      format_named(_("File '%(filename)s' loaded with %(count)s error(s):"),
                                   {{"filename", name},
                                    {"count", std::to_string(parsed.parsing_errors.size())}}));
         for (const std::string& message : parsed.parsing_errors)
-            say_and_wait(frame, *services, " - " + message);
+            say_and_wait(owner, services, view, " - " + message);
     } else {
-        say_and_wait(frame, *services, format_message(_("File '%s' loaded successfully."), {name}));
+        say_and_wait(owner, services, view, format_message(_("File '%s' loaded successfully."), {name}));
     }
-    post([](MyFrame& f) { f._reset_to_conversational_mode(); });
+    post_view(owner, view, [](ProgramFilesView& v) { v.back_to_interactive(true, true, {}); });
 }
 
-void MyFrame::_load_text_program_in_background(std::weak_ptr<MyFrame*> frame,
-                                               std::shared_ptr<AppServices> services,
-                                               std::string pathname) {
+void ProgramFiles::load_listing(std::weak_ptr<ProgramFiles*> owner, Services services,
+                                std::string pathname) {
+    auto self = owner.lock();
+    if (!self) return;
+    ProgramFilesView& view = (*self)->view_;
+    self.reset();
     std::string text;
     try {
         text = decode_listing(read_file(pathname));
     } catch (const std::exception& error) {
-        post_to_gui([frame, what = std::string(error.what())] {
-            if (auto self = frame.lock())
-                (*self)->show_error_dialog(format_message(_("ERROR loading text file: %s"), {what}));
+        post_view(owner, view, [what = std::string(error.what())](ProgramFilesView& v) {
+            v.show_error(format_message(_("ERROR loading text file: %s"), {what}));
         });
         return;
     }
-    const bool installed = ask_gui(frame, [text, pathname](MyFrame& f, std::function<void(bool)> done) {
-        f.install_program(text, std::nullopt, pathname, _("ERROR loading text file: %s"),
-                          std::move(done));
+    const bool installed = ask_gui(owner, [text, pathname](ProgramFiles& f, std::function<void(bool)> done) {
+        f.install_program(text, std::nullopt, pathname, _("ERROR loading text file: %s"), std::move(done));
     });
     if (!installed) return;
-    say_and_wait(frame, *services,
+    say_and_wait(owner, services, view,
                  format_message(_("Text file '%s' loaded into the editor."), {base_name(pathname)}));
-    post_to_gui([frame] {
-        if (auto self = frame.lock()) (*self)->_reset_to_conversational_mode();
-    });
+    post_view(owner, view, [](ProgramFilesView& v) { v.back_to_interactive(true, true, {}); });
 }
 
 // ---------------------------------------------------------------------------------------
 // Saving
 
-bool MyFrame::on_save_program(std::function<void()> after_saved, std::function<void()> not_saved) {
-    if (_refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
-    if (!current_program_filename || current_program_filename->empty())
-        return on_save_program_as(std::move(after_saved), std::move(not_saved));
-    if (!_save_program_to_path(*current_program_filename)) return not_saved_now(not_saved);
-    _announce_saved_soon(std::move(after_saved));
+bool ProgramFiles::save(std::function<void()> after_saved, std::function<void()> not_saved) {
+    if (refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
+    if (!current_file_ || current_file_->empty()) return save_as(std::move(after_saved), std::move(not_saved));
+    if (!save_to_path(*current_file_)) return not_saved_now(not_saved);
+    announce_saved_soon(std::move(after_saved));
     return true;
 }
 
-bool MyFrame::on_save_program_as(std::function<void()> after_saved, std::function<void()> not_saved) {
-    if (_refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
-    std::optional<std::string> path;
-    {
-        // The dialog completes the name with ".bas", places it in the programs folder and
-        // asks before an existing file is replaced.
-        SaveProgramDialog dialog(this, entry_field_host(), services_->programs_folder());
-        if (dialog.ShowModal() != wxID_OK) {
-            _speak_nonblocking_with_done(_("Cancelled"), [this, not_saved = std::move(not_saved)] {
-                _announce_current_mode(not_saved);
-            });
-            return false;
-        }
-        path = dialog.get_path();
+bool ProgramFiles::save_as(std::function<void()> after_saved, std::function<void()> not_saved) {
+    if (refuse_during_run(_("Cannot save while a program is running."))) return not_saved_now(not_saved);
+    // The dialog completes the name with ".bas", places it in the programs folder and asks
+    // before an existing file is replaced.
+    const std::optional<std::string> path = view_.ask_program_name();
+    if (!path) {
+        view_.speak_then_heard(_("Cancelled"), [this, not_saved = std::move(not_saved)] {
+            view_.announce_mode(not_saved);
+        });
+        return false;
     }
-    if (!path || path->empty()) return not_saved_now(not_saved);
+    if (path->empty()) return not_saved_now(not_saved);
     // The name becomes current only once the file holds the program: after a failure the
     // program keeps the file it had, or none, so that Yes to the save question asks for a
     // name again instead of failing on the same one for ever.
-    if (!_save_program_to_path(*path)) return not_saved_now(not_saved);
-    current_program_filename = *path;
-    _announce_saved_soon(std::move(after_saved));
+    if (!save_to_path(*path)) return not_saved_now(not_saved);
+    current_file_ = *path;
+    announce_saved_soon(std::move(after_saved));
     return true;
 }
 
-void MyFrame::_announce_saved_soon(std::function<void()> after_saved) {
+void ProgramFiles::announce_saved_soon(std::function<void()> after_saved) {
     ++saves_being_confirmed_;
     // The name is the saved file's, even when another program has its place by the time
     // the confirmation is said.
-    post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs),
-                      [token = std::weak_ptr<MyFrame*>(alive_),
-                       name = base_name(*current_program_filename),
-                       after_saved = std::move(after_saved)]() mutable {
-                          if (auto self = token.lock())
-                              (*self)->_announce_saved(name, std::move(after_saved));
-                      });
+    auto call = [token = std::weak_ptr<ProgramFiles*>(alive_), name = base_name(*current_file_),
+                 after_saved = std::move(after_saved)]() mutable {
+        if (auto self = token.lock()) (*self)->announce_saved(name, std::move(after_saved));
+    };
+    // Without a delayed poster (a test without a window) it follows at once.
+    if (!post_to_gui_later(std::chrono::milliseconds(kSavedAnnouncementDelayMs), call)) call();
 }
 
-void MyFrame::_announce_saved(const std::string& name, std::function<void()> after_saved) {
-    _speak_nonblocking_with_done(format_message(_("Program saved to '%s'."), {name}),
-                                 [this, after_saved = std::move(after_saved)] {
-                                     if (after_saved) {
-                                         --saves_being_confirmed_;
-                                         after_saved();
-                                         return;
-                                     }
-                                     // The mode, too, is heard before what waits for it.
-                                     _announce_current_mode([this] { --saves_being_confirmed_; });
-                                 });
+void ProgramFiles::announce_saved(const std::string& name, std::function<void()> after_saved) {
+    view_.speak_then_heard(format_message(_("Program saved to '%s'."), {name}),
+                           [this, after_saved = std::move(after_saved)] {
+                               if (after_saved) {
+                                   --saves_being_confirmed_;
+                                   after_saved();
+                                   return;
+                               }
+                               // The mode, too, is heard before what waits for it.
+                               view_.announce_mode([this] { --saves_being_confirmed_; });
+                           });
 }
 
-bool MyFrame::_save_program_to_path(const std::string& path) {
+bool ProgramFiles::save_to_path(const std::string& path) {
     try {
         const fs::path folder = fs::path(path).parent_path();
         if (!folder.empty()) fs::create_directories(folder);
-        const std::string text = editor->GetValue().utf8_string();
+        const std::string text = view_.editor_program_text();
         if (lower_extension(path) == ".txt") {
             write_file_atomically(path, encode_listing(text));
-            _mark_editor_saved_state();
+            view_.mark_saved();
             return true;
         }
-        VornixInterpreter& interpreter = services_->interpreter();
+        VornixInterpreter& interpreter = *services_.interpreter;
         Bytes bytes;
         bool converted = false;
         {
-            const auto& loaded = run_->last_loaded_text();
+            const std::optional<std::string> loaded = view_.loaded_text();
             // The installed program came from this text: its lines keep their file's bytes.
             std::optional<Bytes> installed;
             if (loaded && *loaded == text) installed = interpreter.serialize_program();
@@ -479,7 +437,7 @@ bool MyFrame::_save_program_to_path(const std::string& path) {
                 if (line.line_number && *line.line_number >= 0)
                     program.insert_or_assign(*line.line_number, std::move(line));
             if (program.empty()) {
-                notify(_("Nothing to save to .bas: No numbered lines found in the editor."));
+                view_.notify_text(_("Nothing to save to .bas: No numbered lines found in the editor."));
                 return false;
             }
             TokenizedProgramLines records;
@@ -493,13 +451,13 @@ bool MyFrame::_save_program_to_path(const std::string& path) {
         std::error_code ec;
         const auto size = fs::file_size(path, ec);
         if (ec || size < 4) {
-            show_error_dialog(_("Failed to write to file, please try a different location."));
+            view_.show_error(_("Failed to write to file, please try a different location."));
             return false;
         }
-        _mark_editor_saved_state();
+        view_.mark_saved();
         return true;
     } catch (const std::exception& error) {
-        show_error_dialog(format_message(_("ERROR saving file: %s"), {error_text(error)}));
+        view_.show_error(format_message(_("ERROR saving file: %s"), {error_text(error)}));
         return false;
     }
 }

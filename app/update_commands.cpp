@@ -1,27 +1,19 @@
-// The update checks over the main window: the silent check after start-up, Check for
-// updates (Ctrl+U), the offer of a newer version and its installer. The network work runs
-// on the workers of UpdateTasks; the GUI thread only asks and is answered by posted calls,
-// and the spoken questions never hold it.
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
-#include <wx/toplevel.h>
-#include <wx/weakref.h>
+// Updates (update_commands.h) over UpdateView: the checks, the offer and its installer, the
+// post-update notice and the usage events. The network work runs on the workers of
+// UpdateTasks; the GUI thread only asks and is answered by posted calls, and the spoken
+// questions never hold it.
+#include "app/update_commands.h"
 
 #include <filesystem>
 #include <variant>
 
-#include "app/lang.h"
-#include "app/my_frame.h"
-#include "audio/speech_front_ends.h"
+#include "app/settings.h"
+#include "app/usage_events.h"
 #include "common/format.h"
 #include "common/gui_post.h"
-#include "dialogs/error_box.h"
-#include "dialogs/program_database_dialog.h"
-#include "dialogs/save_question_dialog.h"
+#include "common/i18n.h"
 #include "net/outside_address.h"
 #include "updates/release_key.h"
-// After the wxWidgets headers, so that `_` is this system's function.
-#include "common/i18n.h"
 
 namespace vornix {
 
@@ -31,8 +23,8 @@ namespace {
 constexpr std::chrono::milliseconds kQuestionSpeechLimit{2000};
 // The latest-version box and the installer's download wait this long for their speech.
 constexpr std::chrono::milliseconds kNoticeSpeechLimit{1500};
-// The box is raised and flagged once the window manager has had it for a moment.
-constexpr std::chrono::milliseconds kNudgeDelay{100};
+// The post-update box appears once the notice has been spoken, or after this long.
+constexpr std::chrono::milliseconds kPostUpdateSpeechLimit{2000};
 
 const char* const UPDATE_TITLE = N_("Update");
 
@@ -45,87 +37,119 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
+UpdateCommands::UpdateCommands(Services services, UpdateView& view)
+    : services_(std::move(services)),
+      view_(view),
+      tasks_(std::make_unique<UpdateTasks>()),
+      alive_(std::make_shared<UpdateCommands*>(this)) {
+    if (!services_.search)
+        services_.search = [tasks = tasks_.get()](UpdateTasks::SearchPlan plan,
+                                                  std::function<void(UpdateSearchOutcome)> done) {
+            tasks->search(std::move(plan), std::move(done));
+        };
+    if (!services_.send_usage)
+        services_.send_usage = [](const Settings& settings, const std::string& action, const std::string& data) {
+            return send_usage_event(settings, action, data);
+        };
+}
+
+UpdateCommands::~UpdateCommands() { close(); }
+
+void UpdateCommands::close() {
+    alive_.reset();
+    // The update searches and an installer's download are cut short; nothing is started
+    // once the window has gone.
+    if (tasks_) tasks_->stop();
+}
+
+void UpdateCommands::post(std::function<void(UpdateCommands&)> call) {
+    post_to_gui([token = std::weak_ptr<UpdateCommands*>(alive_), call = std::move(call)] {
+        if (auto self = token.lock()) call(**self);
+    });
+}
+
+void UpdateCommands::interrupt_speech() {
+    try {
+        services_.tts_queue->put(SpeechRequest::interrupt());
+    } catch (...) {
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Searching
 
-void MyFrame::_start_update_search(
-    std::function<void(MyFrame&, UpdateSearchOutcome, const std::string&)> on_outcome) {
+void UpdateCommands::search(
+    std::function<void(UpdateCommands&, UpdateSearchOutcome, const std::string&)> on_outcome) {
     // The worker gets copies: the settings dialog may replace the settings meanwhile.
-    const Settings& settings = services_->settings();
+    const Settings& settings = *services_.settings;
     UpdateTasks::SearchPlan plan;
     plan.server_base = server_base_address(settings);
     plan.update_channel = read_setting(settings, setting::update_channel);
-    plan.app_version = APP_VERSION;
-    std::weak_ptr<MyFrame*> token = alive_;
+    plan.app_version = services_.app_version;
+    std::weak_ptr<UpdateCommands*> token = alive_;
     const std::string base = plan.server_base;
-    update_tasks_->search(std::move(plan), [token, base, on_outcome](UpdateSearchOutcome outcome) {
+    services_.search(std::move(plan), [token, base, on_outcome](UpdateSearchOutcome outcome) {
         post_to_gui([token, base, on_outcome, outcome = std::move(outcome)]() mutable {
             if (auto self = token.lock()) on_outcome(**self, std::move(outcome), base);
         });
     });
 }
 
-void MyFrame::_delayed_update_check() {
+void UpdateCommands::check_silently() {
     try {
         // Silent: only a newer version is ever heard of.
-        _start_update_search([](MyFrame& f, UpdateSearchOutcome outcome, const std::string& base) {
+        search([](UpdateCommands& u, UpdateSearchOutcome outcome, const std::string& base) {
             if (const auto* candidate = std::get_if<UpdateCandidate>(&outcome))
-                f._on_startup_update_found(candidate->candidate_version,
-                                           base + candidate->installer_path);
+                u.startup_candidate_found(candidate->candidate_version, base + candidate->installer_path);
         });
     } catch (...) {
         // A check that cannot start is as silent as one that fails.
     }
 }
 
-void MyFrame::_on_startup_update_found(const std::string& candidate_version,
-                                       const std::string& installer_url) {
+void UpdateCommands::startup_candidate_found(const std::string& candidate_version,
+                                             const std::string& installer_url) {
     // The user is answering an offer already (from Ctrl+U): it is not asked twice.
-    if (update_offer_active_) return;
-    _pending_update_args = std::make_pair(candidate_version, installer_url);
-    if (wxWindow* startup_dialog = _startup_modal_dlg) {
-        _startup_modal_dlg = nullptr;
-        _startup_dialog_closed_for_update = true;
-        // The opening command posts the offer once the dialog's modal loop has returned.
-        if (auto* catalogue = dynamic_cast<ProgramDatabaseDialog*>(startup_dialog))
-            catalogue->end_for_update();
-        else if (auto* dialog = dynamic_cast<wxDialog*>(startup_dialog); dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-        return;
-    }
-    auto args = std::move(_pending_update_args);
-    _pending_update_args.reset();
-    if (args) _show_new_version_dialog(args->first, args->second);
+    if (offer_active_) return;
+    pending_ = std::make_pair(candidate_version, installer_url);
+    // The opening command posts the offer once the dialog's modal loop has returned.
+    startup_dialog_ended_ = true;
+    if (view_.end_startup_dialog()) return;
+    startup_dialog_ended_ = false;
+    auto args = std::move(pending_);
+    pending_.reset();
+    if (args) offer(args->first, args->second);
 }
 
-void MyFrame::_post_pending_update_offer() {
-    _startup_dialog_closed_for_update = false;
-    auto args = std::move(_pending_update_args);
-    _pending_update_args.reset();
-    if (!args) return;
-    post_to_frame([args = *args](MyFrame& f) { f._show_new_version_dialog(args.first, args.second); });
+bool UpdateCommands::offer_after_startup_dialog() {
+    if (!startup_dialog_ended_) return false;
+    startup_dialog_ended_ = false;
+    auto args = std::move(pending_);
+    pending_.reset();
+    if (args) post([args = *args](UpdateCommands& u) { u.offer(args.first, args.second); });
+    return true;
 }
 
-void MyFrame::on_check_update() {
-    if (update_installing_) {
-        speak(_("Installing, please wait."));
+void UpdateCommands::check_now() {
+    if (installing_) {
+        view_.say(_("Installing, please wait."));
         return;
     }
     // An offer on its way to its box, or a search already asked: its answer comes.
-    if (update_offer_active_ || manual_check_running_) return;
+    if (offer_active_ || manual_check_running_) return;
     // Until its answer has been given (its box closed, or the offer taken over), a second
     // Ctrl+U adds nothing.
     manual_check_running_ = true;
-    _start_update_search([](MyFrame& f, UpdateSearchOutcome outcome, const std::string& base) {
-        f._on_manual_check_outcome(std::move(outcome), base);
+    search([](UpdateCommands& u, UpdateSearchOutcome outcome, const std::string& base) {
+        u.manual_outcome(std::move(outcome), base);
     });
 }
 
-void MyFrame::_on_manual_check_outcome(UpdateSearchOutcome outcome, const std::string& server_base) {
+void UpdateCommands::manual_outcome(UpdateSearchOutcome outcome, const std::string& server_base) {
     const std::string title = _(UPDATE_TITLE);
-    std::weak_ptr<MyFrame*> token = alive_;
+    std::weak_ptr<UpdateCommands*> token = alive_;
     auto show_error = [this, &title, token](const std::string& message) {
-        show_accessible_error(this, message, title, [token] {
+        view_.show_error_titled_then(message, title, [token] {
             if (auto self = token.lock()) (*self)->manual_check_running_ = false;
         });
     };
@@ -133,128 +157,141 @@ void MyFrame::_on_manual_check_outcome(UpdateSearchOutcome outcome, const std::s
                    [&](const UpdateFetchFailed& failed) {
                        show_error(format_message(_("Unable to check for updates: %s"), {failed.error}));
                    },
-                   [&](const UpdateVersionInvalid&) {
-                       show_error(_("Invalid version number format on the server."));
-                   },
+                   [&](const UpdateVersionInvalid&) { show_error(_("Invalid version number format on the server.")); },
                    [&](const UpdateComparisonFailed&) { show_error(_("Error comparing versions.")); },
-                   [&](const NoNewerVersion&) { _announce_latest_version(); },
+                   [&](const NoNewerVersion&) { announce_latest_version(); },
                    [&](const UpdateCandidate& candidate) {
                        manual_check_running_ = false;
-                       _show_new_version_dialog(candidate.candidate_version,
-                                                server_base + candidate.installer_path);
+                       offer(candidate.candidate_version, server_base + candidate.installer_path);
                    },
                },
                outcome);
 }
 
-CtrlMonitor* MyFrame::_start_update_ctrl_monitor() {
-    _update_ctrl_monitor = std::make_unique<CtrlMonitor>([this] { _stop_speech_for_ctrl(); });
-    return _update_ctrl_monitor.get();
+CtrlWatch* UpdateCommands::start_ctrl_watch() {
+    ctrl_watch_ = view_.watch_ctrl();
+    return ctrl_watch_.get();
 }
 
-void MyFrame::_stop_update_ctrl_monitor(CtrlMonitor* monitor) {
-    // Only the monitor of the speech that has ended: a later question may have its own.
-    if (_update_ctrl_monitor.get() == monitor) _update_ctrl_monitor.reset();
+void UpdateCommands::stop_ctrl_watch(CtrlWatch* watch) {
+    // Only the watch of the speech that has ended: a later question may have its own.
+    if (ctrl_watch_.get() == watch) ctrl_watch_.reset();
 }
 
-void MyFrame::_announce_latest_version() {
-    const std::string message = format_message(_("You are using the latest version %s."), {APP_VERSION});
-    CtrlMonitor* monitor = _start_update_ctrl_monitor();
-    _speak_then(message + " " + _("Press Enter."), kNoticeSpeechLimit, [this, message, monitor] {
-        _stop_update_ctrl_monitor(monitor);
-        {
-            wxGenericMessageDialog box(this, wxString::FromUTF8(message),
-                                       wxString::FromUTF8(_(UPDATE_TITLE)), wxOK | wxICON_INFORMATION);
-            box.ShowModal();
-        }
+void UpdateCommands::announce_latest_version() {
+    const std::string message =
+        format_message(_("You are using the latest version %s."), {services_.app_version});
+    CtrlWatch* watch = start_ctrl_watch();
+    view_.speak_then(message + " " + _("Press Enter."), kNoticeSpeechLimit, [this, message, watch] {
+        stop_ctrl_watch(watch);
+        view_.show_latest_version(message);
         manual_check_running_ = false;
-        post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+        post([](UpdateCommands& u) { u.view_.back_to_interactive(true, true, {}); });
     });
 }
 
 // ---------------------------------------------------------------------------------------
 // The offer
 
-void MyFrame::_show_new_version_dialog(const std::string& candidate_version,
-                                       const std::string& installer_url) {
-    if (update_offer_active_) return;
-    update_offer_active_ = true;
-    try {
-        services_->tts_queue().put(SpeechRequest::interrupt());
-    } catch (...) {
-    }
-    const std::string question = format_message(
-        _("A new version %s is available. Do you want to install it?"), {candidate_version});
-    CtrlMonitor* monitor = _start_update_ctrl_monitor();
-    _speak_then(question + " " + _("Press Enter for Yes or Escape for No."), kQuestionSpeechLimit,
-                [this, question, installer_url, monitor] {
-                    _stop_update_ctrl_monitor(monitor);
-                    _ask_update_question(question, installer_url);
-                });
+void UpdateCommands::offer(const std::string& candidate_version, const std::string& installer_url) {
+    if (offer_active_) return;
+    offer_active_ = true;
+    interrupt_speech();
+    const std::string question =
+        format_message(_("A new version %s is available. Do you want to install it?"), {candidate_version});
+    CtrlWatch* watch = start_ctrl_watch();
+    view_.speak_then(question + " " + _("Press Enter for Yes or Escape for No."), kQuestionSpeechLimit,
+                     [this, question, installer_url, watch] {
+                         stop_ctrl_watch(watch);
+                         ask(question, installer_url);
+                     });
 }
 
-void MyFrame::_ask_update_question(const std::string& question, const std::string& installer_url) {
-    SpeechFrontEnds* front_ends = services_->front_ends();
-    // The question is heard to its end while the box is up.
-    if (front_ends) front_ends->_tts_begin_critical();
-    int answer = wxID_NO;
-    try {
-        // Enter answers Yes whichever button has the focus; Escape, No, Cancel and the
-        // close box all refuse.
-        SaveQuestionDialog box(this, question, _(UPDATE_TITLE));
-        wxWeakRef<wxWindow> shown(&box);
-        post_to_gui_later(kNudgeDelay, [shown] {
-            if (!shown) return;
-            shown->Raise();
-            if (auto* top = dynamic_cast<wxTopLevelWindow*>(shown.get())) top->RequestUserAttention();
-        });
-        answer = box.ShowModal();
-    } catch (...) {
-    }
-    if (front_ends) front_ends->_tts_end_critical();
-    if (answer != wxID_YES) {
-        update_offer_active_ = false;
-        post_to_frame([](MyFrame& f) { f._reset_to_conversational_mode(); });
+void UpdateCommands::ask(const std::string& question, const std::string& installer_url) {
+    if (!view_.ask_to_install(question)) {
+        offer_active_ = false;
+        post([](UpdateCommands& u) { u.view_.back_to_interactive(true, true, {}); });
         return;
     }
-    _install_update(installer_url);
+    install(installer_url);
 }
 
-void MyFrame::_install_update(const std::string& installer_url) {
-    update_installing_ = true;
-    try {
-        services_->tts_queue().put(SpeechRequest::interrupt());
-    } catch (...) {
-    }
-    _speak_then(_("Installing, please wait."), kNoticeSpeechLimit, [this, installer_url] {
+void UpdateCommands::install(const std::string& installer_url) {
+    installing_ = true;
+    interrupt_speech();
+    view_.speak_then(_("Installing, please wait."), kNoticeSpeechLimit, [this, installer_url] {
         InstallerPlan plan;
         plan.installer_url = installer_url;
-        plan.public_key =
-            installer_public_key(read_setting(services_->settings(), setting::update_public_key));
+        plan.public_key = installer_public_key(read_setting(*services_.settings, setting::update_public_key));
         std::error_code no_temp;
         plan.download_parent = std::filesystem::temp_directory_path(no_temp).string();
         if (no_temp) plan.download_parent = "/tmp";
-        std::weak_ptr<MyFrame*> token = alive_;
-        update_tasks_->install(std::move(plan), [token](InstallerResult result) {
+        std::weak_ptr<UpdateCommands*> token = alive_;
+        tasks_->install(std::move(plan), [token](InstallerResult result) {
             post_to_gui([token, result = std::move(result)] {
-                if (auto self = token.lock()) (*self)->_on_installer_result(result);
+                if (auto self = token.lock()) (*self)->installer_result(result);
             });
         });
     });
 }
 
-void MyFrame::_on_installer_result(const InstallerResult& result) {
-    update_installing_ = false;
-    update_offer_active_ = false;
+void UpdateCommands::installer_result(const InstallerResult& result) {
+    installing_ = false;
+    offer_active_ = false;
     if (result.started) {
         // The installer runs on its own; the application closes as the close button does,
         // so a modified program is offered for saving first.
-        post_to_frame([](MyFrame& f) { f.Close(); });
+        post([](UpdateCommands& u) { u.view_.close_window(); });
         return;
     }
-    show_error_dialog(format_message(_("Error downloading or launching the installer: %s"),
-                                     {result.error}),
-                      _(UPDATE_TITLE));
+    view_.show_error_titled(format_message(_("Error downloading or launching the installer: %s"), {result.error}),
+                            _(UPDATE_TITLE));
+}
+
+// ---------------------------------------------------------------------------------------
+// The first start after an update
+
+void UpdateCommands::show_post_update_notice() {
+    // After a restart by the installer the window may have come up behind another one.
+    if (services_.post_update_restart) view_.bring_to_front();
+    const std::string message =
+        format_message(_("The application has been successfully updated to version %s."), {services_.app_version});
+    // The window takes no input and no focus from before the notice is spoken until its box
+    // has been closed.
+    view_.set_window_enabled(false);
+    // Meanwhile interactive mode's first announcement does not wait for its speech.
+    const bool guard_before = view_.set_startup_speech_guard(true);
+    interrupt_speech();
+    // No key cuts the notice short: it is two sentences, and the box follows it.
+    view_.speak_then(message + " " + _("Press Enter."), kPostUpdateSpeechLimit, [this, message, guard_before] {
+        const bool closed = view_.show_update_notice(message);
+        view_.set_window_enabled(true);
+        Settings& settings = *services_.settings;
+        // Cleared only once the box has been closed: a start that ends before shows the
+        // notice again. A file that cannot be written is reported by the save itself.
+        if (closed) {
+            write_setting(settings, setting::first_run_after_update, false);
+            if (services_.save_settings) services_.save_settings();
+        }
+        view_.set_startup_speech_guard(guard_before);
+        // The start-up screen comes even when the box failed, so that the start does not
+        // stop half-way; interactive mode's own start-up announcement has been made or left
+        // out already, so only the mode is heard.
+        const std::string startup_action = get_startup_action(settings);
+        if (startup_action == "menu" || startup_action == "catalog")
+            post([startup_action](UpdateCommands& u) { u.view_.open_startup_screen(startup_action); });
+        else
+            post([](UpdateCommands& u) { u.view_.back_to_interactive(true, false, {}); });
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Usage events
+
+void UpdateCommands::report_usage(const std::string& action, const std::string& data) {
+    // Sent on a thread of its own with the settings of this moment.
+    const bool started = services_.send_usage(*services_.settings, action, data);
+    if (usage_observer_) usage_observer_(action, started);
 }
 
 }  // namespace vornix

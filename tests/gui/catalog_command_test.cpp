@@ -80,7 +80,7 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
     server_.put_file(kPrograms + "chata.bas", fixture("program.bas"));
     open();
     frame_->editor->ChangeValue("10 REM before");
-    frame_->current_program_filename = "/somewhere/old.bas";
+    frame_->program_files().set_current_file("/somewhere/old.bas");
     // Put there as a loaded program is (no change event): it counts as not modified, so it
     // is replaced without a question.
     open_catalogue();
@@ -101,7 +101,7 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
     EXPECT_EQ(editor_text().rfind("10 REM Převod teplot\n20 DATA", 0), 0u) << editor_text();
     EXPECT_EQ(frame_->services().interpreter().program().size(), 5u);
     // The program has no file of its own: Save asks for a name.
-    EXPECT_FALSE(frame_->current_program_filename);
+    EXPECT_FALSE(frame_->program_files().current_file());
     EXPECT_FALSE(frame_->_editor_dirty);
 }
 
@@ -341,7 +341,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         std::filesystem::remove(sandbox_.transcript_path());
         const size_t requests = requests_for("/" + kPrograms + "hangman.txt");
         open();
-        if (c.named) frame_->current_program_filename = mine.string();
+        if (c.named) frame_->program_files().set_current_file(mine.string());
         frame_->editor->SetValue("10 REM mine");
         ASSERT_TRUE(frame_->_editor_dirty);
         open_catalogue();
@@ -361,7 +361,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         if (c.replaced) {
             EXPECT_EQ(editor_text(), "10 PRINT \"NEW\"\n");
             EXPECT_FALSE(frame_->_editor_dirty);
-            EXPECT_FALSE(frame_->current_program_filename);
+            EXPECT_FALSE(frame_->program_files().current_file());
         } else {
             pump_for(300ms);
             EXPECT_EQ(sandbox_.find("Text program loaded from catalog into the editor."), -1) << transcript();

@@ -64,7 +64,7 @@ TEST_F(CatalogCommandTest, ADownloadFinishedUnderADialogIsOpenedOnceTheDialogHas
         server_.put_file(kCatalogPath, nlohmann::json::array({held_record(server_, "Held", "go", true)}).dump());
         open();
         int finished = 0;
-        frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+        frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
         // A program loaded as it was, not modified: nothing asks before it is replaced.
         frame_->editor->ChangeValue("10 REM old");
         open_catalogue();
@@ -123,7 +123,7 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
     put_two_held_records(server_);
     open();
     int finished = 0;
-    frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+    frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
     frame_->editor->SetValue("10 REM mine");
     ASSERT_TRUE(frame_->_editor_dirty);
     open_catalogue();
@@ -281,7 +281,7 @@ TEST_F(CatalogCommandTest, TheNextDownloadIsHandedOverOnceThePreviousOneHasBeenH
         const size_t held_before = held_requests(server_);
         open();
         int finished = 0;
-        frame_->usage_event_observer = [&](const std::string& action, bool) { finished += action == "play_game"; };
+        frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
         if (c.modified) {
             frame_->editor->SetValue("10 REM mine");
             ASSERT_TRUE(frame_->_editor_dirty);

@@ -186,12 +186,12 @@ TEST_F(ProgramFilesTest, LoadByNamePrefersTheTokenisedFileAndSaysReadyOnceAfterI
     const std::string shown = output();
     EXPECT_NE(shown.find("File 'game.bas' loaded successfully.\nReady\n"), std::string::npos) << shown;
     EXPECT_FALSE(frame_->_editor_dirty);
-    EXPECT_EQ(frame_->current_program_filename, program("game.bas").string());
+    EXPECT_EQ(frame_->program_files().current_file(), program("game.bas").string());
 
     // Saved again at once, the file is the same byte for byte.
     const std::string before = read_bytes(program("game.bas"));
     fs::remove(program("game.bas"));
-    frame_->on_save_program();
+    frame_->program_files().save();
     ASSERT_TRUE(wait_count("Program saved to 'game.bas'.", 1)) << transcript();
     EXPECT_EQ(read_bytes(program("game.bas")), before);
 }
@@ -203,7 +203,7 @@ TEST_F(ProgramFilesTest, NameThatMatchesNoFileIsReportedThenReadyOnce) {
     pump_for(500ms);
     EXPECT_EQ(count("Ready"), 1) << transcript();
     EXPECT_NE(output().find("ERROR: File 'game' not found.\nReady\n"), std::string::npos) << output();
-    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+    EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
 }
 
 TEST_F(ProgramFilesTest, ListingRoundTripKeepsItsBytesAndAMarkStaysUninstalled) {
@@ -218,7 +218,7 @@ TEST_F(ProgramFilesTest, ListingRoundTripKeepsItsBytesAndAMarkStaysUninstalled) 
         EXPECT_EQ(lines[0].line_number, 20);
     }
     fs::remove(program("list.txt"));
-    frame_->on_save_program();
+    frame_->program_files().save();
     ASSERT_TRUE(wait_count("Program saved to 'list.txt'.", 1)) << transcript();
     EXPECT_EQ(read_bytes(program("list.txt")), bytes);
 }
@@ -231,7 +231,7 @@ TEST_F(ProgramFilesTest, FileProblemsAreListedAndAFailedReadChangesNothing) {
                            1))
         << transcript();
     EXPECT_EQ(editor(), "");
-    EXPECT_EQ(frame_->current_program_filename, program("bad.bas").string());
+    EXPECT_EQ(frame_->program_files().current_file(), program("bad.bas").string());
 
     // A listing that is not UTF-8: the error box, and the current program stays.
     put("latin.txt", "10 PRINT \"\xE8\"\r\n");
@@ -240,7 +240,7 @@ TEST_F(ProgramFilesTest, FileProblemsAreListedAndAFailedReadChangesNothing) {
                            "valid UTF-8. Press Enter.",
                            1))
         << transcript();
-    EXPECT_EQ(frame_->current_program_filename, program("bad.bas").string());
+    EXPECT_EQ(frame_->program_files().current_file(), program("bad.bas").string());
     ASSERT_TRUE(pump_until([&] { return !boxes_.empty(); }));
     EXPECT_EQ(boxes_[0], "ERROR loading text file: The byte 0xE8 at position 10 is not valid UTF-8.");
 }
@@ -397,7 +397,7 @@ TEST_F(ProgramFilesTest, SaveAsWritesTheTypedNameInItsFormatAndSaysWhereThenTheM
         EXPECT_LT(sandbox_.find(confirmation), sandbox_.find("Interactive mode", sandbox_.find(confirmation)))
             << transcript();
         EXPECT_EQ(read_bytes(program(c.file)), c.bytes);
-        EXPECT_EQ(frame_->current_program_filename, program(c.file).string());
+        EXPECT_EQ(frame_->program_files().current_file(), program(c.file).string());
         EXPECT_FALSE(frame_->_editor_dirty);
         // Nothing of the save is shown in the output area.
         EXPECT_EQ(output().find(confirmation), std::string::npos);
@@ -432,7 +432,7 @@ TEST_F(ProgramFilesTest, SaveAsOverAnExistingFileAsksFirstAndNoKeepsIt) {
              wxUIActionSimulator().Char('y');
          }},
     });
-    frame_->on_save_program_as();
+    frame_->program_files().save_as();
     ASSERT_TRUE(wait_count("Program saved to 'game.bas'.", 1)) << transcript();
     EXPECT_EQ(read_bytes(program("game.bas")), print_x_file());
     EXPECT_EQ(program_files(), (std::vector<std::string>{"game.bas"}));
@@ -448,7 +448,7 @@ TEST_F(ProgramFilesTest, SaveWithoutANameAsksForOneAndCancelSavesNothing) {
     EXPECT_LT(sandbox_.find(kSavePrompt), sandbox_.find("Cancelled"));
     EXPECT_LT(sandbox_.find("Cancelled"), sandbox_.find("Interactive mode", sandbox_.find("Cancelled")));
     EXPECT_TRUE(program_files().empty());
-    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+    EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
     EXPECT_TRUE(frame_->_editor_dirty);
 }
 
@@ -457,7 +457,7 @@ TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramMod
     put("sub", "not a folder");
     type_program("10 PRINT X");
     Script script({answer_name("sub/game", 1)});
-    frame_->on_save_program_as();
+    frame_->program_files().save_as();
     ASSERT_TRUE(pump_until([&] { return !boxes_.empty(); })) << transcript();
     EXPECT_TRUE(boxes_[0].starts_with("ERROR saving file: ")) << boxes_[0];
     EXPECT_TRUE(wait_count("Error. " + boxes_[0] + ". Press Enter.", 1)) << transcript();
@@ -465,20 +465,20 @@ TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramMod
     for (const Heard& h : sandbox_.heard()) EXPECT_FALSE(h.spoken.starts_with("Program saved")) << h.spoken;
     EXPECT_TRUE(frame_->_editor_dirty);
     // The name did not become current: Ctrl+S asks for one again.
-    EXPECT_EQ(frame_->current_program_filename, std::nullopt);
+    EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
     EXPECT_EQ(read_bytes(program("sub")), "not a folder");
 
     // Only unnumbered lines: the notice, no file, then one "Ready"; the name stays.
     type_program("hello");
-    frame_->current_program_filename = program("hello.bas").string();
+    frame_->program_files().set_current_file(program("hello.bas").string());
     const int ready = count("Ready");
-    frame_->on_save_program();
+    frame_->program_files().save();
     ASSERT_TRUE(wait_count("Nothing to save to .bas: No numbered lines found in the editor.", 1))
         << transcript();
     ASSERT_TRUE(wait_count("Ready", ready + 1)) << transcript();
     EXPECT_EQ(program_files(), (std::vector<std::string>{"sub"}));
     EXPECT_TRUE(frame_->_editor_dirty);
-    EXPECT_EQ(frame_->current_program_filename, program("hello.bas").string());
+    EXPECT_EQ(frame_->program_files().current_file(), program("hello.bas").string());
 }
 
 TEST_F(ProgramFilesTest, CloseWithAnUnnamedProgramAsksItsNameAndClosesOnlyOnceSaved) {
@@ -518,12 +518,12 @@ TEST_F(ProgramFilesTest, OpeningOverAnUnnamedProgramSavesItFirstOrKeepsIt) {
         answer_question(kOpenQuestion, 1, WXK_RETURN),
         answer_name("", 1),
         {[&] { return count("Cancelled") >= 1 && count("Interactive mode") >= 1; },
-         [&] { frame_->open_program_file(program("other.txt").string()); }},
+         [&] { frame_->program_files().open_file(program("other.txt").string()); }},
         // Yes, then a name: saved, heard, and only then the other program comes.
         answer_question(kOpenQuestion, 2, WXK_RETURN),
         answer_name("first", 2),
     });
-    frame_->open_program_file(program("other.txt").string());
+    frame_->program_files().open_file(program("other.txt").string());
     ASSERT_TRUE(wait_count("Cancelled", 1)) << transcript();
     pump_for(300ms);
     EXPECT_EQ(editor(), "10 PRINT X");
@@ -534,7 +534,7 @@ TEST_F(ProgramFilesTest, OpeningOverAnUnnamedProgramSavesItFirstOrKeepsIt) {
               sandbox_.find("Text file 'other.txt' loaded into the editor."))
         << transcript();
     EXPECT_EQ(editor(), "10 PRINT 2\n");
-    EXPECT_EQ(frame_->current_program_filename, program("other.txt").string());
+    EXPECT_EQ(frame_->program_files().current_file(), program("other.txt").string());
 }
 
 // SIGTERM (a logout): the close sequence runs without questions, the open question's box

@@ -206,8 +206,8 @@ TEST_F(UpdateCheckTest, TheStartUpDialogGivesWayToTheOfferWithoutAModeAnnounceme
             {[&] { return heard(kOffer)() && box_open<SaveQuestionDialog>()(); }, [&] {
                  EXPECT_FALSE(c.dialog_open());
                  EXPECT_EQ(frame_->_startup_modal_dlg, nullptr);
-                 EXPECT_FALSE(frame_->_startup_dialog_closed_for_update);
-                 EXPECT_FALSE(frame_->_pending_update_args.has_value());
+                 EXPECT_FALSE(frame_->updates().startup_dialog_ended());
+                 EXPECT_FALSE(frame_->updates().offer_waiting());
              }},
             {[] { return true; }, press_in<SaveQuestionDialog>(WXK_ESCAPE)},
             {heard("Interactive mode"), [] {}},

@@ -36,9 +36,9 @@ protected:
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         // Before the window's first timer can fire.
-        frame_->usage_event_observer = [this](const std::string& action, bool started) {
+        frame_->updates().set_usage_observer([this](const std::string& action, bool started) {
             observed_.push_back({action, started});
-        };
+        });
     }
     std::optional<bool> started(const std::string& action) const {
         for (const auto& [name, was_started] : observed_)
