@@ -73,7 +73,7 @@ int MyFrame::_run_application_menu() {
 }
 
 void MyFrame::on_show_app_menu() {
-    if (virtual_screen_active) {
+    if (program_keys_->screen_active()) {
         _play_invalid_key_sound();
         return;
     }

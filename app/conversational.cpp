@@ -144,18 +144,15 @@ void MyFrame::_set_text_areas_enabled(bool enabled) {
 }
 
 void MyFrame::_reset_key_state() {
-    {
-        std::lock_guard lock(key_buffer_lock);
-        last_key_pressed = std::u32string();
-    }
+    program_keys_->clear_key_buffer();
     // The held-key state belongs to the GUI thread's key handlers.
     if (wxThread::IsMain()) {
-        combo_keys.reset();
-        braille_keys.reset();
+        program_keys_->reset_combos();
+        braille_->reset_keys();
     } else {
         post_to_frame([](MyFrame& f) {
-            f.combo_keys.reset();
-            f.braille_keys.reset();
+            f.program_keys_->reset_combos();
+            f.braille_->reset_keys();
         });
     }
 }
@@ -165,7 +162,7 @@ void MyFrame::_trigger_run_from_thread(std::optional<int64_t> start_line) {
 }
 
 void MyFrame::run_program(std::optional<int64_t> start_line) {
-    if (virtual_screen_active) {
+    if (program_keys_->screen_active()) {
         _play_invalid_key_sound();
         return;
     }
@@ -193,8 +190,8 @@ constexpr InjectedCommand kDir{"DIR", N_("Disk directory"), true};
 
 void MyFrame::on_program_list() {
     // In the virtual screen F2 reports the cursor's position (the virtual screen's own key).
-    if (virtual_screen_active) {
-        _say_screen(virtual_screen.report_cursor_position());
+    if (program_keys_->screen_active()) {
+        program_keys_->say_cursor_position();
         return;
     }
     if (active_mode != ActiveMode::conversational) return;
@@ -203,13 +200,13 @@ void MyFrame::on_program_list() {
 }
 
 void MyFrame::on_program_cont() {
-    if (virtual_screen_active) return;
+    if (program_keys_->screen_active()) return;
     if (run_->inject_command(kCont.command, _(kCont.pre_announcement)) == Injection::field_busy)
         _play_invalid_key_sound();
 }
 
 void MyFrame::on_program_dir() {
-    if (virtual_screen_active || active_mode != ActiveMode::conversational) return;
+    if (program_keys_->screen_active() || active_mode != ActiveMode::conversational) return;
     if (run_->inject_command(kDir.command, _(kDir.pre_announcement)) == Injection::field_busy)
         _play_invalid_key_sound();
 }
@@ -217,7 +214,7 @@ void MyFrame::on_program_dir() {
 // F5 and Shift+F5: the field gets `command ""` with the caret between the quotes, after
 // `question` is spoken; only in interactive mode with no program running.
 void MyFrame::_offer_file_template(const std::string& command, const std::string& question) {
-    if (run_->program_running() || virtual_screen_active ||
+    if (run_->program_running() || program_keys_->screen_active() ||
         active_mode != ActiveMode::conversational)
         return;
     // The field belongs to INPUT or a line edit: the template would become their line.
@@ -251,7 +248,7 @@ void MyFrame::on_set_active_mode(ActiveMode mode) {
     conversational_mode_ = mode == ActiveMode::conversational;
     if (mode == ActiveMode::editor) {
         // The line at the caret follows once the mode's name has been heard.
-        _speak_nonblocking_with_done(_("Editor mode"), [this] { _announce_editor_current_line(); });
+        _speak_nonblocking_with_done(_("Editor mode"), [this] { editor_commands_->announce_current_line(); });
         editor->SetFocus();
     } else {
         speak(_("Interactive mode."));
@@ -267,7 +264,7 @@ void MyFrame::on_set_active_mode(ActiveMode mode) {
 }
 
 void MyFrame::on_toggle_window() {
-    if (virtual_screen_active) {
+    if (program_keys_->screen_active()) {
         _play_invalid_key_sound();
         return;
     }

@@ -26,8 +26,8 @@ public:
         });
     }
     void put_sound(SoundRequest request) override { frame_._put_sound(std::move(request)); }
-    void interrupt_speech() override { frame_._interrupt_speech_soon(); }
-    void toggle_braille_keyboard() override { frame_.toggle_braille_keyboard(); }
+    void interrupt_speech() override { frame_.program_keys_->interrupt_speech_soon(); }
+    void toggle_braille_keyboard() override { frame_.braille_->toggle(); }
     void toggle_key_echo() override { frame_.toggle_key_echo(); }
     KeyEchoMode key_echo_mode() const override { return frame_.key_echo.mode(); }
     std::string spoken_form(char32_t c) const override {
@@ -35,16 +35,13 @@ public:
     }
     void echo_typed_character(char32_t c) override { frame_._process_char_echo(c); }
     void forget_typed_word() override { frame_.key_echo.forget_word(); }
-    bool braille_active() override { return frame_._is_braille_currently_active(); }
-    bool is_braille_key(int key_code) const override {
-        return frame_.braille_handler && frame_.braille_handler->is_chord_key(key_code);
-    }
+    bool braille_active() override { return frame_.braille_->active(); }
+    bool is_braille_key(int key_code) const override { return frame_.braille_->is_table_key(key_code); }
     std::optional<std::u32string> process_chord(const std::set<int>& key_codes) override {
-        if (!frame_.braille_handler) return std::nullopt;
-        return frame_.braille_handler->process_chord(key_codes);
+        return frame_.braille_->process_chord(key_codes);
     }
-    void reset_braille_prefix() override { frame_._reset_braille_prefix(); }
-    BrailleKeyState& braille_keys() override { return frame_.braille_keys; }
+    void reset_braille_prefix() override { frame_.braille_->reset_prefix(); }
+    BrailleKeyState& braille_keys() override { return frame_.braille_->key_state(); }
 
 private:
     MyFrame& frame_;

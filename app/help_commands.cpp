@@ -1,20 +1,15 @@
-// The Help menu's commands: the spoken help browser (Ctrl+F1), the browser help opened in the
-// program the system gives HTML files, and the About box.
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
-#include <wx/utils.h>
+#include "app/help_commands.h"
 
 #include <filesystem>
 
-#include "app/my_frame.h"
-#include "app/settings.h"
+#include "app/speech.h"
+#include "common/event.h"
 #include "common/format.h"
 #include "common/gui_post.h"
+#include "common/i18n.h"
 #include "common/language.h"
 #include "common/paths.h"
-#include "dialogs/help_topics_dialog.h"
-// After the wxWidgets headers, so that `_` is this system's function.
-#include "common/i18n.h"
+#include "app/settings.h"
 
 namespace vornix {
 
@@ -39,42 +34,37 @@ bool is_language_code(const std::string& code) {
 
 }  // namespace
 
-void MyFrame::on_open_help_voiced() {
-    if (virtual_screen_active) {
-        _play_invalid_key_sound();
+HelpCommands::HelpCommands(FeatureServices services, HelpView& view)
+    : services_(std::move(services)), view_(view), alive_(std::make_shared<HelpCommands*>(this)) {}
+
+HelpCommands::~HelpCommands() = default;
+
+void HelpCommands::open_help_voiced() {
+    if (view_.in_virtual_screen()) {
+        services_.sound(invalid_key_sound());
         return;
     }
-    Event* interrupt = services_->tts_interrupt_event();
-    if (!interrupt) return;  // closing: the speech has gone
-    {
-        HelpTopicsDialog::Options options;
-        options.help_root = get_app_path("Help");
-        options.language = services_->language();
-        options.pronunciation_map = pronunciation_map;
-        HelpTopicsDialog dialog(this, services_->tts_queue(), services_->sound_queue(), *interrupt,
-                                std::move(options));
-        dialog.ShowModal();
-    }
-    if (run_) run_->release_startup();
-    _announce_mode_and_focus();
+    if (!services_.interrupt_event || !services_.interrupt_event()) return;  // closing: the speech has gone
+    view_.show_help_browser(get_app_path("Help"), services_.language ? services_.language() : "");
+    view_.after_help_browser();
 }
 
-void MyFrame::on_open_help() {
+void HelpCommands::open_help() {
     namespace fs = std::filesystem;
-    const std::string language = services_->language();
+    const std::string language = services_.language ? services_.language() : "";
     std::string relative = "Help/" + (is_language_code(language) ? language : "cs") + "/index.html";
     std::error_code error;
     if (!fs::is_regular_file(get_app_path(relative), error)) relative = "Help/cs/index.html";
     const std::string path = get_app_path(relative);
     if (!fs::is_regular_file(path, error)) {
-        show_error_dialog(format_message(_("Help file not found: %s"), {relative}), _("Help"));
+        view_.show_error(format_message(_("Help file not found: %s"), {relative}), _("Help"));
         return;
     }
-    if (open_document) open_document(path);
-    else wxLaunchDefaultApplication(wxString::FromUTF8(path));
+    if (document_opener_) document_opener_(path);
+    else view_.open_document(path);
 }
 
-void MyFrame::on_about() {
+void HelpCommands::about() {
     const std::string name = get_app_name();
     const std::string text = name + "\n\n" + _("Version") + " " + APP_VERSION + "\n" +
                              _(CREDIT_MAKER) + "\n" + _(CREDIT_THANKS);
@@ -83,26 +73,22 @@ void MyFrame::on_about() {
         {_("About"), name, _("Version"), APP_VERSION, _(CREDIT_MAKER) + ".",
          _(CREDIT_THANKS) + ".", _("Press Enter.")});
     auto announced = std::make_shared<Event>();
-    services_->tts_queue().put(SpeechRequest::speak_blocking(speech, 56, announced));
-    _show_about_when_heard(announced, std::chrono::steady_clock::now() + ABOUT_SPEECH_WAIT, text);
+    services_.tts_queue->put(SpeechRequest::speak_blocking(speech, 56, announced));
+    show_about_when_heard(announced, std::chrono::steady_clock::now() + ABOUT_SPEECH_WAIT, text);
 }
 
-void MyFrame::_show_about_when_heard(std::shared_ptr<Event> announced,
-                                     std::chrono::steady_clock::time_point deadline,
-                                     const std::string& text) {
+void HelpCommands::show_about_when_heard(std::shared_ptr<Event> announced,
+                                         std::chrono::steady_clock::time_point deadline,
+                                         const std::string& text) {
     // The box waits for its speech without holding the GUI thread.
     if (!announced->is_set() && std::chrono::steady_clock::now() < deadline) {
-        std::weak_ptr<MyFrame*> token = alive_;
+        std::weak_ptr<HelpCommands*> token = alive_;
         const bool later = post_to_gui_later(ABOUT_POLL, [token, announced, deadline, text] {
-            if (auto self = token.lock()) (*self)->_show_about_when_heard(announced, deadline, text);
+            if (auto self = token.lock()) (*self)->show_about_when_heard(announced, deadline, text);
         });
         if (later) return;
     }
-    wxGenericMessageDialog box(this, wxString::FromUTF8(text), wxString::FromUTF8(_("About")),
-                               wxOK | wxICON_INFORMATION);
-    about_box = &box;
-    box.ShowModal();
-    about_box = nullptr;
+    view_.show_about_box(text);
 }
 
 }  // namespace vornix

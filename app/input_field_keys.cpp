@@ -41,17 +41,6 @@ static_assert(key::end == WXK_END && key::home == WXK_HOME && key::left == WXK_L
               key::up == WXK_UP && key::right == WXK_RIGHT && key::down == WXK_DOWN &&
               key::numpad_enter == WXK_NUMPAD_ENTER);
 
-// The emulated machine's switch: a value above 0 keeps Up and Down from opening the
-// virtual screen.
-constexpr int kVirtualScreenLockCell = 50730;
-
-// The toggles' clock: a steady one, since a wall clock set back would refuse every toggle
-// until it had caught up again.
-double toggle_clock_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::u32string field_text(const wxTextCtrl* field) {
     return utf8_to_u32(field->GetValue().utf8_string());
 }
@@ -65,7 +54,7 @@ void MyFrame::_put_sound(SoundRequest request) {
     services_->sound_queue().put(std::move(request));
 }
 
-void MyFrame::_play_invalid_key_sound() { _put_sound(SoundRequest::sound({{290}, 100, 5})); }
+void MyFrame::_play_invalid_key_sound() { _put_sound(invalid_key_sound()); }
 
 void MyFrame::_speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) {
     SpeechFrontEnds* front_ends = services_->front_ends();
@@ -96,32 +85,7 @@ void MyFrame::_apply_echo(char32_t c, const KeyEcho::Echo& echo) {
 
 void MyFrame::_process_char_echo(char32_t c) { _apply_echo(c, key_echo.typed_in_field(c)); }
 
-void MyFrame::_handle_character_input(char32_t c) {
-    if (run_->input_pending()) {
-        const long p = output_text->GetInsertionPoint();
-        const std::u32string text = field_text(output_text);
-        const size_t at = std::min(static_cast<size_t>(std::max(p, 0L)), text.size());
-        const std::u32string updated = text.substr(0, at) + c + text.substr(at);
-        post_to_frame([updated, p](MyFrame& f) {
-            f.output_text->SetValue(wxString::FromUTF8(u32_to_utf8(updated)));
-            f.output_text->SetInsertionPoint(p + 1);
-        });
-    } else {
-        std::lock_guard lock(key_buffer_lock);
-        last_key_pressed = std::u32string(1, c);
-    }
-    _apply_echo(c, key_echo.typed_during_run(c));
-}
-
-std::u32string MyFrame::_get_key_buffer() {
-    KeyBufferValue key;
-    {
-        std::lock_guard lock(key_buffer_lock);
-        key = std::move(last_key_pressed);
-        last_key_pressed = std::u32string();
-    }
-    return key_buffer_text(key);
-}
+std::u32string MyFrame::_get_key_buffer() { return program_keys_->take_key_buffer(); }
 
 // ---------------------------------------------------------------------------------------
 // Echo and keyboard modes
@@ -150,26 +114,11 @@ std::string echo_mode_label(const CommandTable& commands, KeyEchoMode mode) {
 }  // namespace
 
 void MyFrame::toggle_key_echo() {
-    if (!toggle_debounce.accept(toggle_clock_seconds())) return;
+    if (!braille_->accept_toggle()) return;
     const KeyEchoMode next = next_key_echo_mode(key_echo.mode());
     const std::string name = echo_mode_label(*commands_, next);
     _set_key_echo_mode(next);
     announce(format_message(_("Echo %s"), {name}));
-    update_menu_state();
-}
-
-void MyFrame::toggle_braille_keyboard() {
-    if (!toggle_debounce.accept(toggle_clock_seconds())) return;
-    on_set_keyboard_type(next_keyboard_mode(keyboard_mode));
-}
-
-void MyFrame::on_set_keyboard_type(KeyboardMode mode) {
-    if (mode == keyboard_mode) return;
-    keyboard_mode = mode;
-    const std::string name = mode == KeyboardMode::classic   ? _("Standard")
-                             : mode == KeyboardMode::braille ? _("Braille")
-                                                             : _("Automatic");
-    announce(format_message(_("%s keyboard"), {name}));
     update_menu_state();
 }
 
@@ -181,19 +130,23 @@ void MyFrame::on_set_echo_mode(KeyEchoMode mode) {
     update_menu_state();
 }
 
-bool MyFrame::_is_braille_currently_active() {
-    wxWindow* focus = wxWindow::FindFocus();
-    const bool in_text_field = focus && (focus == input_field || focus == editor);
-    return is_braille_active(keyboard_mode, in_text_field, run_->input_pending());
-}
+// The window as the braille keys see it.
+class MyFrame::BrailleWindow : public BrailleKeyboardView {
+public:
+    explicit BrailleWindow(MyFrame& frame) : frame_(frame) {}
+    bool focus_in_text_field() const override {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == frame_.input_field || focus == frame_.editor);
+    }
+    bool input_pending() const override { return frame_.run_ && frame_.run_->input_pending(); }
+    void refresh_menus() override { frame_.update_menu_state(); }
 
-bool MyFrame::_is_braille_chord_key(int key_code) {
-    return braille_handler && braille_handler->is_chord_key(key_code) &&
-           _is_braille_currently_active();
-}
+private:
+    MyFrame& frame_;
+};
 
-void MyFrame::_reset_braille_prefix() {
-    if (braille_handler && _is_braille_currently_active()) braille_handler->reset_prefix_state();
+std::unique_ptr<BrailleKeyboardView> MyFrame::_make_braille_view() {
+    return std::make_unique<BrailleWindow>(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -201,28 +154,23 @@ void MyFrame::_reset_braille_prefix() {
 
 void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
     // The virtual screen's keys come first, the commands' shortcuts included.
-    if (virtual_screen_active) {
-        _virtual_screen_key(event.GetKeyCode(), event.ControlDown());
+    if (program_keys_->screen_active()) {
+        program_keys_->screen_key(event.GetKeyCode(), event.ControlDown());
         return;
     }
     // A command's shortcut wins over the field's own bindings (Ctrl+U would delete the line).
-    if (_run_shortcut(event)) return;
+    if (_run_shortcut(key_press_of(event))) return;
     FieldKeyState state;
-    state.virtual_screen_active = virtual_screen_active;
+    state.virtual_screen_active = program_keys_->screen_active();
     state.line_edit_mode = run_->state() == RunState::editing_line;
     const int key_code = event.GetKeyCode();
-    if (key_code == WXK_UP || key_code == WXK_DOWN) {
-        try {
-            state.virtual_screen_lock = services_->memory_map().peek(kVirtualScreenLockCell);
-        } catch (...) {
-        }
-    }
+    if (key_code == WXK_UP || key_code == WXK_DOWN) state.virtual_screen_lock = program_keys_->virtual_screen_lock();
     const FieldKey field_key = input_field_key(key_code, event.ControlDown(), state);
 
     switch (field_key.action) {
         case FieldKeyAction::pass_on:
-            if (_is_braille_chord_key(key_code)) {
-                braille_keys.key_down(key_code);
+            if (braille_->is_chord_key(key_code)) {
+                braille_->key_down(key_code);
                 return;
             }
             event.Skip();
@@ -230,25 +178,25 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         case FieldKeyAction::refuse: _play_invalid_key_sound(); return;
         case FieldKeyAction::click: _put_sound(key_click()); return;
         case FieldKeyAction::interrupt_speech:
-            _interrupt_speech_soon();
+            program_keys_->interrupt_speech_soon();
             event.Skip();
             return;
         case FieldKeyAction::virtual_screen:
-            _virtual_screen_key(key_code, event.ControlDown());
+            program_keys_->screen_key(key_code, event.ControlDown());
             return;
-        case FieldKeyAction::enter_virtual_screen: _enter_virtual_screen(); return;
+        case FieldKeyAction::enter_virtual_screen: program_keys_->enter_screen(); return;
         case FieldKeyAction::swallow:
-            if (key_code == WXK_ESCAPE) _reset_braille_prefix();
+            if (key_code == WXK_ESCAPE) braille_->reset_prefix();
             return;
         case FieldKeyAction::cancel_line_edit:
-            _reset_braille_prefix();
+            braille_->reset_prefix();
             run_->end_line_edit();
             speak(_("Cancelled"));
             post_to_frame([](MyFrame& f) { f._prepare_gui_for_conversational_input(); });
             return;
         case FieldKeyAction::caret: {
             _put_sound(key_click());
-            _reset_braille_prefix();
+            braille_->reset_prefix();
             const std::u32string text = field_text(input_field);
             const long n = static_cast<long>(text.size());
             const long p = std::min(input_field->GetInsertionPoint(), n);
@@ -271,7 +219,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         }
         case FieldKeyAction::finish_line_edit: {
             _put_sound(key_click());
-            _reset_braille_prefix();
+            braille_->reset_prefix();
             key_echo.forget_word();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
             run_->end_line_edit();
@@ -287,7 +235,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
         }
         case FieldKeyAction::submit_line: {
             _put_sound(key_click());
-            _reset_braille_prefix();
+            braille_->reset_prefix();
             // The line's last word goes with it: the next line's first word starts afresh.
             key_echo.forget_word();
             const std::string text = u32_to_utf8(strip(field_text(input_field)));
@@ -305,7 +253,7 @@ void MyFrame::on_input_field_key_down(wxKeyEvent& event) {
             return;
         }
         case FieldKeyAction::toggle_echo: toggle_key_echo(); return;
-        case FieldKeyAction::toggle_keyboard: toggle_braille_keyboard(); return;
+        case FieldKeyAction::toggle_keyboard: braille_->toggle(); return;
     }
     event.Skip();
 }
@@ -314,7 +262,7 @@ void MyFrame::on_input_field_char(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     const wxChar unicode = event.GetUnicodeKey();
     // A chord key types nothing by itself: its character comes when the chord is released.
-    if (_is_braille_chord_key(key)) return;
+    if (braille_->is_chord_key(key)) return;
     // Alt with a letter opens a menu; it types nothing and is not echoed.
     if (event.AltDown() && !event.ControlDown()) {
         event.Skip();
@@ -328,14 +276,12 @@ void MyFrame::on_input_field_char(wxKeyEvent& event) {
 
 void MyFrame::on_input_field_key_up(wxKeyEvent& event) {
     const int key_code = event.GetKeyCode();
-    if (!_is_braille_chord_key(key_code)) {
+    if (!braille_->is_chord_key(key_code)) {
         event.Skip();
         return;
     }
-    const std::optional<std::set<int>> chord = braille_keys.key_up_in_field(key_code);
-    if (!chord) return;
-    const std::optional<std::u32string> typed = braille_handler->process_chord(*chord);
-    if (!typed || typed->empty()) return;
+    const std::optional<std::u32string> typed = braille_->key_up_in_field(key_code);
+    if (!typed) return;
     const std::u32string text = field_text(input_field);
     const size_t at = std::min(static_cast<size_t>(std::max(input_field->GetInsertionPoint(), 0L)),
                                text.size());

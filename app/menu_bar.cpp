@@ -57,9 +57,9 @@ void MyFrame::_build_command_table() {
     handler(CommandId::save_program_as, [this] { program_files_->save_as(); });
     handler(CommandId::show_menu, [this] { on_show_app_menu(); });
     handler(CommandId::program_catalog, [this] { catalog_->open(); });
-    handler(CommandId::open_help, [this] { on_open_help_voiced(); });
-    handler(CommandId::open_web_help, [this] { on_open_help(); });
-    handler(CommandId::about, [this] { on_about(); });
+    handler(CommandId::open_help, [this] { help_->open_help_voiced(); });
+    handler(CommandId::open_web_help, [this] { help_->open_help(); });
+    handler(CommandId::about, [this] { help_->about(); });
     handler(CommandId::check_updates, [this] { updates_->check_now(); });
     handler(CommandId::settings, [this] { on_show_settings(); });
     handler(CommandId::run_program, [this] { run_program(); });
@@ -78,20 +78,29 @@ void MyFrame::_build_command_table() {
     handler(CommandId::echo_characters, [this] { on_set_echo_mode(KeyEchoMode::voice); });
     handler(CommandId::echo_words, [this] { on_set_echo_mode(KeyEchoMode::words); });
     handler(CommandId::echo_sounds, [this] { on_set_echo_mode(KeyEchoMode::sound); });
-    handler(CommandId::keyboard_standard, [this] { on_set_keyboard_type(KeyboardMode::classic); });
-    handler(CommandId::keyboard_braille, [this] { on_set_keyboard_type(KeyboardMode::braille); });
-    handler(CommandId::keyboard_automatic,
-            [this] { on_set_keyboard_type(KeyboardMode::automatic); });
-    _bind_editor_commands();
+    handler(CommandId::keyboard_standard, [this] { braille_->set_mode(KeyboardMode::classic); });
+    handler(CommandId::keyboard_braille, [this] { braille_->set_mode(KeyboardMode::braille); });
+    handler(CommandId::keyboard_automatic, [this] { braille_->set_mode(KeyboardMode::automatic); });
+    EditorCommands& edit = *editor_commands_;
+    handler(CommandId::cut, [&edit] { edit.cut(); });
+    handler(CommandId::copy, [&edit] { edit.copy(); });
+    handler(CommandId::paste, [&edit] { edit.paste(); });
+    handler(CommandId::select_all, [&edit] { edit.select_all(); });
+    handler(CommandId::block_start, [&edit] { edit.block_start(); });
+    handler(CommandId::block_end, [&edit] { edit.block_end(); });
+    handler(CommandId::speak_selection, [&edit] { edit.read_selection(); });
+    handler(CommandId::find_text, [&edit] { edit.find_text(); });
+    handler(CommandId::find_next, [&edit] { edit.find_next(); });
+    handler(CommandId::find_previous, [&edit] { edit.find_previous(); });
 
     auto checked = [this](CommandId id, auto predicate) { commands_->set_checked(id, predicate); };
     checked(CommandId::echo_characters, [this] { return key_echo.mode() == KeyEchoMode::voice; });
     checked(CommandId::echo_words, [this] { return key_echo.mode() == KeyEchoMode::words; });
     checked(CommandId::echo_sounds, [this] { return key_echo.mode() == KeyEchoMode::sound; });
-    checked(CommandId::keyboard_standard, [this] { return keyboard_mode == KeyboardMode::classic; });
-    checked(CommandId::keyboard_braille, [this] { return keyboard_mode == KeyboardMode::braille; });
+    checked(CommandId::keyboard_standard, [this] { return braille_->mode() == KeyboardMode::classic; });
+    checked(CommandId::keyboard_braille, [this] { return braille_->mode() == KeyboardMode::braille; });
     checked(CommandId::keyboard_automatic,
-            [this] { return keyboard_mode == KeyboardMode::automatic; });
+            [this] { return braille_->mode() == KeyboardMode::automatic; });
     checked(CommandId::interactive_mode, [this] { return active_mode == ActiveMode::conversational; });
     checked(CommandId::editor_mode, [this] { return active_mode == ActiveMode::editor; });
 
@@ -152,11 +161,17 @@ void MyFrame::_set_accelerators() {
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
-bool MyFrame::_run_shortcut(const wxKeyEvent& event) {
+KeyPress key_press_of(const wxKeyEvent& event) {
+    const wxChar unicode = event.GetUnicodeKey();
+    return KeyPress{event.GetKeyCode(), event.ControlDown(), event.ShiftDown(), event.AltDown(),
+                    unicode == WXK_NONE ? char32_t(0) : static_cast<char32_t>(unicode)};
+}
+
+bool MyFrame::_run_shortcut(const KeyPress& key_press) {
     if (!commands_) return false;
-    int key = event.GetKeyCode();
+    int key = key_press.code;
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    const Shortcut pressed{key, event.ControlDown(), event.ShiftDown(), event.AltDown()};
+    const Shortcut pressed{key, key_press.ctrl, key_press.shift, key_press.alt};
     // The text controls keep their own clipboard keys until those commands are built.
     static const CommandId text_editing[] = {CommandId::cut, CommandId::copy, CommandId::paste,
                                             CommandId::select_all};

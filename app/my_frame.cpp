@@ -68,24 +68,15 @@ MyFrame::MyFrame(std::shared_ptr<AppServices> services, const std::string& title
     active_mode = ActiveMode::conversational;
     _mode_before_run = ActiveMode::conversational;
     key_echo.set_mode(KeyEchoMode::voice);
-    keyboard_mode = KeyboardMode::classic;
-
-    virtual_screen = VirtualScreen();
-    virtual_screen_active = program_was_paused = input_was_paused_for_vs = false;
+    _build_owners();
 
     pronunciation_map.clear();
-    braille_handler.reset();
     LanguageFiles files = reload_language_files(
         get_language(), [this](const std::string& message) { post_notify(message); },
         [this](const std::string& table_path) {
-            braille_handler = std::make_unique<BrailleInputHandler>(
-                table_path, [this](SoundRequest click) { _put_sound(std::move(click)); },
-                [this](const std::string& message) { post_notify(message); });
+            braille_->load_table(table_path, [this](const std::string& message) { post_notify(message); });
         });
     pronunciation_map = std::move(files.pronunciation_map);
-
-    full_key_map = build_full_key_map();
-    combo_keys = ComboKeyState(_combo_host());
 
     _build_controls();
     _build_output_console();
@@ -386,7 +377,7 @@ void MyFrame::_shut_down() {
 void MyFrame::_build_output_console() {
     // A positioned write changes what the virtual screen shows while it is open.
     output_area_ = std::make_shared<OutputAreaView>(output_text, [this] {
-        if (virtual_screen_active) sync_virtual_screen_from_output();
+        if (program_keys_->screen_active()) program_keys_->sync_screen();
     });
     OutputConsole::Services services;
     services.tts_queue = &services_->tts_queue();

@@ -24,18 +24,22 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/braille_keyboard.h"
 #include "app/catalog_command.h"
 #include "app/command_table.h"
 #include "app/ctrl_monitor.h"
+#include "app/editor_commands.h"
+#include "app/feature_services.h"
+#include "app/help_commands.h"
 #include "app/language_files.h"
 #include "app/output_area_view.h"
 #include "app/output_console.h"
 #include "app/program_files.h"
+#include "app/program_keys.h"
 #include "app/run_key_sink.h"
 #include "app/run_controller.h"
 #include "app/settings.h"
 #include "app/update_commands.h"
-#include "app/virtual_screen.h"
 #include "basic/memory_map.h"
 #include "basic/vornix_interpreter.h"
 #include "common/update_version.h"
@@ -45,12 +49,9 @@
 #include "dialogs/application_menu_model.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/error_box.h"
-#include "input/braille_input_handler.h"
-#include "input/braille_keys.h"
 #include "input/editor_keys.h"
 #include "input/editor_text.h"
 #include "input/entry_field.h"
-#include "input/key_combo.h"
 #include "input/key_echo.h"
 #include "input/keyboard_modes.h"
 #include "updates/update_tasks.h"
@@ -72,6 +73,9 @@ class MixSound;
 
 // True when one whole argument after the program's path is "--post-update-focus".
 bool has_post_update_flag(int argc, const char* const* argv);
+
+// A key event as the feature owners read it.
+KeyPress key_press_of(const wxKeyEvent& event);
 
 class MyFrame : public wxFrame,
                 public SpeechOwner,
@@ -116,12 +120,6 @@ public:
 
     // --- Interactive mode and runs (the run controller; this window is its view) ---
     RunController& run() { return *run_; }
-
-    // --- The owners of the program files, the catalogue and the updates (this window is
-    // their view) ---
-    ProgramFiles& program_files() { return *program_files_; }
-    CatalogCommand& catalog() { return *catalog_; }
-    UpdateCommands& updates() { return *updates_; }
     // GUI thread: "Ready" shown and spoken when `announce_ready`, the input field cleared
     // and focused, a line edit ended.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
@@ -148,6 +146,143 @@ public:
     // Any thread: posts run_program.
     void _trigger_run_from_thread(std::optional<int64_t> start_line = std::nullopt);
 
+    // --- The feature owners (GUI thread) ---
+    // The Help menu's commands.
+    HelpCommands& help() { return *help_; }
+    // The Editor menu's commands, the editor's keys and its selection speech.
+    EditorCommands& editor_commands() { return *editor_commands_; }
+    // A running program's keys, the key buffer and the virtual screen.
+    ProgramKeys& program_keys() { return *program_keys_; }
+    // The keyboard type and the braille chords.
+    BrailleKeyboard& braille() { return *braille_; }
+    // The program files, the catalogue and the updates (this window is their view).
+    ProgramFiles& program_files() { return *program_files_; }
+    CatalogCommand& catalog() { return *catalog_; }
+    UpdateCommands& updates() { return *updates_; }
+    // Speaks the mode in force ("Editor mode", "Input mode", "Program is running", "Line
+    // editing mode", "Interactive mode") and gives its control the focus.
+    void _announce_mode_and_focus();
+
+    // --- Editor and interactive mode (GUI thread) ---
+    // Switches to `mode`, spoken, with the focus on its control; refused during a run.
+    void on_set_active_mode(ActiveMode mode);
+    // F6: the other mode.
+    void on_toggle_window();
+    // The start-up screen of "startupaction" after a run: the command that opens it.
+    void _show_startup_screen(const std::string& startup_action);
+
+
+    // --- Key echo (GUI thread) ---
+    // The echo of one typed character in the key echo's mode, with the word echo.
+    void _process_char_echo(char32_t c);
+    // KeyEchoService: the same for a dialog's text field.
+    void echo_typed_character(char32_t c) override { _process_char_echo(c); }
+    // Ctrl+E, with the debounce it shares with Ctrl+B.
+    void toggle_key_echo();
+    // The Input menu's echo items: the mode set and "Echo %s" spoken; nothing when it is
+    // the mode in force.
+    void on_set_echo_mode(KeyEchoMode mode);
+    // Sets the key echo's mode and tells the sound worker, which reads it for the echo cues.
+    void _set_key_echo_mode(KeyEchoMode mode);
+    void _play_invalid_key_sound();
+    // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
+    void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
+
+    // The window's speech, echo, toggles and braille chords as the spoken entry field of
+    // its dialogs (SaveProgramDialog, SearchTextDialog) uses them.
+    EntryFieldHost& entry_field_host();
+
+    // Every sound request of the key handlers and the owners goes through here; the sound
+    // observer (when set) sees each one first.
+    void _put_sound(SoundRequest request);
+
+    // The close sequence without questions (SIGTERM): open modal dialogs are cancelled, a
+    // running program is stopped first, a modified program is not offered for saving, the
+    // emulated memory is saved. `attempt` counts the waits for modal dialogs to go.
+    void close_without_questions(int attempt = 0);
+
+    // What closing did, in order; read by the tests of the shutdown sequence.
+    const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
+
+    // --- Fields of the start-up dialogs and the editor's saved state ---
+    // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
+    std::atomic<bool> _post_update_speech_guard{false};
+    wxWindow* _startup_modal_dlg = nullptr;
+    std::string _editor_last_saved_text;
+    bool _editor_dirty = false;
+
+    // The voice test: the text spoken once with `values`, then the voice as it was.
+    void test_voice(const VoiceSettings& values, const std::string& text);
+
+
+    // The commands of the menus and accelerators, with the toolkit id each is bound to.
+    const CommandTable& commands() const { return *commands_; }
+    int command_id(CommandId id) const;
+    // The command's item in the menu bar; none for a command outside the menus.
+    wxMenuItem* menu_item(CommandId id) const;
+
+private:
+    friend class MyFrameTestAccess;
+
+    // --- Fields ---
+    // Modes and interactive mode
+    ActiveMode active_mode = ActiveMode::conversational;
+    ActiveMode _mode_before_run = ActiveMode::conversational;
+    KeyEcho key_echo;
+
+    // The widgets
+    wxPanel* panel = nullptr;
+    wxTextCtrl* editor = nullptr;
+    wxTextCtrl* output_text = nullptr;
+    wxTextCtrl* input_field = nullptr;
+    // Holds the keyboard focus while a program runs (the text areas are disabled then).
+    RunKeySink* key_sink = nullptr;
+    // The output area's rules (80 columns, 24 lines, positioned writes) and the speaking of
+    // program output; created with the text areas.
+    std::shared_ptr<OutputAreaView> output_area_;
+    std::unique_ptr<OutputConsole> output_console_;
+    PronunciationMap pronunciation_map;
+    // Tests watch the cues with it: it sees each sound request first.
+    std::function<void(const SoundRequest&)> sound_request_observer;
+    // The About box while it is shown; null otherwise.
+    wxDialog* about_box = nullptr;
+
+    // The feature owners and the window as each sees them (made in the files of their
+    // window sides); each view is declared before its owner, so that it outlives it.
+    FeatureServices _feature_services();
+    void _build_owners();
+    std::unique_ptr<HelpView> _make_help_view();
+    std::unique_ptr<BrailleKeyboardView> _make_braille_view();
+    std::unique_ptr<ProgramKeysView> _make_program_keys_view();
+    std::unique_ptr<EditorControl> _make_editor_control();
+    class HelpWindow;
+    class BrailleWindow;
+    class ProgramKeysWindow;
+    class EditorWindow;
+    std::unique_ptr<HelpView> help_view_;
+    std::unique_ptr<HelpCommands> help_;
+    std::unique_ptr<BrailleKeyboardView> braille_view_;
+    std::unique_ptr<BrailleKeyboard> braille_;
+    std::unique_ptr<ProgramKeysView> program_keys_view_;
+    std::unique_ptr<ProgramKeys> program_keys_;
+    std::unique_ptr<EditorControl> editor_control_;
+    std::unique_ptr<EditorCommands> editor_commands_;
+
+    // --- The window's side of the keys (GUI thread) ---
+    void on_input_field_key_down(wxKeyEvent& event);
+    void on_input_field_char(wxKeyEvent& event);
+    void on_input_field_key_up(wxKeyEvent& event);
+    void on_input_field_text(wxCommandEvent& event);
+    // Carries out the echo KeyEcho chose for `c`.
+    void _apply_echo(char32_t c, const KeyEcho::Echo& echo);
+    // KEY$: the key buffer's key as text, emptied. Any thread.
+    std::u32string _get_key_buffer();
+    void on_editor_key_down(wxKeyEvent& event);
+    void on_editor_char(wxKeyEvent& event);
+    void on_editor_key_up(wxKeyEvent& event);
+    // The editor as its key rules see it: text, caret, selection and display rows.
+    EditorView _editor_view() const;
+
     // --- Function keys of interactive mode (GUI thread) ---
     // F2 LIST, F4 CONT, Shift+F4 DIR: the command goes to the conversational loop as if
     // typed; refused with the invalid-key tone while INPUT or a line edit holds the field.
@@ -159,200 +294,6 @@ public:
     void on_save_file_template();
     void _offer_file_template(const std::string& command, const std::string& question);
 
-    // --- Help menu (GUI thread) ---
-    // Ctrl+F1: the spoken help browser, then the mode in force spoken with the focus on its
-    // control; refused with the invalid-key tone in the virtual screen.
-    void on_open_help_voiced();
-    // The HTML help of the interface language (Czech when it has none) opened by the system;
-    // an error box when there is none.
-    void on_open_help();
-    // The About box, shown once its speech has been heard (1.5 s at most).
-    void on_about();
-    // Speaks the mode in force ("Editor mode", "Input mode", "Program is running", "Line
-    // editing mode", "Interactive mode") and gives its control the focus.
-    void _announce_mode_and_focus();
-    // Opens a file with the program the system gives its type; empty: wxLaunchDefaultApplication.
-    // Tests set it, so that no browser is started.
-    std::function<void(const std::string& path)> open_document;
-    // The About box while it is shown; null otherwise.
-    wxDialog* about_box = nullptr;
-
-    // --- Editor and interactive mode (GUI thread) ---
-    // Switches to `mode`, spoken, with the focus on its control; refused during a run.
-    void on_set_active_mode(ActiveMode mode);
-    // F6: the other mode.
-    void on_toggle_window();
-    // Speaks the editor's display row at the caret (the logical line when the view cannot
-    // place it), "Blank" for an empty one.
-    void _announce_editor_current_line();
-    // The start-up screen of "startupaction" after a run: the command that opens it.
-    void _show_startup_screen(const std::string& startup_action);
-
-    // --- Virtual screen (GUI thread) ---
-    // Up or Down: the output area's copy is shown with its own cursor; a running program is
-    // held and a waiting INPUT or line edit suspended until Escape leaves it.
-    void _enter_virtual_screen();
-    void _exit_virtual_screen();
-    // The copy rebuilt from the output area (on entering, and at each positioned write while
-    // it is shown).
-    void sync_virtual_screen_from_output();
-    // A key while the virtual screen is shown: its reading, move, leaving or the tone.
-    void _virtual_screen_key(int key_code, bool ctrl);
-    // Speaks and plays what a reading or a move answered.
-    void _say_screen(const ScreenResponse& response);
-    // The Ctrl key: current speech stops now, and the speech worker is told 10 ms later.
-    void _interrupt_speech_soon();
-
-    // --- Input field keys and key echo (GUI thread) ---
-    void on_input_field_key_down(wxKeyEvent& event);
-    void on_input_field_char(wxKeyEvent& event);
-    void on_input_field_key_up(wxKeyEvent& event);
-    void on_input_field_text(wxCommandEvent& event);
-    // The echo of one typed character in the key echo's mode, with the word echo.
-    void _process_char_echo(char32_t c);
-    // KeyEchoService: the same for a dialog's text field.
-    void echo_typed_character(char32_t c) override { _process_char_echo(c); }
-    // Carries out the echo KeyEcho chose for `c`.
-    void _apply_echo(char32_t c, const KeyEcho::Echo& echo);
-    // A character typed on the main window during a run: into the key buffer (or, while
-    // INPUT waits, into the output area at its caret), then echoed.
-    void _handle_character_input(char32_t c);
-    // KEY$: the key buffer's key as text, emptied. Any thread.
-    std::u32string _get_key_buffer();
-    // Ctrl+E and Ctrl+B with their shared debounce; the keyboard type with its announcement.
-    void toggle_key_echo();
-    // The Input menu's echo items: the mode set and "Echo %s" spoken; nothing when it is
-    // the mode in force.
-    void on_set_echo_mode(KeyEchoMode mode);
-    void toggle_braille_keyboard();
-    void on_set_keyboard_type(KeyboardMode mode);
-    bool _is_braille_currently_active();
-    // Whether the key is a chord key of the braille handler while braille input is active;
-    // never without a handler.
-    bool _is_braille_chord_key(int key_code);
-    // The braille prefix state back to lower case, when braille input is active.
-    void _reset_braille_prefix();
-    // Sets the key echo's mode and tells the sound worker, which reads it for the echo cues.
-    void _set_key_echo_mode(KeyEchoMode mode);
-    void _play_invalid_key_sound();
-    // Blocking speech at pitch 56; `on_done` runs on the GUI thread after it.
-    void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
-
-    // --- The program editor (GUI thread) ---
-    void on_editor_key_down(wxKeyEvent& event);
-    void on_editor_char(wxKeyEvent& event);
-    void on_editor_key_up(wxKeyEvent& event);
-    // The editor's cues: nothing to delete (three tones), a line break, the left or right
-    // end of the text (two clicks), the first or last row (one click), a selection given up.
-    void cantDeleteSound();
-    void newLineSound();
-    void textLeftRightEdgeSound();
-    void textUpDownEdgeSound();
-    void _play_selection_tone();
-    // What the caret stands on: the character (the edge click after the text, the line
-    // break's tone on one; a line's last character clicks once it has been heard), the word.
-    void _announce_editor_char_at_cursor();
-    void _announce_editor_word_at_cursor();
-    void _speak_char_with_click(const std::string& char_to_speak, long current_pos);
-    // Posted after Shift with a caret key: what the key added to or took from the selection.
-    void _handle_editor_selection_change();
-    // The Editor menu's commands.
-    void on_cut();
-    void on_copy();
-    void on_paste();
-    void on_select_all();
-    void on_block_start();
-    void on_block_end();
-    void on_read_selection();
-    void on_find_text();
-    void on_find_next();
-    void on_find_prev();
-    void _do_find(bool forward, bool from_current);
-    // Puts the editor's selection on the clipboard: false with nothing selected, and false
-    // with `failure_id` (an English message) spoken when the clipboard cannot be opened.
-    bool _copy_selection(const char* failure_id);
-
-    // The window's speech, echo, toggles and braille chords as the spoken entry field of
-    // its dialogs (SaveProgramDialog, SearchTextDialog) uses them.
-    EntryFieldHost& entry_field_host();
-
-    // Every sound request of the key handlers goes through here; `sound_request_observer`
-    // (when set) sees each one first. Tests watch the cues with it.
-    void _put_sound(SoundRequest request);
-    std::function<void(const SoundRequest&)> sound_request_observer;
-
-    // The close sequence without questions (SIGTERM): open modal dialogs are cancelled, a
-    // running program is stopped first, a modified program is not offered for saving, the
-    // emulated memory is saved. `attempt` counts the waits for modal dialogs to go.
-    void close_without_questions(int attempt = 0);
-
-    // What closing did, in order; read by the tests of the shutdown sequence.
-    const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
-
-    // --- Fields (names as the rest of the system knows them) ---
-
-    // Modes and interactive mode
-    ActiveMode active_mode = ActiveMode::conversational;
-    ActiveMode _mode_before_run = ActiveMode::conversational;
-    KeyEcho key_echo;
-    KeyboardMode keyboard_mode = KeyboardMode::classic;
-    ToggleDebounce toggle_debounce;
-    // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
-    std::atomic<bool> _post_update_speech_guard{false};
-    wxWindow* _startup_modal_dlg = nullptr;
-
-    // Program runs and the emulated machine
-    KeyBufferValue last_key_pressed{std::u32string()};  // under key_buffer_lock
-    std::mutex key_buffer_lock;
-    std::map<KeyCombo, int> full_key_map;
-    ComboKeyState combo_keys;
-
-    // Output area and virtual screen
-    bool virtual_screen_active = false;
-    // The copy of the output area with its cursor, taken on entering.
-    VirtualScreen virtual_screen;
-    bool program_was_paused = false;
-    bool input_was_paused_for_vs = false;
-
-    // Editor, braille and echo
-    wxPanel* panel = nullptr;
-    wxTextCtrl* editor = nullptr;
-    wxTextCtrl* output_text = nullptr;
-    wxTextCtrl* input_field = nullptr;
-    // Holds the keyboard focus while a program runs (the text areas are disabled then).
-    RunKeySink* key_sink = nullptr;
-    // The output area's rules (80 columns, 24 lines, positioned writes) and the speaking of
-    // program output; created with the text areas.
-    std::shared_ptr<OutputAreaView> output_area_;
-    std::unique_ptr<OutputConsole> output_console_;
-    std::string _editor_last_saved_text;
-    bool _editor_dirty = false;
-    bool editor_at_left_boundary = false;
-    std::optional<long> selection_start;
-    std::optional<long> selection_end;
-    // The selection last spoken (last_selection_from, last_selection_to).
-    SelectionSpeech selection_speech;
-    // The interruption flag of the latest end-of-line character announcement; shared with
-    // the speech worker, which marks it when it serves a purging request.
-    std::shared_ptr<std::atomic<bool>> _last_char_interrupted;
-    // Whether the editor had a selection when the key of the next character event went down.
-    bool _editor_selection_at_key_down = false;
-    // Counts the editor's key presses: a caret reading posted for an older press does not
-    // start once a newer one has come.
-    unsigned long _editor_key_presses = 0;
-    // Ctrl was found held while caret keys pressed before it were still queued: those keys
-    // are dropped until Ctrl's own key event comes.
-    bool _editor_keys_before_ctrl = false;
-    // The caret key held down in the editor (0 when none), and the one that Ctrl stopped
-    // while it was held: its repeats are dropped until it is let go.
-    int _editor_held_key = 0;
-    int _editor_stopped_key = 0;
-    std::string _search_text;
-    PronunciationMap pronunciation_map;
-    // Built from the interface language's table; none when the table could not be read.
-    std::unique_ptr<BrailleInputHandler> braille_handler;
-    BrailleKeyState braille_keys;
-
     // Show menu (Ctrl+M, the start-up action "menu"): the spoken application menu, modal;
     // afterwards the start-up screen is over, and the user hears where they are and the focus
     // goes there. A command chosen in the menu runs after this has returned.
@@ -361,20 +302,11 @@ public:
     // replaces the settings whole, saves and applies them, and says "Settings saved." (a
     // failed save says its error instead); Cancel says "Cancelled"; then the mode is spoken.
     void on_show_settings();
-    // The voice test: the text spoken once with `values`, then the voice as it was.
-    void test_voice(const VoiceSettings& values, const std::string& text);
 
     // The menu bar as the application menu shows it: translated labels, shortcuts, toolkit
     // ids and the enabled states of this moment.
     std::vector<MenuNode> _application_menu_tree() const;
 
-    // The commands of the menus and accelerators, with the toolkit id each is bound to.
-    const CommandTable& commands() const { return *commands_; }
-    int command_id(CommandId id) const;
-    // The command's item in the menu bar; none for a command outside the menus.
-    wxMenuItem* menu_item(CommandId id) const;
-
-private:
     // Construction steps
     // The owners of the program files, the updates and the catalogue, this window their view.
     void _make_owners(bool is_post_update_restart);
@@ -383,15 +315,6 @@ private:
     void init_menu();
     void _set_accelerators();
     void _bind_events();
-    void _bind_editor_commands();
-    // The editor as its key rules see it: text, caret, selection and display rows.
-    EditorView _editor_view() const;
-    // Runs `announce` 10 ms from now, once the control has moved the caret, unless another
-    // key has been pressed in the editor by then.
-    void _after_caret_moves(std::function<void(MyFrame&)> announce);
-    // Whether the editor's key-down `event` is a caret key pressed before a Ctrl that is
-    // already held: the window fell behind, and Ctrl ends what those keys would read.
-    bool _editor_key_queued_before_ctrl(const wxKeyEvent& event);
 
     // Ctrl's stop of the speech: the interrupt event and "INTERRUPT".
     void _stop_speech_for_ctrl();
@@ -413,9 +336,6 @@ private:
     // `then` made to run once on the GUI thread: by the first call of what is returned, or
     // after `limit`, whichever comes first; never once the window has gone.
     std::function<void()> _once_or_after(std::chrono::milliseconds limit, std::function<void()> then);
-    void _show_about_when_heard(std::shared_ptr<Event> announced,
-                                std::chrono::steady_clock::time_point deadline,
-                                const std::string& text);
     // Starts "menu.wav" on the mixer; its length, or none when it cannot be played.
     std::optional<std::chrono::milliseconds> _play_menu_cue();
 
@@ -429,14 +349,9 @@ private:
     void on_run_key_down(wxKeyEvent& event);
     void on_run_key_up(wxKeyEvent& event);
     void on_run_char(wxKeyEvent& event);
-    // The key buffer receives a key code, after the key click when `click`.
-    void _send_key_code(int code, bool click);
-    // What the arrow combinations use of the window: its GUI timers, the keyboard's Shift,
-    // the key buffer and the virtual screen.
-    ComboKeyState::Host _combo_host();
     // A key of a text control that is a command's shortcut runs the command before the
     // control's own bindings take it (Ctrl+U, Ctrl+F1); true when it did.
-    bool _run_shortcut(const wxKeyEvent& event);
+    bool _run_shortcut(const KeyPress& key);
 
     // Closing: true when the window stays open.
     bool _close_phase_stop_run();

@@ -26,6 +26,9 @@ inline constexpr int f12 = 351;
 inline constexpr int page_up = 366;
 inline constexpr int page_down = 367;
 inline constexpr int numpad_enter = 370;
+inline constexpr int windows_left = 393;
+inline constexpr int windows_right = 394;
+inline constexpr int windows_menu = 395;
 
 inline constexpr int function_key(int n) { return f1 + n - 1; }
 

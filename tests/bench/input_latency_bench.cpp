@@ -40,6 +40,7 @@
 #include "app/gui_poster.h"
 #include "app/lang.h"
 #include "app/my_frame.h"
+#include "tests/gui/my_frame_access.h"
 #include "common/language.h"
 #include "common/paths.h"
 
@@ -212,26 +213,26 @@ int run(int repetitions) {
     pump_for(200ms);
     wxUIActionSimulator sim;
     // Without a window manager the keyboard follows the pointer.
-    sim.MouseMove(frame->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    sim.MouseMove(parts(frame).input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
     pump_for(100ms);
     sim.MouseClick();
     // The start-up announcement, then the field handed over.
     pump_until([] { return last_loud_ns.load() != 0; }, 10000ms);
     wait_silent(600ms);
-    if (!pump_until([&] { return frame->input_field->HasFocus(); }, 3000ms)) {
+    if (!pump_until([&] { return parts(frame).input_field->HasFocus(); }, 3000ms)) {
         std::fprintf(stderr, "the input field has no focus\n");
         return 1;
     }
     if (std::getenv("LATENCY_DEBUG"))
         std::fprintf(stderr, "loud=%lld output=%s\n", last_loud_ns.load(),
-                     frame->output_text->GetValue().utf8_string().c_str());
+                     parts(frame).output_text->GetValue().utf8_string().c_str());
     if (!voice_hook) {
         std::fprintf(stderr, "the voice's feed of the audio output was not seen\n");
         return 1;
     }
 
     KeyDownFilter filter;
-    filter.field = frame->input_field;
+    filter.field = parts(frame).input_field;
     wxEvtHandler::AddFilter(&filter);
     int result = 0;
     {
@@ -245,7 +246,7 @@ int run(int repetitions) {
         std::string echo_text;
         std::vector<std::pair<double, char>> by_letter;  // key-down -> first audio sample
         for (int i = 0; i < repetitions; ++i) {
-            frame->input_field->Clear();
+            parts(frame).input_field->Clear();
             pump_until([&] { return frame->services().tts_queue().unfinished() == 0; }, 2000ms);
             wait_silent(150ms);
             const char letter = static_cast<char>('a' + i % 26);
@@ -269,7 +270,7 @@ int run(int repetitions) {
                 echo_text = first_synth_text;
             }
         }
-        frame->input_field->Clear();
+        parts(frame).input_field->Clear();
         wait_silent();
 
         // 2. Enter on PRINT 1.
@@ -278,8 +279,8 @@ int run(int repetitions) {
             down_print{"key-down -> first audio sample"};
         std::string print_text;
         for (int i = 0; i < repetitions; ++i) {
-            frame->input_field->ChangeValue("PRINT 1");
-            frame->input_field->SetInsertionPointEnd();
+            parts(frame).input_field->ChangeValue("PRINT 1");
+            parts(frame).input_field->SetInsertionPointEnd();
             pump_for(50ms);
             pump_until([&] { return frame->services().tts_queue().unfinished() == 0; }, 2000ms);
             wait_silent(300ms);

@@ -58,7 +58,7 @@ protected:
     }
     void click_into_field() {
         gui_test::click_into_field(frame_);
-        pump_until([&] { return frame_->input_field->HasFocus(); });
+        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
     }
     void TearDown() override { close_main_window(frame_); }
     ApplicationMenuDialog* menu() const {
@@ -124,7 +124,7 @@ TEST_F(ApplicationMenuTest, CtrlMOpensTheMenuAfterItsCueAndTheArrowsAreHeard) {
     EXPECT_TRUE(closed_with_mode);
     mark_ = 0;
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
-    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
 }
 
 TEST_F(ApplicationMenuTest, AStepWaitingForWordsNeverSaidFailsThereAndTheMenuIsEnded) {
@@ -199,7 +199,7 @@ TEST_F(ApplicationMenuTest, StartupActionMenuOpensTheMenuInsteadOfReady) {
     // Interactive mode works: a command is answered with "Ready".
     click_into_field();
     wxUIActionSimulator().Text("PRINT 7");
-    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "PRINT 7"; });
+    pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "PRINT 7"; });
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(pump_until(heard("Ready"))) << transcript();
 }
@@ -212,7 +212,7 @@ TEST_F(ApplicationMenuTest, AfterARunToItsEndReadyIsHeardAndThenTheMenuOpens) {
     ASSERT_TRUE(pump_until([&] { return first.done() && menu() == nullptr; })) << transcript();
     ASSERT_TRUE(pump_until(heard("Interactive mode")));
     // RUN runs the editor's program.
-    frame_->editor->ChangeValue("10 PRINT 1");
+    parts(frame_).editor->ChangeValue("10 PRINT 1");
     click_into_field();
     pump_for(300ms);
     size_t run_mark = 0;

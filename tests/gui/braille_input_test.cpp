@@ -20,7 +20,7 @@ protected:
             std::lock_guard lock(sounds_mutex_);
             if (r.kind == SoundKind::CLICK && r.click == 0) ++prefix_clicks_;
         });
-        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+        ASSERT_TRUE(frame_ && parts(frame_).input_field->HasFocus());
     }
     void TearDown() override { close_main_window(frame_); }
     // Presses the keys one after another, then releases them in the same order.
@@ -30,7 +30,7 @@ protected:
             sim.KeyDown(k);
             pump_for(30ms);
         }
-        EXPECT_EQ(utf8(frame_->input_field->GetValue()), typed_);
+        EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), typed_);
         for (int k : keys) {
             sim.KeyUp(k);
             pump_for(30ms);
@@ -50,32 +50,32 @@ protected:
 };
 
 TEST_F(BrailleInputTest, AChordTypesItsLetterOnceWhenReleased) {
-    ASSERT_TRUE(frame_->braille_handler);
-    frame_->on_set_keyboard_type(KeyboardMode::braille);
+    ASSERT_TRUE(frame_->braille().has_table());
+    frame_->braille().set_mode(KeyboardMode::braille);
     ASSERT_TRUE(sandbox_.wait_heard("Braille keyboard"));
     // Dots 5, 1 and 2 (K, F, D): the letter h of the English table.
     chord({'K', 'F', 'D'});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "h");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "h");
     EXPECT_TRUE(sandbox_.wait_heard("h"));
     typed_ = "h";
     // The capital sign (dot 6, L) clicks and types nothing; the next letter is a capital.
     chord({'L'});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "h");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "h");
     EXPECT_EQ(prefix_clicks(), 1);
     chord({'F'});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "hA");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "hA");
     typed_ = "hA";
     chord({'F'});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "hAa");
-    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 3);
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "hAa");
+    EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), 3);
 }
 
 // After the number sign, "12" and a space, the chord of a is the letter a again: a space
 // ends the numbers lock, typed as a chord in the input field or as the Space key in the
 // editor, and the letter is heard.
 TEST_F(BrailleInputTest, ASpaceEndsTheNumbersLockInTheFieldAndTheEditor) {
-    ASSERT_TRUE(frame_->braille_handler);
-    frame_->on_set_keyboard_type(KeyboardMode::braille);
+    ASSERT_TRUE(frame_->braille().has_table());
+    frame_->braille().set_mode(KeyboardMode::braille);
     ASSERT_TRUE(sandbox_.wait_heard("Braille keyboard"));
     const std::vector<int> number_sign = {'S', 'J', 'K', 'L'};  // dots 3, 4, 5 and 6
     chord(number_sign);
@@ -84,15 +84,15 @@ TEST_F(BrailleInputTest, ASpaceEndsTheNumbersLockInTheFieldAndTheEditor) {
     chord({'F', 'D'});
     typed_ = "12";
     chord({WXK_SPACE});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "12 ");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "12 ");
     typed_ = "12 ";
     size_t mark = sandbox_.heard().size();
     chord({'F'});
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "12 a");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "12 a");
     EXPECT_TRUE(pump_until([&] { return sandbox_.find("a", mark) >= 0; })) << sandbox_.transcript();
 
     frame_->on_toggle_window();
-    ASSERT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->HasFocus(); }));
     ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
     pump_for(200ms);
     wxUIActionSimulator sim;
@@ -113,7 +113,7 @@ TEST_F(BrailleInputTest, ASpaceEndsTheNumbersLockInTheFieldAndTheEditor) {
     pump_for(100ms);
     mark = sandbox_.heard().size();
     editor_chord({'F'});
-    EXPECT_EQ(utf8(frame_->editor->GetValue()), "1 a");
+    EXPECT_EQ(utf8(parts(frame_).editor->GetValue()), "1 a");
     EXPECT_TRUE(pump_until([&] { return sandbox_.find("a", mark) >= 0; })) << sandbox_.transcript();
 }
 

@@ -79,7 +79,7 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
     server_.put_file(kCatalogPath, kCatalog);
     server_.put_file(kPrograms + "chata.bas", fixture("program.bas"));
     open();
-    frame_->editor->ChangeValue("10 REM before");
+    parts(frame_).editor->ChangeValue("10 REM before");
     frame_->program_files().set_current_file("/somewhere/old.bas");
     // Put there as a loaded program is (no change event): it counts as not modified, so it
     // is replaced without a question.
@@ -147,7 +147,7 @@ TEST_F(CatalogCommandTest, DownloadFailuresAreReportedAndLeaveTheEditorAlone) {
         const size_t before = requests_for("/" + kPrograms + "x.bas");
         std::filesystem::remove(sandbox_.transcript_path());
         open();
-        frame_->editor->ChangeValue("10 REM kept");
+        parts(frame_).editor->ChangeValue("10 REM kept");
         open_catalogue();
         Script script({
             {heard("X, , "), press(WXK_RETURN)},
@@ -223,12 +223,12 @@ TEST_F(CatalogCommandTest, StartupActionCatalogOpensTheCatalogueInsteadOfReady) 
     EXPECT_EQ(transcript().find(get_app_name()), std::string::npos) << transcript();
     // Interactive mode works: a typed command is answered, then "Ready".
     wxUIActionSimulator sim;
-    sim.MouseMove(frame_->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    sim.MouseMove(parts(frame_).input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
     pump_for(100ms);
     sim.MouseClick();
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     sim.Text("PRINT 2+3");
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->GetValue().utf8_string() == "PRINT 2+3"; }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->GetValue().utf8_string() == "PRINT 2+3"; }));
     mark_ = sandbox_.heard().size();
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(pump_until(heard("5"))) << transcript();
@@ -253,9 +253,9 @@ TEST_F(CatalogCommandTest, LoadErrorsAreSpokenOneAfterTheOtherAndListed) {
     EXPECT_LT(sandbox_.find("Program loaded from catalog with 1 error(s):", mark_), sandbox_.find(error, mark_));
     EXPECT_LT(sandbox_.find(error, mark_), sandbox_.find("Interactive mode", mark_));
     // Listed too (the area wraps its lines at 80 columns).
-    EXPECT_NE(frame_->output_text->GetValue().utf8_string().find(" - Error: This is not a valid"),
+    EXPECT_NE(parts(frame_).output_text->GetValue().utf8_string().find(" - Error: This is not a valid"),
               std::string::npos)
-        << frame_->output_text->GetValue().utf8_string();
+        << parts(frame_).output_text->GetValue().utf8_string();
     EXPECT_EQ(editor_text(), "");
 }
 
@@ -264,7 +264,7 @@ TEST_F(CatalogCommandTest, AProgramThatRunsIsNotReplacedByTheDownload) {
     server_.put_file(kPrograms + "chata.bas", fixture("program.bas"));
     open({{"announce_running_on_start", false}});
     ASSERT_TRUE(pump_until([&] { return transcript().find("Ready]") != std::string::npos; }));
-    frame_->editor->ChangeValue("10 GOTO 10");
+    parts(frame_).editor->ChangeValue("10 GOTO 10");
     frame_->run_program();
     ASSERT_TRUE(pump_until([&] { return frame_->run().program_running(); }));
     mark_ = sandbox_.heard().size();
@@ -342,7 +342,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         const size_t requests = requests_for("/" + kPrograms + "hangman.txt");
         open();
         if (c.named) frame_->program_files().set_current_file(mine.string());
-        frame_->editor->SetValue("10 REM mine");
+        parts(frame_).editor->SetValue("10 REM mine");
         ASSERT_TRUE(frame_->_editor_dirty);
         open_catalogue();
         std::vector<Script::Step> steps = {

@@ -66,7 +66,7 @@ TEST_F(CatalogCommandTest, ADownloadFinishedUnderADialogIsOpenedOnceTheDialogHas
         int finished = 0;
         frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
         // A program loaded as it was, not modified: nothing asks before it is replaced.
-        frame_->editor->ChangeValue("10 REM old");
+        parts(frame_).editor->ChangeValue("10 REM old");
         open_catalogue();
         std::chrono::steady_clock::time_point arrived;
         std::string editor_under_dialog;
@@ -124,7 +124,7 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
     open();
     int finished = 0;
     frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
-    frame_->editor->SetValue("10 REM mine");
+    parts(frame_).editor->SetValue("10 REM mine");
     ASSERT_TRUE(frame_->_editor_dirty);
     open_catalogue();
     std::chrono::steady_clock::time_point both_arrived, answered;
@@ -283,7 +283,7 @@ TEST_F(CatalogCommandTest, TheNextDownloadIsHandedOverOnceThePreviousOneHasBeenH
         int finished = 0;
         frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
         if (c.modified) {
-            frame_->editor->SetValue("10 REM mine");
+            parts(frame_).editor->SetValue("10 REM mine");
             ASSERT_TRUE(frame_->_editor_dirty);
         }
         open_catalogue();

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/my_frame.h"
+#include "my_frame_access.h"
 #include "common/collation.h"
 #include "common/gui_post.h"
 #include "common/language.h"
@@ -90,7 +91,7 @@ protected:
         };
     }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string editor_text() const { return frame_->editor->GetValue().utf8_string(); }
+    std::string editor_text() const { return parts(frame_).editor->GetValue().utf8_string(); }
     size_t requests_for(const std::string& path) const {
         size_t n = 0;
         for (const auto& request : server_.requests())

@@ -32,15 +32,15 @@ class EditorTest : public ::testing::Test {
         ASSERT_FALSE(HasFailure());
         frame_->on_set_active_mode(ActiveMode::editor);
         ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
-        point_at(frame_->editor);
-        frame_->editor->SetFocus();
-        ASSERT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+        point_at(parts(frame_).editor);
+        parts(frame_).editor->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->HasFocus(); }));
         pump_for(300ms);
     }
     void TearDown() override { close_main_window(frame_); }
     void set_text(const std::string& text, long caret) {
-        frame_->editor->ChangeValue(wxString::FromUTF8(text));
-        frame_->editor->SetInsertionPoint(caret);
+        parts(frame_).editor->ChangeValue(wxString::FromUTF8(text));
+        parts(frame_).editor->SetInsertionPoint(caret);
         pump_for(50ms);
         sound_log_.clear();
         mark_ = sandbox_.heard().size();
@@ -64,7 +64,7 @@ class EditorTest : public ::testing::Test {
     bool sounds_at_least(size_t n) {
         return pump_until([&] { return sound_log_.names().size() >= n; });
     }
-    std::string text() { return frame_->editor->GetValue().utf8_string(); }
+    std::string text() { return parts(frame_).editor->GetValue().utf8_string(); }
 
     Sandbox sandbox_;
     MyFrame* frame_ = nullptr;
@@ -93,12 +93,12 @@ TEST_F(EditorTest, TheEndsOfTheTextClickAndNothingIsDeletedBeforeTheStart) {
     ASSERT_TRUE(sounds_at_least(2));
     EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "click2"}));
     key(WXK_RIGHT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A')));
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 0);
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'A')));
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 0);
     mark_ = sandbox_.heard().size();
     key(WXK_RIGHT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B')));
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 1);
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'B')));
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
     // "B" is the last of its line: its click follows once it has been heard.
     EXPECT_TRUE(pump_until([&] {
         const Sounds s = sound_log_.names();
@@ -109,19 +109,19 @@ TEST_F(EditorTest, TheEndsOfTheTextClickAndNothingIsDeletedBeforeTheStart) {
     set_text("AB", 1);
     key(WXK_TAB);
     EXPECT_EQ(text(), "AB");
-    EXPECT_TRUE(frame_->editor->HasFocus());
+    EXPECT_TRUE(parts(frame_).editor->HasFocus());
 }
 
 TEST_F(EditorTest, DeletingASelectionSaysItsTextOrItsLength) {
     const std::string hundred(100, 'x');
     set_text(hundred + "yz", 0);
-    frame_->editor->SetSelection(0, 100);
+    parts(frame_).editor->SetSelection(0, 100);
     key(WXK_DELETE);
     EXPECT_TRUE(heard("Deleted " + hundred));
     EXPECT_EQ(text(), "yz");
 
     set_text(hundred + "yz", 0);
-    frame_->editor->SetSelection(0, 101);
+    parts(frame_).editor->SetSelection(0, 101);
     key(WXK_BACK);
     EXPECT_TRUE(heard("Deleted 101 characters."));
     EXPECT_EQ(text(), "z");
@@ -139,7 +139,7 @@ TEST_F(EditorTest, DeletingASelectionIsHeardToItsEndAfterTheKeysClick) {
     for (int code : {WXK_BACK, WXK_DELETE, WXK_BACK, WXK_DELETE}) {
         SCOPED_TRACE(code == WXK_BACK ? "Back" : "Delete");
         set_text("10 PRINT HELLO1", 9);
-        frame_->editor->SetSelection(9, 15);
+        parts(frame_).editor->SetSelection(9, 15);
         key(code);
         EXPECT_TRUE(sandbox_.wait_heard_whole("Deleted HELLO1", mark_)) << sandbox_.transcript();
         EXPECT_EQ(text(), "10 PRINT ");
@@ -148,14 +148,14 @@ TEST_F(EditorTest, DeletingASelectionIsHeardToItsEndAfterTheKeysClick) {
 
 TEST_F(EditorTest, WordsLinesAndAnEmptyEditor) {
     set_text("10 PRINT A$,B$", 9);
-    frame_->_announce_editor_word_at_cursor();
+    frame_->editor_commands().announce_word_at_caret();
     EXPECT_TRUE(heard("A$,B$"));
     set_text("", 0);
-    frame_->_announce_editor_word_at_cursor();
+    frame_->editor_commands().announce_word_at_caret();
     EXPECT_TRUE(heard("space"));
-    frame_->_announce_editor_current_line();
+    frame_->editor_commands().announce_current_line();
     EXPECT_TRUE(heard("Blank"));
-    frame_->_announce_editor_char_at_cursor();
+    frame_->editor_commands().announce_char_at_caret();
     ASSERT_TRUE(sounds_at_least(2));
     EXPECT_EQ(sound_log_.names(), (Sounds{"click2", "click2"}));
 
@@ -177,7 +177,7 @@ TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
     for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
     set_text(line, 0);
     pump_for(300ms);
-    const std::optional<DisplayRow> first_row = display_row_at(frame_->editor, 0);
+    const std::optional<DisplayRow> first_row = display_row_at(parts(frame_).editor, 0);
     ASSERT_TRUE(first_row);
     EXPECT_GT(first_row->rows, 1);
     EXPECT_EQ(first_row->row, 0);
@@ -193,17 +193,17 @@ TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
 
 TEST_F(EditorTest, TypingOverASelectionPlaysTheSelectionToneBeforeTheEcho) {
     set_text("abc", 0);
-    frame_->editor->SetSelection(0, 2);
+    parts(frame_).editor->SetSelection(0, 2);
     wxUIActionSimulator().Text("x");
     ASSERT_TRUE(pump_until([&] { return text() == "xc"; }));
     ASSERT_TRUE(sounds_at_least(1));
     EXPECT_EQ(sound_log_.names().front(), "SOUND_THEN_TTS");
     // The sound worker speaks the character once the tone has ended.
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'x')));
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'x')));
 
     // A caret key with text selected: the selection tone first.
     set_text("abc", 0);
-    frame_->editor->SetSelection(0, 2);
+    parts(frame_).editor->SetSelection(0, 2);
     key(WXK_RIGHT);
     ASSERT_TRUE(sounds_at_least(1));
     EXPECT_EQ(sound_log_.names().front(), "tone200");
@@ -212,13 +212,13 @@ TEST_F(EditorTest, TypingOverASelectionPlaysTheSelectionToneBeforeTheEcho) {
 TEST_F(EditorTest, SelectionWithShiftSpeaksWhatChanged) {
     set_text("AB", 0);
     key(WXK_RIGHT, wxMOD_SHIFT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " selected."));
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'A') + " selected."));
     key(WXK_RIGHT, wxMOD_SHIFT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B') + " selected."));
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'B') + " selected."));
     key(WXK_LEFT, wxMOD_SHIFT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'B') + " not selected."));
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'B') + " not selected."));
     key(WXK_LEFT, wxMOD_SHIFT);
-    EXPECT_TRUE(heard(spoken_char(frame_->pronunciation_map, U'A') + " unselected."));
+    EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'A') + " unselected."));
 }
 
 // The editor and the text viewer say the same selection and copy messages, each in the one
@@ -241,11 +241,11 @@ TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText
         ASSERT_TRUE(wait_started(sandbox)) << sandbox.transcript();
         frame->on_set_active_mode(ActiveMode::editor);
         ASSERT_TRUE(sandbox.wait_heard(_("Editor mode"))) << sandbox.transcript();
-        point_at(frame->editor);
-        frame->editor->SetFocus();
-        ASSERT_TRUE(pump_until([&] { return frame->editor->HasFocus(); }));
-        frame->editor->ChangeValue(std::string(101, 'q'));
-        frame->editor->SetInsertionPoint(0);
+        point_at(parts(frame).editor);
+        parts(frame).editor->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return parts(frame).editor->HasFocus(); }));
+        parts(frame).editor->ChangeValue(std::string(101, 'q'));
+        parts(frame).editor->SetInsertionPoint(0);
         pump_for(300ms);
         size_t mark = sandbox.heard().size();
         wxUIActionSimulator().Char(WXK_END, wxMOD_SHIFT | wxMOD_CONTROL);
@@ -262,13 +262,13 @@ TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText
 TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
     const std::string hundred(100, 'q');
     set_text(hundred + "r", 0);
-    frame_->editor->SetSelection(0, 100);
+    parts(frame_).editor->SetSelection(0, 100);
     key('C', wxMOD_CONTROL);
     EXPECT_TRUE(heard("Copied, " + hundred));
-    frame_->editor->SetSelection(0, 101);
+    parts(frame_).editor->SetSelection(0, 101);
     key('C', wxMOD_CONTROL);
     EXPECT_TRUE(heard("Copied, 101 characters."));
-    frame_->editor->SetInsertionPoint(0);
+    parts(frame_).editor->SetInsertionPoint(0);
     key('V', wxMOD_CONTROL);
     EXPECT_TRUE(heard("Pasted, 101 characters."));
     EXPECT_EQ(text(), hundred + "r" + hundred + "r");
@@ -279,7 +279,7 @@ TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
     EXPECT_TRUE(heard("Please set the block start using F12 first."));
     key(WXK_F12);
     EXPECT_TRUE(heard("Block start."));
-    frame_->editor->SetInsertionPoint(8);
+    parts(frame_).editor->SetInsertionPoint(8);
     key(WXK_F12, wxMOD_SHIFT);
     EXPECT_TRUE(heard("Block end, 5 characters selected."));
     key('X', wxMOD_CONTROL);
@@ -288,22 +288,22 @@ TEST_F(EditorTest, ClipboardBlockAndFindCommandsSayWhatTheyDid) {
 
     // A failed find names the text as typed; a find after "İ" lands on its word.
     set_text("İİ rem\nX=1: REM İ\nfoo", 0);
-    frame_->_search_text = "Foo";
-    frame_->editor->SetInsertionPoint(20);
+    frame_->editor_commands().set_search_text("Foo");
+    parts(frame_).editor->SetInsertionPoint(20);
     key(WXK_F3);
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 18);
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 18);
     EXPECT_TRUE(heard("foo"));
-    frame_->_search_text = "REM";
+    frame_->editor_commands().set_search_text("REM");
     key(WXK_F3);
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 3);
     key(WXK_F3);
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 12);
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 12);
     key(WXK_F3, wxMOD_SHIFT);
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
-    frame_->_search_text = "Goto";
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 3);
+    frame_->editor_commands().set_search_text("Goto");
     key(WXK_F3);
     EXPECT_TRUE(heard("text 'Goto' not found"));
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 3);
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 3);
 }
 
 TEST_F(EditorTest, CtrlFAsksForTheTextAndEscapeSaysCancelledThenTheLine) {
@@ -320,11 +320,11 @@ TEST_F(EditorTest, CtrlFAsksForTheTextAndEscapeSaysCancelledThenTheLine) {
     key('F', wxMOD_CONTROL);
     ASSERT_TRUE(pump_until([&] { return script.done() && !open_box<SearchTextDialog>(); }));
     EXPECT_TRUE(heard("20 rem X"));
-    EXPECT_EQ(frame_->editor->GetInsertionPoint(), 14);
-    EXPECT_EQ(frame_->_search_text, "REM");
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 14);
+    EXPECT_EQ(frame_->editor_commands().search_text(), "REM");
 
     // Escape: "Cancelled", then the line at the caret; the remembered text stays.
-    point_at(frame_->editor);
+    point_at(parts(frame_).editor);
     mark_ = sandbox_.heard().size();
     Script escape({
         {[&] { return open_box<SearchTextDialog>() && sandbox_.find(kFindPrompt, mark_) >= 0; },
@@ -339,7 +339,7 @@ TEST_F(EditorTest, CtrlFAsksForTheTextAndEscapeSaysCancelledThenTheLine) {
     const int cancelled = sandbox_.find("Cancelled", mark_);
     // The line at the caret follows once "Cancelled" has been heard.
     EXPECT_TRUE(pump_until([&] { return sandbox_.find("20 rem X", cancelled) >= 0; }));
-    EXPECT_EQ(frame_->_search_text, "REM");
+    EXPECT_EQ(frame_->editor_commands().search_text(), "REM");
 }
 
 // A program whose every line names its number, and the text of line `i` (from 0).
@@ -357,7 +357,7 @@ TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
     wxUIActionSimulator sim;
     auto caret_line = [&] {
         long column = 0, line = 0;
-        frame_->editor->PositionToXY(frame_->editor->GetInsertionPoint(), &column, &line);
+        parts(frame_).editor->PositionToXY(parts(frame_).editor->GetInsertionPoint(), &column, &line);
         return line;
     };
     // Presses sent while the GUI thread does not run queue up as under a key held faster

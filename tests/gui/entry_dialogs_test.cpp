@@ -103,8 +103,8 @@ TEST_F(EntryDialogsTest, TheEntryFieldClicksSpeaksAndBeepsAtItsEnds) {
     dialog.entry()->ChangeValue("ab");
     dialog.entry()->SetInsertionPoint(0);
     wxUIActionSimulator sim;
-    const std::string a = spoken_char(frame_->pronunciation_map, U'a');
-    const std::string b = spoken_char(frame_->pronunciation_map, U'b');
+    const std::string a = spoken_char(parts(frame_).pronunciation_map, U'a');
+    const std::string b = spoken_char(parts(frame_).pronunciation_map, U'b');
     Script script({
         {[&] { return dialog.IsShown() && heard_from(kSavePrompt, mark) >= 0; },
          [&] {
@@ -144,7 +144,7 @@ TEST_F(EntryDialogsTest, TheFieldIsReadToTheEndAfterEachKeysClick) {
         int key;
         std::string heard;
     };
-    auto spoken = [&](char32_t c) { return spoken_char(frame_->pronunciation_map, c); };
+    auto spoken = [&](char32_t c) { return spoken_char(parts(frame_).pronunciation_map, c); };
     const std::vector<Press> presses = {
         {WXK_DOWN, "game12"},     {WXK_RIGHT, spoken(U'a')}, {WXK_UP, "game12"},
         {WXK_RIGHT, spoken(U'm')}, {WXK_LEFT, spoken(U'a')},  {WXK_DOWN, "game12"},

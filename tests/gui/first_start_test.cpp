@@ -154,7 +154,7 @@ TEST_F(FirstStartTest, TheBoxComesWhileALongQuestionIsStillSpokenAndNoKeepsTheDe
     ASSERT_TRUE(pump_until([&] { return no.done() && open_box() == nullptr; })) << transcript();
     EXPECT_TRUE(pump_until([&] { return sandbox_.find("Interactive mode") >= 0; })) << transcript();
     EXPECT_TRUE(frame_->IsEnabled());
-    EXPECT_EQ(frame_->active_mode, ActiveMode::conversational);
+    EXPECT_EQ(parts(frame_).active_mode, ActiveMode::conversational);
     const nlohmann::json saved = saved_settings();
     EXPECT_NE(saved.value("startupaction", "conversational"), "catalog");
     EXPECT_EQ(saved.value("announce_running_on_start", true), true);

@@ -82,7 +82,7 @@ TEST_F(HelpCommandsTest, CtrlF1FromTheInputFieldOpensTheHelpBrowserAndTheModeIsH
     ASSERT_TRUE(pump_until([&] { return in_help.done() && heard("Interactive mode")(); }))
         << transcript();
     EXPECT_EQ(open_help_browser(), nullptr);
-    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
 }
 
 TEST_F(HelpCommandsTest, AboutIsHeardThenShownAndNothingFollowsIt) {
@@ -91,9 +91,9 @@ TEST_F(HelpCommandsTest, AboutIsHeardThenShownAndNothingFollowsIt) {
                                "reports faults. Press Enter.";
     std::string shown;
     Script in_box({
-        {[&] { return frame_->about_box != nullptr; }, [&] {
-             shown = frame_->about_box->GetTitle().utf8_string();
-             frame_->about_box->EndModal(wxID_OK);
+        {[&] { return parts(frame_).about_box != nullptr; }, [&] {
+             shown = parts(frame_).about_box->GetTitle().utf8_string();
+             parts(frame_).about_box->EndModal(wxID_OK);
          }},
     });
     run_command(CommandId::about);
@@ -108,7 +108,7 @@ TEST_F(HelpCommandsTest, AboutIsHeardThenShownAndNothingFollowsIt) {
 
 TEST_F(HelpCommandsTest, TheBrowserHelpOpensTheIndexPageOrSaysItIsMissing) {
     std::vector<std::string> opened;
-    frame_->open_document = [&](const std::string& path) { opened.push_back(path); };
+    frame_->help().set_document_opener([&](const std::string& path) { opened.push_back(path); });
     testing::TempFolder app;
     set_app_dir(app.path().string());
     // No index at all: an error box names the Czech one under the title "Help".
@@ -147,7 +147,7 @@ TEST_F(HelpCommandsTest, TheViewerMovesAndReadsByTheRowsItWrapsAParagraphInto) {
     paragraph.pop_back();
     TextViewerDialog::Options options;
     options.text_content = paragraph + "\nLast line";
-    options.pronunciation_map = frame_->pronunciation_map;
+    options.pronunciation_map = parts(frame_).pronunciation_map;
     TextViewerDialog* viewer =
         new TextViewerDialog(frame_, "Instructions", *frame_->owner_tts_queue(),
                              *frame_->owner_tts_interrupt_event(),
@@ -206,12 +206,12 @@ TEST_F(HelpCommandsTest, TheViewerMovesAndReadsByTheRowsItWrapsAParagraphInto) {
 }
 
 TEST_F(HelpCommandsTest, CtrlF1InTheVirtualScreenGivesOnlyTheInvalidKeyTone) {
+    frame_->program_keys().enter_screen();
     tones_.clear();
-    frame_->virtual_screen_active = true;
     run_command(CommandId::open_help);
-    frame_->virtual_screen_active = false;
     EXPECT_EQ(open_help_browser(), nullptr);
     EXPECT_EQ(tones_, (std::vector<double>{290.0}));
+    frame_->program_keys().exit_screen();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
         if (!pump_until([&] { return heard_containing(get_app_name()) >= 0; }, kHangGuard)) return false;
         // The prompt that follows the announcement clears the field: typing starts after it.
         pump_for(300ms);
-        return pump_until([&] { return frame_->input_field->HasFocus(); }, kHangGuard);
+        return pump_until([&] { return parts(frame_).input_field->HasFocus(); }, kHangGuard);
     }
     int heard_containing(const std::string& part, size_t from = 0) {
         auto all = sandbox_.heard();
@@ -69,9 +69,9 @@ protected:
     std::string transcript() const { return sandbox_.transcript(); }
     // Focusing an entry that has the focus already would select its text (GTK).
     void focus_field() {
-        if (frame_->input_field->HasFocus()) return;
-        frame_->input_field->SetFocus();
-        pump_until([&] { return frame_->input_field->HasFocus(); }, kHangGuard);
+        if (parts(frame_).input_field->HasFocus()) return;
+        parts(frame_).input_field->SetFocus();
+        pump_until([&] { return parts(frame_).input_field->HasFocus(); }, kHangGuard);
     }
     // Types a line into the input field and presses Enter; returns the transcript's length
     // before the Enter, so that what follows can be looked for after it.
@@ -79,8 +79,8 @@ protected:
         focus_field();
         wxUIActionSimulator sim;
         sim.Text(line.c_str());
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == line; }, kHangGuard);
-        EXPECT_EQ(utf8(frame_->input_field->GetValue()), line);
+        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == line; }, kHangGuard);
+        EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), line);
         pump_for(100ms);
         const size_t mark = sandbox_.heard().size();
         sim.Char(WXK_RETURN);
@@ -92,7 +92,7 @@ protected:
         EXPECT_GE(wait_heard_from("Ready", mark), 0) << line;
         return mark;
     }
-    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
     std::vector<std::string> sounds() { return sound_log_.names(); }
     void clear_sounds() { sound_log_.clear(); }
     void key(int code, int modifiers = wxMOD_NONE) {
@@ -142,8 +142,8 @@ TEST_F(InteractiveModeTest, DirectPrintIsShownAndSpokenThenReady) {
     EXPECT_GT(ready, five);
     EXPECT_NE(output().find("PRINT 2+3\n 5\n"), std::string::npos) << output();
     EXPECT_NE(output().find(" 5\nReady\n"), std::string::npos) << output();
-    EXPECT_TRUE(frame_->input_field->IsEmpty());
-    EXPECT_TRUE(frame_->input_field->HasFocus());
+    EXPECT_TRUE(parts(frame_).input_field->IsEmpty());
+    EXPECT_TRUE(parts(frame_).input_field->HasFocus());
 }
 
 TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
@@ -152,8 +152,8 @@ TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
     const auto lines = frame_->services().interpreter().program();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].line_number, 10);
-    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT \"AHOJ\""; }, kHangGuard);
-    EXPECT_EQ(utf8(frame_->editor->GetValue()), "10 PRINT \"AHOJ\"");
+    pump_until([&] { return utf8(parts(frame_).editor->GetValue()) == "10 PRINT \"AHOJ\""; }, kHangGuard);
+    EXPECT_EQ(utf8(parts(frame_).editor->GetValue()), "10 PRINT \"AHOJ\"");
     const size_t mark = type_line("LIST");
     EXPECT_GE(wait_heard_from("10 PRINT \"AHOJ\"", mark), 0);
 }
@@ -164,10 +164,10 @@ TEST_F(InteractiveModeTest, ProgramTypedLineByLineMarksTheEditorModified) {
     open();
     EXPECT_FALSE(frame_->_editor_dirty);
     command("10 PRINT 1");
-    ASSERT_TRUE(pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 PRINT 1"; }));
+    ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).editor->GetValue()) == "10 PRINT 1"; }));
     EXPECT_TRUE(frame_->_editor_dirty);
     command("NEW");
-    ASSERT_TRUE(pump_until([&] { return frame_->editor->IsEmpty(); }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->IsEmpty(); }));
     EXPECT_FALSE(frame_->_editor_dirty);
 }
 
@@ -199,7 +199,7 @@ TEST_F(InteractiveModeTest, DirectInputIsAnsweredInTheField) {
     next = type_line("12, Bob");
     ASSERT_GE(wait_heard_from("Ready", next), 0);
     EXPECT_FALSE(frame_->run().input_pending());
-    EXPECT_TRUE(frame_->input_field->IsEnabled());
+    EXPECT_TRUE(parts(frame_).input_field->IsEnabled());
     next = type_line("PRINT A;B$");
     EXPECT_GE(wait_heard_from("12Bob", next), 0) << transcript() << output();
 }
@@ -213,7 +213,7 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     ASSERT_GE(wait_heard_from("42", mark), 0);
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
     // INPUT during the run: the field is enabled for the answer.
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEnabled(); }, kHangGuard));
     // A running program can be paused from the menu; once it has ended it cannot.
     EXPECT_TRUE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     const size_t answer = type_line("21");
@@ -221,8 +221,8 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     ASSERT_GE(doubled, 0) << transcript() << output();
     EXPECT_GT(wait_heard_from("Ready", doubled), doubled);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
-    EXPECT_TRUE(frame_->input_field->IsEnabled());
-    EXPECT_TRUE(frame_->editor->IsEnabled());
+    EXPECT_TRUE(parts(frame_).input_field->IsEnabled());
+    EXPECT_TRUE(parts(frame_).editor->IsEnabled());
     EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     // Exactly one "Ready" after the run's end.
     pump_for(500ms);
@@ -234,14 +234,14 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
     command("10 PRINT 1");
     const size_t mark = type_line("EDIT 10");
     ASSERT_GE(wait_heard_from("10 PRINT 1", mark), 0);
-    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "10 PRINT 1"; }));
+    ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "10 PRINT 1"; }));
     EXPECT_EQ(frame_->run().state(), RunState::editing_line);
-    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), frame_->input_field->GetLastPosition());
+    EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), parts(frame_).input_field->GetLastPosition());
     pump_for(300ms);
     EXPECT_EQ(sandbox_.find("Ready", mark), -1);  // no prompt while the edit is open
 
     key('5');
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "10 PRINT 15");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "10 PRINT 15");
     const size_t enter = sandbox_.heard().size();
     key(WXK_RETURN);
     ASSERT_GE(wait_heard_from("Ready", enter), 0);
@@ -260,8 +260,8 @@ TEST_F(InteractiveModeTest, EditedLineThatPrintsOrAsksRunsOffTheGuiThread) {
     ASSERT_TRUE(pump_until([&] { return (frame_->run().state() == RunState::editing_line); }));
     // The user turns the line into a direct INPUT: it waits for the field, which must still
     // take keys.
-    frame_->input_field->ChangeValue("INPUT Q");
-    frame_->input_field->SetInsertionPointEnd();
+    parts(frame_).input_field->ChangeValue("INPUT Q");
+    parts(frame_).input_field->SetInsertionPointEnd();
     mark = sandbox_.heard().size();
     key(WXK_RETURN);
     ASSERT_GE(wait_prompt("Enter data", mark), 0);
@@ -285,19 +285,19 @@ TEST_F(InteractiveModeTest, EscapeCancelsALineEdit) {
     ASSERT_GE(cancelled, 0);
     EXPECT_GE(wait_heard_from("Ready", cancelled), 0);
     EXPECT_NE(frame_->run().state(), RunState::editing_line);
-    EXPECT_TRUE(frame_->input_field->IsEmpty());
+    EXPECT_TRUE(parts(frame_).input_field->IsEmpty());
 }
 
 TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
     open();
-    frame_->editor->ChangeValue("10 PRINT 3");
+    parts(frame_).editor->ChangeValue("10 PRINT 3");
     const size_t mark = type_line("INPUT A");
     ASSERT_GE(wait_heard_from("Enter data", mark), 0);
     // Starting a run takes the field away from the waiting INPUT.
     frame_->run_program();
     ASSERT_GE(wait_heard_from("3", mark), 0);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEnabled(); }, kHangGuard));
     pump_for(300ms);
     const size_t next = type_line("PRINT 9");
     EXPECT_GE(wait_heard_from("9", next), 0);
@@ -306,48 +306,48 @@ TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
 TEST_F(InteractiveModeTest, CaretKeysSpeakTheCharacterAndMarkTheEdges) {
     open();
     focus_field();
-    frame_->input_field->ChangeValue("RUN");
-    frame_->input_field->SetInsertionPoint(0);
+    parts(frame_).input_field->ChangeValue("RUN");
+    parts(frame_).input_field->SetInsertionPoint(0);
     clear_sounds();
     size_t mark = sandbox_.heard().size();
     key(WXK_LEFT);
-    const std::string r = spoken_char(frame_->pronunciation_map, U'R');
+    const std::string r = spoken_char(parts(frame_).pronunciation_map, U'R');
     ASSERT_GE(wait_heard_from(r, mark), 0) << transcript();
     ASSERT_TRUE(pump_until([&] { return sounds().size() >= 2; }, kHangGuard));
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP"}));
 
     // End: caret to the end and the edge beep; Right there: click and beep.
-    frame_->input_field->SetInsertionPoint(1);
+    parts(frame_).input_field->SetInsertionPoint(1);
     clear_sounds();
     key(WXK_END);
-    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 3);
+    EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), 3);
     key(WXK_RIGHT);
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "BEEP", "click2", "BEEP"}));
 
     // Back deletes and speaks the deleted character afterwards.
     mark = sandbox_.heard().size();
     key(WXK_BACK);
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "RU");
-    EXPECT_GE(wait_heard_from(spoken_char(frame_->pronunciation_map, U'N'), mark), 0);
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "RU");
+    EXPECT_GE(wait_heard_from(spoken_char(parts(frame_).pronunciation_map, U'N'), mark), 0);
 
     // Tab keeps the focus; Up and Down only click while memory cell 50730 holds a value
     // above 0, and open the virtual screen (its tone) otherwise.
     key(WXK_TAB);
-    EXPECT_TRUE(frame_->input_field->HasFocus());
+    EXPECT_TRUE(parts(frame_).input_field->HasFocus());
     clear_sounds();
     frame_->services().memory_map().poke(50730, 1);
     key(WXK_DOWN);
-    EXPECT_FALSE(frame_->virtual_screen_active);
+    EXPECT_FALSE(frame_->program_keys().screen_active());
     frame_->services().memory_map().poke(50730, 0);
     key(WXK_UP);
-    EXPECT_TRUE(frame_->virtual_screen_active);
+    EXPECT_TRUE(frame_->program_keys().screen_active());
     EXPECT_EQ(sounds(), (std::vector<std::string>{"click2", "tone290"}));
 }
 
 TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     open();
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    EXPECT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::sound);
     EXPECT_GE(wait_heard_from("Echo Sounds", 0), 0);
     clear_sounds();
     const size_t mark = sandbox_.heard().size();
@@ -366,7 +366,7 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
 TEST_F(InteractiveModeTest, ACommandTypedWithSoundEchoIsAnsweredToTheEndOfReady) {
     open();
     key('E', wxMOD_CONTROL);
-    ASSERT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    ASSERT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::sound);
     ASSERT_GE(wait_heard_from("Echo Sounds", 0), 0);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -385,9 +385,9 @@ TEST_F(InteractiveModeTest, DialogsEchoTheirTypingThroughTheWindowsKeyEcho) {
     KeyEchoService& echo = *frame_;
     const size_t mark = sandbox_.heard().size();
     echo.echo_typed_character(U'R');
-    EXPECT_GE(wait_heard_from(spoken_char(frame_->pronunciation_map, U'R'), mark), 0);
+    EXPECT_GE(wait_heard_from(spoken_char(parts(frame_).pronunciation_map, U'R'), mark), 0);
     key('E', wxMOD_CONTROL);
-    ASSERT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    ASSERT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::sound);
     clear_sounds();
     echo.echo_typed_character(U'7');
     ASSERT_TRUE(pump_until([&] { return !sounds().empty(); }, 3000ms));
@@ -397,9 +397,9 @@ TEST_F(InteractiveModeTest, DialogsEchoTheirTypingThroughTheWindowsKeyEcho) {
 TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     open();
     key('E', wxMOD_CONTROL);
-    frame_->toggle_debounce.forget();  // past the debounce
+    frame_->braille().forget_toggle_time();  // past the debounce
     key('E', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::words);
+    EXPECT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::words);
     ASSERT_GE(wait_heard_from("Echo Words", 0), 0);
     clear_sounds();
     size_t mark = sandbox_.heard().size();
@@ -425,7 +425,7 @@ TEST_F(InteractiveModeTest, WordEchoDuringARunSpeaksEachWordAtItsBlank) {
     command("10 GOTO 10");
     type_line("RUN");
     ASSERT_TRUE(pump_until([&] {
-        return frame_->run().program_running() && frame_->key_sink->HasFocus();
+        return frame_->run().program_running() && parts(frame_).key_sink->HasFocus();
     }, kHangGuard));
     pump_for(200ms);
     size_t mark = sandbox_.heard().size();
@@ -440,7 +440,7 @@ TEST_F(InteractiveModeTest, WordEchoDuringARunSpeaksEachWordAtItsBlank) {
     pump_for(100ms);
     wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEnabled(); }, kHangGuard));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEnabled(); }, kHangGuard));
     ASSERT_GE(wait_heard_from("Program interrupted at line 10. Ready", mark), 0) << transcript();
     pump_for(300ms);
     mark = sandbox_.heard().size();
@@ -481,15 +481,15 @@ TEST_F(InteractiveModeTest, DeleteInTheFieldSpeaksOnlyTheRemovedCharacter) {
     open();
     focus_field();
     wxUIActionSimulator().Text("AC");
-    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "AC"; }, kHangGuard));
-    const std::string c = spoken_char(frame_->pronunciation_map, U'C');
+    ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "AC"; }, kHangGuard));
+    const std::string c = spoken_char(parts(frame_).pronunciation_map, U'C');
     size_t mark = sandbox_.heard().size();
     key(WXK_LEFT);
     ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
     pump_for(200ms);
     mark = sandbox_.heard().size();
     key(WXK_DELETE);
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "A");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "A");
     ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
     pump_for(300ms);
     const std::vector<Heard> heard = sandbox_.heard();
@@ -502,11 +502,11 @@ TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
     open();
     key('E', wxMOD_CONTROL);
     key('B', wxMOD_CONTROL);  // within 1 s of the accepted Ctrl+E: ignored
-    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
-    EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::classic);
-    frame_->toggle_debounce.forget();
+    EXPECT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::sound);
+    EXPECT_EQ(frame_->braille().mode(), KeyboardMode::classic);
+    frame_->braille().forget_toggle_time();
     key('B', wxMOD_CONTROL);
-    EXPECT_EQ(frame_->keyboard_mode, KeyboardMode::braille);
+    EXPECT_EQ(frame_->braille().mode(), KeyboardMode::braille);
     EXPECT_GE(wait_heard_from("Braille keyboard", 0), 0);
     EXPECT_TRUE(frame_->menu_item(CommandId::keyboard_braille)->IsChecked());
     EXPECT_TRUE(frame_->menu_item(CommandId::echo_sounds)->IsChecked());
@@ -514,18 +514,15 @@ TEST_F(InteractiveModeTest, EchoAndKeyboardTogglesShareTheDebounce) {
 
 TEST_F(InteractiveModeTest, KeyBufferHoldsOneKeyForKeyDollar) {
     open();
-    EXPECT_EQ(frame_->_get_key_buffer(), U"");
-    frame_->_handle_character_input(U'x');
-    frame_->_handle_character_input(U'ž');  // a second key overwrites the first
-    EXPECT_EQ(frame_->_get_key_buffer(), U"ž");
-    EXPECT_EQ(frame_->_get_key_buffer(), U"");
-    {
-        std::lock_guard lock(frame_->key_buffer_lock);
-        frame_->last_key_pressed = 13;
-    }
-    EXPECT_EQ(frame_->_get_key_buffer(), U"\r");
+    EXPECT_EQ(frame_->program_keys().take_key_buffer(), U"");
+    frame_->program_keys().character_input(U'x');
+    frame_->program_keys().character_input(U'ž');  // a second key overwrites the first
+    EXPECT_EQ(frame_->program_keys().take_key_buffer(), U"ž");
+    EXPECT_EQ(frame_->program_keys().take_key_buffer(), U"");
+    frame_->program_keys().send_key_code(13, false);
+    EXPECT_EQ(frame_->program_keys().take_key_buffer(), U"\r");
     // KEY$ typed as a direct command reads the same buffer.
-    frame_->_handle_character_input(U'q');
+    frame_->program_keys().character_input(U'q');
     const size_t mark = type_line("PRINT KEY$");
     EXPECT_GE(wait_heard_from("q", mark), 0);
 }

@@ -12,6 +12,7 @@
 #include "common/language.h"
 #include "common/paths.h"
 #include "gui_test_support.h"
+#include "my_frame_access.h"
 
 namespace vornix::gui_test {
 
@@ -23,7 +24,7 @@ inline MyFrame* make_main_window(SoundObserver observe_sound = {},
                                  const std::string& lang = "en") {
     set_language(lang);
     auto* frame = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-    frame->sound_request_observer = std::move(observe_sound);
+    parts(frame).sound_request_observer = std::move(observe_sound);
     return frame;
 }
 
@@ -31,7 +32,7 @@ inline MyFrame* make_main_window(SoundObserver observe_sound = {},
 // puts the X input focus there.
 inline void click_into_field(MyFrame* frame) {
     wxUIActionSimulator sim;
-    sim.MouseMove(frame->input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
+    sim.MouseMove(parts(frame).input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
     pump_for(100ms);
     sim.MouseClick();
 }
@@ -60,7 +61,7 @@ inline MyFrame* open_main_window(const Sandbox& sandbox, SoundObserver observe_s
         return frame;
     }
     pump_for(300ms);
-    EXPECT_TRUE(pump_until([&] { return frame->input_field->HasFocus(); }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame).input_field->HasFocus(); }));
     return frame;
 }
 

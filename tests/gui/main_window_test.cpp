@@ -25,6 +25,7 @@
 #include "dialogs/error_box.h"
 #include "dialogs/settings_dialog.h"
 #include "gui_test_support.h"
+#include "my_frame_access.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -95,18 +96,18 @@ TEST_F(MainWindowTest, TextAreasAndMenusInEachLanguage) {
         EXPECT_EQ(utf8(frame_->GetTitle()), c.title);
 
         // Editor, output area and input field, with the styles their users rely on.
-        ASSERT_NE(frame_->editor, nullptr);
-        ASSERT_NE(frame_->output_text, nullptr);
-        ASSERT_NE(frame_->input_field, nullptr);
-        EXPECT_TRUE(frame_->editor->IsMultiLine());
-        EXPECT_TRUE(frame_->editor->IsEditable());
-        EXPECT_TRUE(frame_->output_text->IsMultiLine());
-        EXPECT_FALSE(frame_->output_text->IsEditable());
-        EXPECT_TRUE(frame_->input_field->IsSingleLine());
-        EXPECT_TRUE(frame_->input_field->IsEditable());
-        EXPECT_TRUE(frame_->editor->IsEmpty());
+        ASSERT_NE(parts(frame_).editor, nullptr);
+        ASSERT_NE(parts(frame_).output_text, nullptr);
+        ASSERT_NE(parts(frame_).input_field, nullptr);
+        EXPECT_TRUE(parts(frame_).editor->IsMultiLine());
+        EXPECT_TRUE(parts(frame_).editor->IsEditable());
+        EXPECT_TRUE(parts(frame_).output_text->IsMultiLine());
+        EXPECT_FALSE(parts(frame_).output_text->IsEditable());
+        EXPECT_TRUE(parts(frame_).input_field->IsSingleLine());
+        EXPECT_TRUE(parts(frame_).input_field->IsEditable());
+        EXPECT_TRUE(parts(frame_).editor->IsEmpty());
         // The output area holds only the start-up announcement of interactive mode.
-        EXPECT_EQ(utf8(frame_->output_text->GetValue()).rfind(c.title, 0), 0u);
+        EXPECT_EQ(utf8(parts(frame_).output_text->GetValue()).rfind(c.title, 0), 0u);
 
         wxMenuBar* bar = frame_->GetMenuBar();
         ASSERT_NE(bar, nullptr);
@@ -174,7 +175,7 @@ TEST_F(MainWindowTest, NoticeFromAWorkerIsShownAndSpokenThenReady) {
     open("en");
     std::thread([&] { frame_->post_notify("Memory loading error: disk gone"); }).join();
     ASSERT_TRUE(pump_until(
-        [&] { return utf8(frame_->output_text->GetValue()).find("Memory loading error: disk gone") !=
+        [&] { return utf8(parts(frame_).output_text->GetValue()).find("Memory loading error: disk gone") !=
                      std::string::npos; }));
     ASSERT_TRUE(sandbox_.wait_heard("Memory loading error: disk gone"));
     ASSERT_TRUE(sandbox_.wait_heard("Ready"));
@@ -207,7 +208,7 @@ TEST_F(MainWindowTest, EchoItemsSetTheModeAndSayIt) {
         frame_->GetEventHandler()->ProcessEvent(event);
     };
     choose(CommandId::echo_words);
-    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::words);
+    EXPECT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::words);
     ASSERT_TRUE(sandbox_.wait_heard("Echo Words"));
     EXPECT_TRUE(frame_->menu_item(CommandId::echo_words)->IsChecked());
     choose(CommandId::echo_words);
@@ -217,18 +218,18 @@ TEST_F(MainWindowTest, EchoItemsSetTheModeAndSayIt) {
     EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
                             [](const Heard& h) { return h.spoken == "Echo Words"; }),
               1);
-    EXPECT_EQ(frame_->key_echo.mode(), KeyEchoMode::sound);
+    EXPECT_EQ(parts(frame_).key_echo.mode(), KeyEchoMode::sound);
 }
 
 TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
     open("en");
     // F6 (outside the menus) and Ctrl+P come through the window's accelerator table.
-    frame_->input_field->SetFocus();
+    parts(frame_).input_field->SetFocus();
     pump_for(50ms);
     wxUIActionSimulator().Char(WXK_F6);
-    ASSERT_TRUE(pump_until([&] { return frame_->active_mode == ActiveMode::editor; }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).active_mode == ActiveMode::editor; }));
     ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
-    frame_->input_field->SetFocus();
+    parts(frame_).input_field->SetFocus();
     pump_for(50ms);
     // Ctrl+P opens the settings dialog, modally: a timer inside its loop ends it.
     bool opened = false;

@@ -141,12 +141,12 @@ TEST_F(PostUpdateTest, TheStartupAnnouncementDoesNotCutTheNoticeShort) {
     ASSERT_TRUE(pump_until([&] { return sandbox_->find("Interactive mode") >= 0; })) << transcript();
     EXPECT_FALSE(sandbox_->heard()[sandbox_->find(kNotice)].interrupted) << transcript();
     // Interactive mode works afterwards: a command is answered.
-    point_at(frame_->input_field);
+    point_at(parts(frame_).input_field);
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     const size_t mark = sandbox_->heard().size();
     wxUIActionSimulator().Text("PRINT 6*7");
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->GetValue().utf8_string() == "PRINT 6*7"; }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->GetValue().utf8_string() == "PRINT 6*7"; }));
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(pump_until([&] { return sandbox_->find("42", mark) >= 0; })) << transcript();
 }

@@ -93,7 +93,7 @@ protected:
     }
     void click_into_field() {
         gui_test::click_into_field(frame_);
-        pump_until([&] { return frame_->input_field->HasFocus(); });
+        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
     }
     // Puts the pointer over a top-level window, where the keyboard then goes.
     void point_at(wxWindow* window) { gui_test::point_at(window, wxPoint(20, 20)); }
@@ -102,16 +102,16 @@ protected:
         return sandbox_.wait_count(text, n);
     }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string output() { return utf8(frame_->output_text->GetValue()); }
-    std::string editor() { return utf8(frame_->editor->GetValue()); }
+    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
+    std::string editor() { return utf8(parts(frame_).editor->GetValue()); }
     fs::path program(const std::string& name) const { return fs::path(sandbox_.programs_dir()) / name; }
     void put(const std::string& name, const std::string& bytes) {
         std::ofstream(program(name), std::ios::binary) << bytes;
     }
     void line(const std::string& text) {
-        if (!frame_->input_field->HasFocus()) click_into_field();
+        if (!parts(frame_).input_field->HasFocus()) click_into_field();
         wxUIActionSimulator().Text(text.c_str());
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == text; });
+        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
         pump_for(100ms);
         wxUIActionSimulator().Char(WXK_RETURN);
     }
@@ -158,7 +158,7 @@ protected:
     }
     // The editor's text, as typed: modified, without a file.
     void type_program(const std::string& text) {
-        frame_->editor->SetValue(wxString::FromUTF8(text));
+        parts(frame_).editor->SetValue(wxString::FromUTF8(text));
         ASSERT_TRUE(frame_->_editor_dirty);
     }
     std::vector<std::string> program_files() const {
@@ -286,7 +286,7 @@ TEST_F(ProgramFilesTest, ChooserSpeaksItsTitleThenTheFilesInCzechOrder) {
 TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYesSaves) {
     put("game.txt", "10 PRINT 1\r\n");
     load("game.txt", "Text file 'game.txt' loaded into the editor.");
-    frame_->editor->AppendText("20 PRINT 2");
+    parts(frame_).editor->AppendText("20 PRINT 2");
     ASSERT_TRUE(frame_->_editor_dirty);
 
     // The question's box runs modally: it is answered from a timer inside its loop.
@@ -351,7 +351,7 @@ TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
     pump_for(500ms);
     EXPECT_TRUE(frame_->IsShown());
     EXPECT_TRUE(frame_->IsEnabled());
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "") << transcript();
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "") << transcript();
     const std::vector<Heard> heard = sandbox_.heard();
     std::vector<std::string> after;
     for (size_t i = mark; i < heard.size(); ++i) after.push_back(heard[i].spoken);
@@ -363,7 +363,7 @@ TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
 }
 
 TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
-    frame_->editor->SetValue("  \n\t\n");
+    parts(frame_).editor->SetValue("  \n\t\n");
     EXPECT_FALSE(frame_->_editor_dirty);
     frame_->Close();
     ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; }));
@@ -571,7 +571,7 @@ TEST_F(ProgramFilesTest, OpeningAndSavingAreRefusedWhileAProgramRuns) {
     line("10 GOTO 10");
     ASSERT_TRUE(wait_count("Ready", 1));
     line("RUN");
-    ASSERT_TRUE(pump_until([&] { return frame_->run().program_running() && frame_->key_sink->HasFocus(); }));
+    ASSERT_TRUE(pump_until([&] { return frame_->run().program_running() && parts(frame_).key_sink->HasFocus(); }));
     // The menu's items reach their commands during a run (the keys go to the program).
     frame_->commands().run(CommandId::open_program);
     ASSERT_TRUE(wait_count("Cannot open a program while a program is running.", 1)) << transcript();

@@ -33,7 +33,7 @@ protected:
             std::lock_guard lock(sounds_mutex_);
             if (r.kind == SoundKind::CLICK) ++clicks_;
         });
-        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+        ASSERT_TRUE(frame_ && parts(frame_).input_field->HasFocus());
         ASSERT_EQ(count(get_app_name() + "\nReady"), 1);
     }
     void TearDown() override { close_main_window(frame_); }
@@ -42,16 +42,16 @@ protected:
         return sandbox_.wait_count(text, n);
     }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
     void focus_field() {
-        if (frame_->input_field->HasFocus()) return;
-        frame_->input_field->SetFocus();
-        pump_until([&] { return frame_->input_field->HasFocus(); });
+        if (parts(frame_).input_field->HasFocus()) return;
+        parts(frame_).input_field->SetFocus();
+        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
     }
     void type(const std::string& text) {
         focus_field();
         wxUIActionSimulator().Text(text.c_str());
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == text; });
+        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
         pump_for(100ms);
     }
     // Types a line and Enter; waits for the n-th "Ready" when `ready` is given.
@@ -67,7 +67,7 @@ protected:
     bool wait_running() {
         return pump_until([&] {
             return frame_->run().program_running() &&
-                   frame_->services().interpreter().executing() && frame_->key_sink->HasFocus();
+                   frame_->services().interpreter().executing() && parts(frame_).key_sink->HasFocus();
         });
     }
     int clicks() {
@@ -97,7 +97,7 @@ TEST_F(RunControlTest, InterruptStopsTheLoopAndContGoesOn) {
     pump_for(500ms);
     EXPECT_EQ(count(kInterrupted), 1) << transcript();
     EXPECT_EQ(count("Ready"), 1) << transcript();
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
 
     line("CONT");
     ASSERT_TRUE(wait_running()) << transcript();
@@ -117,7 +117,7 @@ TEST_F(RunControlTest, F1OnABlankEditorSaysTheProgramIsEmpty) {
     EXPECT_EQ(count("Ready"), 1) << transcript();
     EXPECT_EQ(count("Running"), 0);
     EXPECT_FALSE(frame_->run().program_running());
-    EXPECT_TRUE(frame_->input_field->HasFocus());
+    EXPECT_TRUE(parts(frame_).input_field->HasFocus());
 }
 
 TEST_F(RunControlTest, RunOfAMissingLineThenContCannotContinue) {
@@ -174,15 +174,15 @@ TEST_F(RunControlTest, F6SwitchesModesAndIsRefusedDuringARun) {
     key(WXK_F6);
     ASSERT_TRUE(wait_count("Editor mode", 1)) << transcript();
     ASSERT_TRUE(wait_count("Blank", 1)) << transcript();
-    EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
-    EXPECT_TRUE(pump_until([&] { return frame_->editor->HasFocus(); }));
+    EXPECT_EQ(parts(frame_).active_mode, ActiveMode::editor);
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).editor->HasFocus(); }));
     EXPECT_TRUE(frame_->menu_item(CommandId::editor_mode)->IsChecked());
     wxUIActionSimulator().Text("10 GOTO 10");
-    pump_until([&] { return utf8(frame_->editor->GetValue()) == "10 GOTO 10"; });
+    pump_until([&] { return utf8(parts(frame_).editor->GetValue()) == "10 GOTO 10"; });
     key(WXK_F6);
     ASSERT_TRUE(wait_count("Interactive mode.", 1)) << transcript();
-    EXPECT_EQ(frame_->active_mode, ActiveMode::conversational);
-    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    EXPECT_EQ(parts(frame_).active_mode, ActiveMode::conversational);
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     // The switch took the editor's program over, and said no "Ready".
     EXPECT_EQ(count("Ready"), 0) << transcript();
     line("LIST");
@@ -197,7 +197,7 @@ TEST_F(RunControlTest, F6SwitchesModesAndIsRefusedDuringARun) {
     key(WXK_F6);
     ASSERT_TRUE(wait_count("Cannot switch windows while the program is running.", 1)) << transcript();
     EXPECT_TRUE(frame_->run().program_running());
-    EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
+    EXPECT_EQ(parts(frame_).active_mode, ActiveMode::editor);
     key(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
 }
@@ -232,7 +232,7 @@ TEST_F(RunControlTest, ShortcutsDuringARunAnswerWithTheirRefusalsOrRun) {
         << transcript();
     EXPECT_TRUE(menu_opened);
     EXPECT_TRUE(frame_->run().program_running());
-    ASSERT_TRUE(pump_until([&] { return frame_->key_sink->HasFocus(); })) << transcript();
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).key_sink->HasFocus(); })) << transcript();
     key(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(wait_count(kInterrupted, 1)) << transcript();
 }
@@ -251,16 +251,16 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
                      [] { open_box<wxDialog>()->EndModal(wxID_OK); }}});
     ASSERT_TRUE(pump_until([&] { return answer.done() && open_box<wxDialog>() == nullptr; }))
         << transcript();
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "PRINT 1");
     focus_field();
-    frame_->input_field->SetInsertionPointEnd();
+    parts(frame_).input_field->SetInsertionPointEnd();
     // Ctrl+F1 opens the help browser, not the field's own binding; it is closed from inside
     // its modal loop, and the mode is heard after it.
     const int modes = count("Interactive mode");
     std::string value_while_open;
     Script close_help({{[] { return dynamic_cast<HelpTopicsDialog*>(wxGetTopLevelParent(wxWindow::FindFocus())) != nullptr; },
                         [&] {
-                            value_while_open = utf8(frame_->input_field->GetValue());
+                            value_while_open = utf8(parts(frame_).input_field->GetValue());
                             dynamic_cast<HelpTopicsDialog*>(wxGetTopLevelParent(wxWindow::FindFocus()))
                                 ->EndModal(wxID_CANCEL);
                         }}});
@@ -268,7 +268,7 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
     EXPECT_TRUE(close_help.done());
     EXPECT_EQ(value_while_open, "PRINT 1");
-    EXPECT_EQ(utf8(frame_->input_field->GetValue()), "PRINT 1");
+    EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "PRINT 1");
     EXPECT_EQ(count(kNotAvailable), 0) << transcript();
     EXPECT_FALSE(frame_->run().program_running());
 }
@@ -305,7 +305,7 @@ TEST_F(RunControlTest, ClearMemoryEmptiesTheMemoryThenReady) {
     pump_for(500ms);
     EXPECT_EQ(count("Ready"), 2) << transcript();
     EXPECT_NE(output().find("RAM has been cleared.\nReady\n"), std::string::npos) << output();
-    EXPECT_TRUE(frame_->input_field->HasFocus());
+    EXPECT_TRUE(parts(frame_).input_field->HasFocus());
 }
 
 // F5 prepares SAVE "" with the caret between the quotes; the program is saved into the
@@ -315,11 +315,11 @@ TEST_F(RunControlTest, SaveKeyPreparesTheCommandAndSavesIntoTheProgramsFolder) {
     focus_field();
     key(WXK_F5);
     ASSERT_TRUE(wait_count("Save? Enter file name", 1)) << transcript();
-    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "SAVE \"\""; }));
-    EXPECT_EQ(frame_->input_field->GetInsertionPoint(), 6);
+    ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "SAVE \"\""; }));
+    EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), 6);
     wxUIActionSimulator().Text("prog");
-    ASSERT_TRUE(pump_until([&] { return utf8(frame_->input_field->GetValue()) == "SAVE \"prog\""; }))
-        << utf8(frame_->input_field->GetValue());
+    ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "SAVE \"prog\""; }))
+        << utf8(parts(frame_).input_field->GetValue());
     pump_for(100ms);
     wxUIActionSimulator().Char(WXK_RETURN);
     ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
@@ -359,7 +359,7 @@ TEST_F(RunControlTest, AltLetterOpensAMenuWithoutAnEcho) {
         EXPECT_NE(all[i].spoken, "p");
         EXPECT_NE(all[i].spoken, "P");
     }
-    EXPECT_TRUE(frame_->input_field->IsEmpty());
+    EXPECT_TRUE(parts(frame_).input_field->IsEmpty());
 }
 
 }  // namespace

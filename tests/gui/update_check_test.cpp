@@ -246,7 +246,7 @@ TEST_F(UpdateCheckTest, TheManualCheckSaysTheRunningVersionIsTheLatestThenIntera
         {heard("Interactive mode"), [] {}},
     });
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
-    EXPECT_EQ(frame_->active_mode, ActiveMode::conversational);
+    EXPECT_EQ(parts(frame_).active_mode, ActiveMode::conversational);
 }
 
 // A second Ctrl+U while the first one's answer is on its way adds nothing; once the answer
@@ -305,7 +305,7 @@ TEST_F(UpdateCheckTest, TheManualCheckSpeaksEachFailureInTheUpdateBoxAndKeepsThe
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << transcript();
         pump_for(300ms);
-        EXPECT_EQ(frame_->active_mode, ActiveMode::editor);
+        EXPECT_EQ(parts(frame_).active_mode, ActiveMode::editor);
         EXPECT_EQ(sandbox_.find("Interactive mode", mark_), -1) << transcript();
         close_main_window(frame_);
     }

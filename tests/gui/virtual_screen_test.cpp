@@ -32,7 +32,7 @@ protected:
             else if (r.kind == SoundKind::CLICK && r.click == 16)
                 cues_.push_back("edge");
         });
-        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+        ASSERT_TRUE(frame_ && parts(frame_).input_field->HasFocus());
     }
     void TearDown() override { close_main_window(frame_); }
     // What was heard from utterance `from` on, each in brackets.
@@ -55,13 +55,13 @@ protected:
     }
     void key(int code, int modifiers = wxMOD_NONE) { press_key(code, modifiers); }
     void show_output(const std::string& text) {
-        frame_->output_text->ChangeValue(wxString::FromUTF8(text));
+        parts(frame_).output_text->ChangeValue(wxString::FromUTF8(text));
     }
     // Up in the input field, then the announcement and the row under the cursor.
     void enter(const std::string& row_heard) {
         const size_t from = sandbox_.heard().size();
         key(WXK_UP);
-        ASSERT_TRUE(frame_->virtual_screen_active);
+        ASSERT_TRUE(frame_->program_keys().screen_active());
         ASSERT_TRUE(wait_heard_since(from, row_heard)) << heard_since(from);
         EXPECT_LT(sandbox_.find("Virtual screen", from), sandbox_.find(row_heard, from)) << heard_since(from);
     }
@@ -77,16 +77,16 @@ TEST_F(VirtualScreenTest, AnEmptyAreaGivesTheToneTheNameAndBlank) {
     forget_cues();
     enter("Blank");
     EXPECT_EQ(cues(), std::vector<std::string>{"tone"});
-    EXPECT_EQ(frame_->virtual_screen.row(), 0);
-    EXPECT_EQ(frame_->virtual_screen.col(), 0);
+    EXPECT_EQ(frame_->program_keys().screen().row(), 0);
+    EXPECT_EQ(frame_->program_keys().screen().col(), 0);
     // Up again moves the cursor (row 0: the edge click) and does not enter once more.
     key(WXK_UP);
     EXPECT_EQ(cues(), (std::vector<std::string>{"tone", "edge"}));
     key(WXK_ESCAPE);
-    EXPECT_FALSE(frame_->virtual_screen_active);
+    EXPECT_FALSE(frame_->program_keys().screen_active());
     EXPECT_TRUE(pump_until([&] { return cues().size() == 3; }));
     EXPECT_EQ(cues().back(), "tone then End of virtual screen");
-    EXPECT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     // Escape again belongs to the field: nothing more is played.
     key(WXK_ESCAPE);
     pump_for(200ms);
@@ -97,7 +97,7 @@ TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
     show_output("X A BC");
     enter("X A BC");
     key(WXK_HOME);
-    ASSERT_EQ(frame_->virtual_screen.col(), 0);
+    ASSERT_EQ(frame_->program_keys().screen().col(), 0);
     forget_cues();
     const size_t from = sandbox_.heard().size();
     for (const char* word : {"A", "BC", "space"}) {
@@ -109,11 +109,11 @@ TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
     EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"edge"}; }));
     pump_for(200ms);
     EXPECT_EQ(heard_since(from), "[A][BC][space]");
-    EXPECT_EQ(frame_->virtual_screen.col(), 79);
+    EXPECT_EQ(frame_->program_keys().screen().col(), 79);
     // A key without a meaning here gives the tone and types nothing.
     key('Q');
     EXPECT_TRUE(pump_until([&] { return cues().size() == 2 && cues().back() == "invalid"; }));
-    EXPECT_TRUE(frame_->input_field->IsEmpty());
+    EXPECT_TRUE(parts(frame_).input_field->IsEmpty());
 }
 
 TEST_F(VirtualScreenTest, F2OnAFullRowSaysColumn81) {
@@ -130,20 +130,20 @@ TEST_F(VirtualScreenTest, F2OnAFullRowSaysColumn81) {
 TEST_F(VirtualScreenTest, PositionedWritesKeepTheCopyInStep) {
     show_output("first\nsecond");
     enter("second");
-    frame_->output_area_->insert_text_at_position("NEW", 0, 2);
-    EXPECT_EQ(frame_->virtual_screen.trimmed_row(0), U"fiNEW");
-    frame_->output_area_->simple_append("\nappended");
-    EXPECT_EQ(frame_->virtual_screen.trimmed_row(2), U"");
+    parts(frame_).output_area_->insert_text_at_position("NEW", 0, 2);
+    EXPECT_EQ(frame_->program_keys().screen().trimmed_row(0), U"fiNEW");
+    parts(frame_).output_area_->simple_append("\nappended");
+    EXPECT_EQ(frame_->program_keys().screen().trimmed_row(2), U"");
     key(WXK_ESCAPE);
-    frame_->output_area_->insert_text_at_position("X", 1, 0);
-    EXPECT_EQ(frame_->virtual_screen.trimmed_row(1), U"second");
+    parts(frame_).output_area_->insert_text_at_position("X", 1, 0);
+    EXPECT_EQ(frame_->program_keys().screen().trimmed_row(1), U"second");
 }
 
 // An INPUT of the program waits while the screen is read: Enter there is an invalid key,
 // and after Escape the field takes the answer again.
 TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
     wxUIActionSimulator().Text("INPUT A");
-    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "INPUT A"; });
+    pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "INPUT A"; });
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
     pump_for(300ms);
@@ -154,16 +154,16 @@ TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
     EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"invalid"}; }));
     EXPECT_EQ(frame_->run().state(), RunState::waiting_for_input);
     key(WXK_ESCAPE);
-    ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
-    EXPECT_TRUE(frame_->output_text->IsEditable());
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
+    EXPECT_TRUE(parts(frame_).output_text->IsEditable());
     wxUIActionSimulator().Text("5");
-    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "5"; });
+    pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "5"; });
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
     pump_for(300ms);
     const size_t from = sandbox_.heard().size();
     wxUIActionSimulator().Text("PRINT A*2");
-    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "PRINT A*2"; });
+    pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "PRINT A*2"; });
     key(WXK_RETURN);
     EXPECT_TRUE(wait_heard_since(from, "10")) << heard_since(from);
 }
@@ -173,17 +173,17 @@ TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
 TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
     for (const char* program_line : {"10 A=A+1: IF A>200 THEN A=0", "20 POKE 50000,A", "30 GOTO 10"}) {
         wxUIActionSimulator().Text(program_line);
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == program_line; });
+        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == program_line; });
         key(WXK_RETURN);
-        ASSERT_TRUE(pump_until([&] { return frame_->input_field->IsEmpty(); }));
+        ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEmpty(); }));
     }
     pump_for(300ms);
     wxUIActionSimulator().Text("RUN");
-    pump_until([&] { return utf8(frame_->input_field->GetValue()) == "RUN"; });
+    pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "RUN"; });
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] {
         return frame_->run().program_running() &&
-               frame_->services().interpreter().executing() && frame_->key_sink->HasFocus();
+               frame_->services().interpreter().executing() && parts(frame_).key_sink->HasFocus();
     }));
     MemoryMap& memory = frame_->services().memory_map();
     auto changes = [&] {
@@ -193,7 +193,7 @@ TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
     ASSERT_TRUE(changes());
     const size_t from = sandbox_.heard().size();
     key(WXK_UP);
-    ASSERT_TRUE(pump_until([&] { return frame_->virtual_screen_active; }));
+    ASSERT_TRUE(pump_until([&] { return frame_->program_keys().screen_active(); }));
     ASSERT_TRUE(wait_heard_since(from, "Virtual screen")) << heard_since(from);
     pump_for(200ms);
     EXPECT_FALSE(changes());
@@ -204,9 +204,9 @@ TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
     EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"invalid"}; }));
     EXPECT_TRUE(frame_->run().program_running());
     key(WXK_ESCAPE);
-    EXPECT_FALSE(frame_->virtual_screen_active);
+    EXPECT_FALSE(frame_->program_keys().screen_active());
     EXPECT_TRUE(changes());
-    EXPECT_TRUE(pump_until([&] { return frame_->key_sink->HasFocus(); }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame_).key_sink->HasFocus(); }));
     key(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }));
 }

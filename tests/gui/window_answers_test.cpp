@@ -28,7 +28,7 @@ class WindowAnswersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         frame_ = open_main_window(sandbox_);
-        ASSERT_TRUE(frame_ && frame_->input_field->HasFocus());
+        ASSERT_TRUE(frame_ && parts(frame_).input_field->HasFocus());
     }
     void TearDown() override { close_main_window(frame_); }
     int count(const std::string& text) const { return sandbox_.count(text); }
@@ -40,18 +40,18 @@ protected:
     }
     size_t mark() const { return sandbox_.heard().size(); }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string output() { return utf8(frame_->output_text->GetValue()); }
+    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
     void focus_field() {
-        if (frame_->input_field->HasFocus()) return;
-        frame_->input_field->SetFocus();
-        pump_until([&] { return frame_->input_field->HasFocus(); });
+        if (parts(frame_).input_field->HasFocus()) return;
+        parts(frame_).input_field->SetFocus();
+        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
     }
     // Types a line and Enter into the input field; returns the transcript's length before
     // the Enter.
     size_t line(const std::string& text) {
         focus_field();
         wxUIActionSimulator().Text(text.c_str());
-        pump_until([&] { return utf8(frame_->input_field->GetValue()) == text; });
+        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
         pump_for(100ms);
         const size_t before = mark();
         wxUIActionSimulator().Char(WXK_RETURN);
@@ -65,7 +65,7 @@ protected:
     bool wait_running() {
         return pump_until([&] {
             return frame_->run().program_running() &&
-                   frame_->services().interpreter().executing() && frame_->key_sink->HasFocus();
+                   frame_->services().interpreter().executing() && parts(frame_).key_sink->HasFocus();
         });
     }
     // The window answers: a direct command typed into the field is executed.
@@ -128,7 +128,7 @@ TEST_F(WindowAnswersTest, CloseRefusedAfterARunLeavesInteractiveModeAnswering) {
         ASSERT_TRUE(wait_running()) << transcript();
         wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
         ASSERT_TRUE(wait_heard_from("Program interrupted at line 10. Ready", again)) << transcript();
-        ASSERT_TRUE(pump_until([&] { return frame_->input_field->HasFocus(); }));
+        ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
         pump_for(200ms);
     }
 }
@@ -147,7 +147,7 @@ TEST_F(WindowAnswersTest, ProgramPrintingWithoutPauseInMode1StopsOnShiftF1) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        frame_->editor->ChangeValue(wxString::FromUTF8(c.program));
+        parts(frame_).editor->ChangeValue(wxString::FromUTF8(c.program));
         focus_field();
         const size_t before = mark();
         wxUIActionSimulator().Char(WXK_F1);
