@@ -33,6 +33,16 @@ class MemoryMap;
 // Raises the ValueError for a token left over after a complete expression, naming it.
 [[noreturn]] void throw_unexpected_after_expression(const Token& token);
 
+// The tokens as the entry point reads them, each text token with white space around it
+// stripped; `storage` holds them when a copy is needed, else they are `tokens` themselves.
+std::span<const Token> stripped_tokens(std::span<const Token> tokens, TokenLine& storage);
+
+// What the entry point makes of a list of one token without evaluating it as an expression:
+// a number token's number, a text that reads as a number (also once its quotes are dropped,
+// as in "12 without its closing quote), or nothing when it is evaluated as an expression.
+// OverflowError for an integer beyond the doubles.
+std::optional<double> lone_token_number(const Token& only);
+
 // --- The evaluator ---
 
 class ExpressionEvaluator {

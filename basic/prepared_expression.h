@@ -145,6 +145,8 @@ private:
     static bool apply_binary(Op op, double& a, double b);
     // The word of a comparison operator's step, Word::Other for any other step.
     static Word compared_word(Op op);
+    // The step of a comparison operator's word (Word::Equal to Word::NotEqual).
+    static Op compared_op(Word word);
 
     // compute() for anything but a number or a variable alone.
     bool compute_other(InterpreterCore& interpreter, double& value) const;
