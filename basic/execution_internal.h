@@ -230,16 +230,12 @@ template <class Stack>
         return false;
     array = assignment.array.find(in.array_vars);
     if (!array || array->is_string) return false;
-    int64_t wholes[3];
-    for (size_t i = 0; i < count; ++i) {
+    const std::optional<size_t> position = array->element_position(count, [&](size_t i) -> std::optional<int64_t> {
         const std::optional<PreparedExpression>& fast_index = assignment.fast_indices[i];
         double index;
-        if (!fast_index || fast_index->has_texts() || !fast_index->compute(in, index)) return false;
-        const std::optional<int64_t> whole = index_within_64_bits(index);
-        if (!whole) return false;
-        wholes[i] = *whole;
-    }
-    const std::optional<size_t> position = array->element_position(std::span<const int64_t>(wholes, count));
+        if (!fast_index || fast_index->has_texts() || !fast_index->compute(in, index)) return std::nullopt;
+        return index_within_64_bits(index);
+    });
     if (!position) return false;
     offset = *position;
     return true;

@@ -427,30 +427,18 @@ const Value& ExpressionEvaluator::variable_place(const Token& token) {
 
 // --- The entry point ---
 
-std::span<const Token> stripped_tokens(std::span<const Token> tokens, TokenLine& storage) {
-    // Program lines hold their tokens stripped nearly always; a copy is made only when some
-    // text token has white space around it.
-    if (std::none_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.is_padded(); })) return tokens;
+std::span<const Token> stripped_copy(std::span<const Token> tokens, TokenLine& storage) {
     storage.clear();
     storage.reserve(tokens.size());
     for (const Token& t : tokens) storage.push_back(t.is_padded() ? Token(strip(t.text())) : t);
     return storage;
 }
 
-std::optional<double> lone_token_number(const Token& only) {
-    const std::u32string& text = only.text();
-    const bool closed_literal = only.is_text() && !text.empty() && text.front() == U'"' && text.back() == U'"';
-    if (closed_literal) return std::nullopt;
-    if (const double* number = only.read_number()) return *number;
-    if (only.is_integer()) return to_double_checked(only.integer_value());
-    // Without quotes the text reads as it did above.
-    if (text.find(U'"') != std::u32string::npos) {
-        std::u32string unquoted;
-        for (char32_t c : strip(text))
-            if (c != U'"') unquoted.push_back(c);
-        if (auto d = try_read_number(unquoted)) return *d;
-    }
-    return std::nullopt;
+std::optional<double> unquoted_number(std::u32string_view text) {
+    std::u32string unquoted;
+    for (char32_t c : strip(text))
+        if (c != U'"') unquoted.push_back(c);
+    return try_read_number(unquoted);
 }
 
 Value InterpreterCore::_eval_expr_from_tokens(const TokenLine& tokens, const FunctionParameter* parameter) {

@@ -446,14 +446,9 @@ const BasicArray* PreparedExpression::element_array(InterpreterCore& interpreter
                                                     const double* indices, size_t& offset) const {
     const BasicArray* held = arrays_[step.variable].slot.find(interpreter.array_vars);
     if (!held) return nullptr;
-    int64_t wholes[MAX_STACK];
-    for (uint32_t i = 0; i < step.indices; ++i) {
-        // Beyond 64 bits, or not a number at all: the general evaluator reports it.
-        const std::optional<int64_t> whole = index_within_64_bits(indices[i]);
-        if (!whole) return nullptr;
-        wholes[i] = *whole;
-    }
-    const std::optional<size_t> position = held->element_position(std::span<const int64_t>(wholes, step.indices));
+    // An index beyond 64 bits, or not a number at all: the general evaluator reports it.
+    const std::optional<size_t> position =
+            held->element_position(step.indices, [&](size_t i) { return index_within_64_bits(indices[i]); });
     if (!position) return nullptr;
     offset = *position;
     return held;
@@ -710,30 +705,6 @@ bool PreparedExpression::apply_text_function(InterpreterCore& interpreter, const
     if (auto* text = std::get_if<std::u32string>(&result)) stack.push_owned(std::move(*text));
     else stack.push_number(std::get<double>(result));
     return true;
-}
-
-PreparedExpression::Op PreparedExpression::compared_op(Word word) {
-    switch (word) {
-        case Word::Equal: return Op::Equal;
-        case Word::NotEqual: return Op::NotEqual;
-        case Word::Less: return Op::Less;
-        case Word::Greater: return Op::Greater;
-        case Word::LessEqual: return Op::LessEqual;
-        default: return Op::GreaterEqual;
-    }
-}
-
-// The word of a comparison operator's step, Other for any other step.
-Word PreparedExpression::compared_word(Op op) {
-    switch (op) {
-        case Op::Equal: return Word::Equal;
-        case Op::NotEqual: return Word::NotEqual;
-        case Op::Less: return Word::Less;
-        case Op::Greater: return Word::Greater;
-        case Op::LessEqual: return Word::LessEqual;
-        case Op::GreaterEqual: return Word::GreaterEqual;
-        default: return Word::Other;
-    }
 }
 
 bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack& stack, Context context) const {
