@@ -64,22 +64,13 @@ std::u32string padded_hex(int64_t v) {
     return s.size() < 2 ? U"0" + s : s;
 }
 
-[[noreturn]] void domain_error() { throw ValueError(_("math domain error")); }
-
-double checked_result(double result, double argument) {
-    if (std::isinf(result) && std::isfinite(argument)) throw OverflowError(_("math range error"));
+// A numeric function of one argument over a number read from argument 0 (a text that reads
+// as a number is that number); its refusal raised.
+template <Word function>
+Value numeric_entry(InterpreterCore&, BuiltinArguments& a) {
+    double result;
+    raise_if_refused(numeric_function(function, number_arg(a, 0), result));
     return result;
-}
-
-double trig(double (*f)(double), double x) {
-    if (std::isinf(x)) domain_error();
-    return f(x);
-}
-
-double logarithm(double (*f)(double), double x) {
-    if (std::isnan(x)) return x;
-    if (x <= 0) domain_error();
-    return f(x);
 }
 
 MemoryMap& memory_of(InterpreterCore& interpreter) {
@@ -106,15 +97,14 @@ struct Entry {
 // argument evaluated from raw tokens.
 const Entry ENTRIES[] = {
         {Word::Len, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return static_cast<double>(text_arg(a, 0).size());
+             return text_length(text_arg(a, 0));
          }},
         {Word::Int, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              const Value& v = arg(a, 0);
              if (is_string(v)) throw TypeError(_("INT needs a number, not a text."));
-             double x = std::get<double>(v);
-             if (std::isinf(x)) throw OverflowError(_("cannot convert float infinity to integer"));
-             if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
-             return std::floor(x);
+             double result;
+             raise_if_refused(numeric_function(Word::Int, std::get<double>(v), result));
+             return result;
          }},
         {Word::Peek, [](InterpreterCore& in, BuiltinArguments& a) -> Value {
              return static_cast<double>(peek_address(in, a));
@@ -142,9 +132,9 @@ const Entry ENTRIES[] = {
              return text_piece(a, Word::MidS, start, slice_arg(a, 2));
          }},
         {Word::Asc, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             const std::u32string& s = text_arg(a, 0);
-             if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
-             return static_cast<double>(s[0]);
+             const std::optional<double> code = first_code(text_arg(a, 0));
+             if (!code) throw ValueError(_("The argument for ASC cannot be an empty string."));
+             return *code;
          }},
         {Word::ChrS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              BigInt code = whole_arg(a, 0);
@@ -158,46 +148,18 @@ const Entry ENTRIES[] = {
         {Word::StrS, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return str_function(arg(a, 0));
          }},
-        {Word::Abs, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return std::fabs(number_arg(a, 0));
-         }},
-        {Word::Atn, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return std::atan(number_arg(a, 0));
-         }},
-        {Word::Cos, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return trig(std::cos, number_arg(a, 0));
-         }},
-        {Word::Sin, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return trig(std::sin, number_arg(a, 0));
-         }},
-        {Word::Tan, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return trig(std::tan, number_arg(a, 0));
-         }},
-        {Word::Deg, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return number_arg(a, 0) * (180.0 / std::numbers::pi);
-         }},
-        {Word::Rad, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return number_arg(a, 0) * (std::numbers::pi / 180.0);
-         }},
-        {Word::Exp, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             double x = number_arg(a, 0);
-             return checked_result(std::exp(x), x);
-         }},
-        {Word::Log, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return logarithm(std::log, number_arg(a, 0));
-         }},
-        {Word::Lde, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             return logarithm(std::log10, number_arg(a, 0));
-         }},
-        {Word::Sgn, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             double x = number_arg(a, 0);
-             return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
-         }},
-        {Word::Sqr, [](InterpreterCore&, BuiltinArguments& a) -> Value {
-             double x = number_arg(a, 0);
-             if (x < 0) throw ValueError(_("The argument for SQR cannot be negative."));
-             return std::sqrt(x);
-         }},
+        {Word::Abs, numeric_entry<Word::Abs>},
+        {Word::Atn, numeric_entry<Word::Atn>},
+        {Word::Cos, numeric_entry<Word::Cos>},
+        {Word::Sin, numeric_entry<Word::Sin>},
+        {Word::Tan, numeric_entry<Word::Tan>},
+        {Word::Deg, numeric_entry<Word::Deg>},
+        {Word::Rad, numeric_entry<Word::Rad>},
+        {Word::Exp, numeric_entry<Word::Exp>},
+        {Word::Log, numeric_entry<Word::Log>},
+        {Word::Lde, numeric_entry<Word::Lde>},
+        {Word::Sgn, numeric_entry<Word::Sgn>},
+        {Word::Sqr, numeric_entry<Word::Sqr>},
         {Word::Dec, [](InterpreterCore&, BuiltinArguments& a) -> Value {
              return to_double_checked(read_hex(text_arg(a, 0)));
          }},
@@ -298,33 +260,40 @@ bool is_plain_numeric_function(Word word) {
     }
 }
 
-std::optional<double> plain_numeric_function(Word word, double x) {
-    // The same computations as the table's entries, which raise where these give nothing.
+Refusal numeric_function(Word word, double x, double& result) {
     switch (word) {
         case Word::Sin: case Word::Cos: case Word::Tan:
-            if (std::isinf(x)) return std::nullopt;
-            return word == Word::Sin ? std::sin(x) : word == Word::Cos ? std::cos(x) : std::tan(x);
-        case Word::Atn: return std::atan(x);
-        case Word::Abs: return std::fabs(x);
-        case Word::Sgn: return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+            if (std::isinf(x)) return Refusal::DomainError;
+            result = word == Word::Sin ? std::sin(x) : word == Word::Cos ? std::cos(x) : std::tan(x);
+            return Refusal::None;
+        case Word::Atn: result = std::atan(x); return Refusal::None;
+        case Word::Abs: result = std::fabs(x); return Refusal::None;
+        case Word::Sgn: result = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); return Refusal::None;
         case Word::Int:
-            if (std::isinf(x) || std::isnan(x)) return std::nullopt;
-            return std::floor(x);
+            if (const Refusal refusal = whole_number_refusal(x); refusal != Refusal::None) return refusal;
+            result = std::floor(x);
+            return Refusal::None;
         case Word::Sqr:
-            if (x < 0) return std::nullopt;
-            return std::sqrt(x);
+            if (x < 0) return Refusal::NegativeRoot;
+            result = std::sqrt(x);
+            return Refusal::None;
         case Word::Log: case Word::Lde:
-            if (std::isnan(x)) return x;
-            if (x <= 0) return std::nullopt;
-            return word == Word::Log ? std::log(x) : std::log10(x);
-        case Word::Exp: {
-            const double r = std::exp(x);
-            if (std::isinf(r) && std::isfinite(x)) return std::nullopt;
-            return r;
-        }
-        case Word::Deg: return x * (180.0 / std::numbers::pi);
-        case Word::Rad: return x * (std::numbers::pi / 180.0);
-        default: return std::nullopt;
+            if (std::isnan(x)) {
+                result = x;
+                return Refusal::None;
+            }
+            if (x <= 0) return Refusal::DomainError;
+            result = word == Word::Log ? std::log(x) : std::log10(x);
+            return Refusal::None;
+        case Word::Exp:
+            result = std::exp(x);
+            if (std::isinf(result) && std::isfinite(x)) return Refusal::RangeError;
+            return Refusal::None;
+        case Word::Deg: result = x * (180.0 / std::numbers::pi); return Refusal::None;
+        case Word::Rad: result = x * (std::numbers::pi / 180.0); return Refusal::None;
+        default:
+            // Only the words of is_plain_numeric_function are asked.
+            return Refusal::DomainError;
     }
 }
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "basic/operators.h"
 #include "basic/token.h"
 #include "basic/value_conversions.h"
 #include "basic/variables.h"
@@ -68,10 +70,17 @@ using BuiltinFunction = Value (*)(InterpreterCore&, BuiltinArguments&);
 BuiltinFunction builtin_function(Word word);
 
 // The numeric functions of one argument that compute a number from a number alone, and
-// their value for `x`; nothing where the function raises an error (which its table entry
-// then reports) and for any other word.
+// their value for `x` in `result`, or why they refuse `x` (which their table entry raises).
 bool is_plain_numeric_function(Word word);
-std::optional<double> plain_numeric_function(Word word, double x);
+Refusal numeric_function(Word word, double x, double& result);
+
+// LEN of a text.
+inline double text_length(std::u32string_view text) { return static_cast<double>(text.size()); }
+// ASC of a text, the code of its first character; nothing for the empty text.
+inline std::optional<double> first_code(std::u32string_view text) {
+    if (text.empty()) return std::nullopt;
+    return static_cast<double>(text.front());
+}
 
 // The piece of a text of `length` characters that LEFT$ (`first` characters), RIGHT$
 // (`first` characters) or MID$ (`second` characters from position `first`) takes, its

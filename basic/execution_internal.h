@@ -19,6 +19,7 @@
 #include "basic/prepared_expression.h"
 #include "basic/program_line.h"
 #include "basic/token.h"
+#include "basic/value_conversions.h"
 #include "basic/variables.h"
 #include "basic/interpreter_core.h"
 #include "common/bigint.h"
@@ -228,18 +229,15 @@ template <class Stack>
         !assignment.fast_expression->compute(in, number))
         return false;
     array = assignment.array.find(in.array_vars);
-    if (!array || array->is_string || array->dims.size() != count) return false;
-    offset = 0;
-    for (size_t i = 0; i < count; ++i) {
+    if (!array || array->is_string) return false;
+    const std::optional<size_t> position = array->element_position(count, [&](size_t i) -> std::optional<int64_t> {
         const std::optional<PreparedExpression>& fast_index = assignment.fast_indices[i];
         double index;
-        if (!fast_index || fast_index->has_texts() || !fast_index->compute(in, index) || !(std::fabs(index) < 9.2e18))
-            return false;
-        // Within 64 bits the conversion cuts toward zero, as integer_index does.
-        const auto whole = static_cast<int64_t>(index);
-        if (whole < 0 || whole >= array->dims[i]) return false;
-        offset = offset * static_cast<size_t>(array->dims[i]) + static_cast<size_t>(whole);
-    }
+        if (!fast_index || fast_index->has_texts() || !fast_index->compute(in, index)) return std::nullopt;
+        return index_within_64_bits(index);
+    });
+    if (!position) return false;
+    offset = *position;
     return true;
 }
 // The assignment of a number to a plain variable, carried out when its prepared expression

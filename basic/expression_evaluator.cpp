@@ -14,6 +14,7 @@
 #include "basic/builtins.h"
 #include "basic/errors.h"
 #include "basic/memory_map.h"
+#include "basic/operators.h"
 #include "basic/prepared_expression.h"
 #include "basic/random.h"
 #include "basic/token_tables.h"
@@ -41,46 +42,25 @@ void require_numbers(const Value& a, const Value& b, const char* op) {
 
 [[noreturn]] void cannot_join() { throw TypeError(_("Type mismatch: '+' cannot join a text and a number.")); }
 
-void check_joined_length(size_t length) {
-    if (length > InterpreterCore::MAX_TEXT_LENGTH) {
-        throw MemoryError(format_message(_("The text is too long: a text holds at most %s characters."),
-                                         {std::to_string(InterpreterCore::MAX_TEXT_LENGTH)}));
-    }
-}
-
 // result + right, the sum or the joined text made in `result` itself.
 void add_to(Value& result, const Value& right) {
     if (auto* left = std::get_if<std::u32string>(&result)) {
         const auto* text = std::get_if<std::u32string>(&right);
         if (!text) cannot_join();
-        const size_t length = left->size() + text->size();
-        check_joined_length(length);
-        // A chain of short pieces grows the text once rather than at every step.
-        if (length > left->capacity()) left->reserve(std::max<size_t>(length, 2 * left->capacity() + 16));
-        left->append(*text);
+        raise_if_refused(join_onto(*left, *text));
         return;
     }
     if (is_string(right)) cannot_join();
-    result = std::get<double>(result) + std::get<double>(right);
+    apply_number_operator(NumberOperator::Add, std::get<double>(result), std::get<double>(right));
 }
 
-Value divide(const Value& a, const Value& b) {
-    if (!is_string(b) && std::get<double>(b) == 0.0) throw ZeroDivisionError(_("Division by zero."));
-    require_numbers(a, b, "/");
-    return std::get<double>(a) / std::get<double>(b);
-}
-
-Value power(const Value& a, const Value& b) {
-    require_numbers(a, b, "^");
-    double x = std::get<double>(a);
-    double y = std::get<double>(b);
-    if (x == 0.0 && y < 0) throw ZeroDivisionError(_("0.0 cannot be raised to a negative power"));
-    if (std::isfinite(x) && x < 0 && std::isfinite(y) && y != std::floor(y))
-        throw ValueError(_("A negative number cannot be raised to a fractional power."));
-    double r = std::pow(x, y);
-    if (std::isinf(r) && std::isfinite(x) && std::isfinite(y))
-        throw OverflowError(_("Numerical result out of range."));
-    return r;
+// result op right for the other operators on numbers, the result made in `result`.
+void apply_to(Value& result, NumberOperator op, const Value& right, const char* name) {
+    // A division by zero is reported before a text on its left.
+    if (op == NumberOperator::Divide && !is_string(right) && std::get<double>(right) == 0.0)
+        raise_refusal(Refusal::DivisionByZero);
+    require_numbers(result, right, name);
+    raise_if_refused(apply_number_operator(op, std::get<double>(result), std::get<double>(right)));
 }
 
 }  // namespace
@@ -141,9 +121,7 @@ Value ExpressionEvaluator::parse_expression() {
             }
             add_to(result, parse_term());
         } else {
-            Value right = parse_term();
-            require_numbers(result, right, "-");
-            result = std::get<double>(result) - std::get<double>(right);
+            apply_to(result, NumberOperator::Subtract, parse_term(), "-");
         }
     }
     return result;
@@ -159,8 +137,8 @@ void ExpressionEvaluator::append_terms(std::u32string& target) {
         if (!plus) needs_numbers("-");
         const auto* text = std::get_if<std::u32string>(&right);
         if (!text) cannot_join();
-        check_joined_length(length + text->size());
         length += text->size();
+        raise_if_refused(text_length_refusal(length));
         pieces.push_back(std::move(right));
     }
     expect_end();
@@ -172,13 +150,8 @@ Value ExpressionEvaluator::parse_term() {
     while (current_is(Word::Times) || current_is(Word::Divide)) {
         bool times = current_is(Word::Times);
         next_token();
-        Value right = parse_power();
-        if (times) {
-            require_numbers(result, right, "*");
-            result = std::get<double>(result) * std::get<double>(right);
-        } else {
-            result = divide(result, right);
-        }
+        if (times) apply_to(result, NumberOperator::Multiply, parse_power(), "*");
+        else apply_to(result, NumberOperator::Divide, parse_power(), "/");
     }
     return result;
 }
@@ -188,8 +161,7 @@ Value ExpressionEvaluator::parse_power() {
     if (current_is(Word::Power)) {
         next_token();
         InterpreterCore::DepthGuard guard(interpreter_);
-        Value exponent = parse_power();
-        return power(base, exponent);
+        apply_to(base, NumberOperator::Power, parse_power(), "^");
     }
     return base;
 }
@@ -455,6 +427,20 @@ const Value& ExpressionEvaluator::variable_place(const Token& token) {
 
 // --- The entry point ---
 
+std::span<const Token> stripped_copy(std::span<const Token> tokens, TokenLine& storage) {
+    storage.clear();
+    storage.reserve(tokens.size());
+    for (const Token& t : tokens) storage.push_back(t.is_padded() ? Token(strip(t.text())) : t);
+    return storage;
+}
+
+std::optional<double> unquoted_number(std::u32string_view text) {
+    std::u32string unquoted;
+    for (char32_t c : strip(text))
+        if (c != U'"') unquoted.push_back(c);
+    return try_read_number(unquoted);
+}
+
 Value InterpreterCore::_eval_expr_from_tokens(const TokenLine& tokens, const FunctionParameter* parameter) {
     return _eval_expr_from_span(tokens, parameter);
 }
@@ -463,32 +449,11 @@ Value InterpreterCore::_eval_expr_from_span(std::span<const Token> tokens, const
     if (tokens.empty()) return 0.0;
     DepthGuard guard(*this);
     try {
-        // Program lines hold their tokens stripped nearly always; a copy is made only when
-        // some text token has white space around it.
         TokenLine stripped;
-        std::span<const Token> list = tokens;
-        if (std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.is_padded(); })) {
-            stripped.reserve(tokens.size());
-            for (const Token& t : tokens) stripped.push_back(t.is_padded() ? Token(strip(t.text())) : t);
-            list = stripped;
-        }
+        const std::span<const Token> list = stripped_tokens(tokens, stripped);
 
-        if (list.size() == 1) {
-            const Token& only = list[0];
-            bool closed_literal = only.is_text() && !only.text().empty() &&
-                                  only.text().front() == U'"' && only.text().back() == U'"';
-            if (!closed_literal) {
-                if (const double* number = only.read_number()) return *number;
-                if (only.is_integer()) return to_double_checked(only.integer_value());
-                // Without quotes the text reads as it did above.
-                if (only.text().find(U'"') != std::u32string::npos) {
-                    std::u32string unquoted;
-                    for (char32_t c : strip(only.text()))
-                        if (c != U'"') unquoted.push_back(c);
-                    if (auto d = try_read_number(unquoted)) return *d;
-                }
-            }
-        }
+        if (list.size() == 1)
+            if (const std::optional<double> number = lone_token_number(list[0])) return *number;
 
         if (std::any_of(list.begin(), list.end(), [](const Token& t) { return is_comparison(t.word()); })) {
             try {

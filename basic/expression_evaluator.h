@@ -33,6 +33,35 @@ class MemoryMap;
 // Raises the ValueError for a token left over after a complete expression, naming it.
 [[noreturn]] void throw_unexpected_after_expression(const Token& token);
 
+// The copy stripped_tokens makes.
+std::span<const Token> stripped_copy(std::span<const Token> tokens, TokenLine& storage);
+// The tokens as the entry point reads them, each text token with white space around it
+// stripped; `storage` holds them when a copy is needed, else they are `tokens` themselves.
+inline std::span<const Token> stripped_tokens(std::span<const Token> tokens, TokenLine& storage) {
+    // Program lines hold their tokens stripped nearly always; a copy is made only when some
+    // text token has white space around it.
+    for (const Token& t : tokens)
+        if (t.is_padded()) return stripped_copy(tokens, storage);
+    return tokens;
+}
+
+// The number a text with quotes in it reads as once they are dropped, or nothing.
+std::optional<double> unquoted_number(std::u32string_view text);
+// What the entry point makes of a list of one token without evaluating it as an expression:
+// a number token's number, a text that reads as a number (also once its quotes are dropped,
+// as in "12 without its closing quote), or nothing when it is evaluated as an expression.
+// OverflowError for an integer beyond the doubles.
+inline std::optional<double> lone_token_number(const Token& only) {
+    if (const double* number = only.read_number()) return *number;
+    if (only.is_integer()) return to_double_checked(only.integer_value());
+    if (!only.is_text()) return std::nullopt;
+    const std::u32string& text = only.text();
+    // A closed literal is a text, even one that would read as a number without its quotes.
+    if (text.empty() || (text.front() == U'"' && text.back() == U'"') || text.find(U'"') == std::u32string::npos)
+        return std::nullopt;
+    return unquoted_number(text);
+}
+
 // --- The evaluator ---
 
 class ExpressionEvaluator {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "basic/errors.h"
+#include "basic/operators.h"
 #include "basic/interpreter_core.h"
 #include "common/bigint.h"
 #include "common/i18n.h"
@@ -18,8 +19,7 @@ constexpr int RTC_LAST = 0x97;
 // Truncation toward zero, then the low `bits` bits in two's complement. Infinity and
 // not-a-number have no whole value and are refused as integer reading refuses them.
 int low_bits_of(double x, int bits) {
-    if (std::isinf(x)) throw OverflowError(_("cannot convert float infinity to integer"));
-    if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
+    raise_if_refused(whole_number_refusal(x));
     uint64_t raw = BigInt::from_double(x).low_bits();
     return static_cast<int>(raw & ((uint64_t{1} << bits) - 1));
 }

@@ -7,7 +7,9 @@
 #include <numbers>
 
 #include "basic/builtins.h"
+#include "basic/errors.h"
 #include "basic/expression_evaluator.h"
+#include "basic/operators.h"
 #include "basic/token_tables.h"
 #include "basic/variables.h"
 #include "basic/interpreter_core.h"
@@ -21,28 +23,6 @@ namespace {
 // by hand; deeper ones take the general evaluator.
 constexpr int MAX_PREPARED_DEPTH = 32;
 constexpr size_t MAX_STACK = 32;
-
-bool is_text(const Token& token, const char32_t* text) { return token.is_text() && token.text() == text; }
-
-bool is_comparison_operator(const Token& token) {
-    if (!token.is_text()) return false;
-    const auto& t = token.text();
-    return t == U"=" || t == U"<" || t == U">" || t == U"<=" || t == U">=" || t == U"<>";
-}
-
-bool needs_strip(const Token& token) {
-    if (!token.is_text() || token.text().empty()) return false;
-    return is_space(token.text().front()) || is_space(token.text().back());
-}
-
-// A number token as the evaluator reads it; nothing for an integer beyond the doubles.
-std::optional<double> number_of(const Token& token) {
-    if (token.is_double()) return token.double_value();
-    bool overflow = false;
-    double d = token.integer_value().to_double(&overflow);
-    if (overflow) return std::nullopt;
-    return d;
-}
 
 // The built-in functions with texts that a prepared expression computes: they only compute
 // (no state, no device), so one that refuses its arguments can leave the refusal to the
@@ -82,7 +62,7 @@ public:
         }
         if (tokens.size() == 1 && single_token(tokens[0])) return;
         for (const Token& t : tokens) {
-            if (is_comparison_operator(t)) {
+            if (is_comparison(t.word())) {
                 condition(tokens, depth);
                 return;
             }
@@ -95,7 +75,7 @@ public:
 
     // BooleanEvaluator::parse over these tokens, when the whole list is one comparison run.
     void condition(std::span<const Token> tokens, int depth) {
-        if (tokens.empty() || is_text(tokens.front(), U"(")) {
+        if (tokens.empty() || tokens.front().is(Word::Open)) {
             ok_ = false;
             return;
         }
@@ -103,13 +83,13 @@ public:
         size_t op = tokens.size();
         for (size_t i = 0; i < tokens.size(); ++i) {
             const Token& t = tokens[i];
-            if (is_text(t, U"(")) ++level;
-            if (is_text(t, U")")) --level;
-            if (level < 0 || (t.is_text() && (t.upper() == U"AND" || t.upper() == U"OR" || t.upper() == U"NOT"))) {
+            if (t.is(Word::Open)) ++level;
+            if (t.is(Word::Close)) --level;
+            if (level < 0 || t.is(Word::And) || t.is(Word::Or) || t.is(Word::Not)) {
                 ok_ = false;
                 return;
             }
-            if (op == tokens.size() && is_comparison_operator(t)) op = i;
+            if (op == tokens.size() && is_comparison(t.word())) op = i;
         }
         compared_ = true;
         if (op == tokens.size()) {
@@ -123,50 +103,32 @@ public:
         }
         entry_point(tokens.subspan(0, op), depth);
         entry_point(tokens.subspan(op + 1), depth);
-        const std::u32string& text = tokens[op].text();
-        Op compare = text == U"=" ? Op::Equal
-                     : text == U"<>" ? Op::NotEqual
-                     : text == U"<"  ? Op::Less
-                     : text == U">"  ? Op::Greater
-                     : text == U"<=" ? Op::LessEqual
-                                     : Op::GreaterEqual;
-        emit(compare, -1);
+        emit(compared_op(tokens[op].word()), -1);
     }
 
 private:
     // The entry point's answer for a list of one token, when it gives one without an evaluator.
     bool single_token(const Token& only) {
-        if (only.is_number()) {
-            if (auto d = number_of(only)) {
-                emit_constant(*d);
-            } else {
-                ok_ = false;
-            }
+        std::optional<double> number;
+        try {
+            number = lone_token_number(only);
+        } catch (const OverflowError&) {
+            // An integer beyond the doubles: the general evaluator reports it.
+            ok_ = false;
             return true;
         }
-        const std::u32string& text = only.text();
-        if (!text.empty() && text.front() == U'"' && text.back() == U'"') return false;
-        if (auto d = try_read_number(text)) {
-            emit_constant(*d);
-            return true;
-        }
-        std::u32string unquoted;
-        for (char32_t c : strip(text))
-            if (c != U'"') unquoted.push_back(c);
-        if (auto d = try_read_number(unquoted)) {
-            emit_constant(*d);
-            return true;
-        }
-        return false;
+        if (!number) return false;
+        emit_constant(*number);
+        return true;
     }
 
     const Token* current() const { return position_ < tokens_.size() ? &tokens_[position_] : nullptr; }
-    bool current_is(const char32_t* text) const { return current() && is_text(*current(), text); }
+    bool current_is(Word word) const { return current() && current()->is(word); }
 
     void expression(int depth) {
         term(depth);
-        while (ok_ && (current_is(U"+") || current_is(U"-"))) {
-            Op op = current_is(U"+") ? Op::Add : Op::Subtract;
+        while (ok_ && (current_is(Word::Plus) || current_is(Word::Minus))) {
+            Op op = current_is(Word::Plus) ? Op::Add : Op::Subtract;
             ++position_;
             term(depth);
             emit(op, -1);
@@ -175,8 +137,8 @@ private:
 
     void term(int depth) {
         power(depth);
-        while (ok_ && (current_is(U"*") || current_is(U"/"))) {
-            Op op = current_is(U"*") ? Op::Multiply : Op::Divide;
+        while (ok_ && (current_is(Word::Times) || current_is(Word::Divide))) {
+            Op op = current_is(Word::Times) ? Op::Multiply : Op::Divide;
             ++position_;
             power(depth);
             emit(op, -1);
@@ -185,7 +147,7 @@ private:
 
     void power(int depth) {
         factor(depth);
-        if (ok_ && current_is(U"^")) {
+        if (ok_ && current_is(Word::Power)) {
             ++position_;
             note_depth(depth + 1);
             power(depth + 1);
@@ -201,7 +163,8 @@ private:
         }
         ++position_;
         if (token->is_number()) {
-            if (auto d = number_of(*token)) emit_constant(*d);
+            // An integer beyond the doubles is left to the general evaluator, which reports it.
+            if (const double* number = token->read_number()) emit_constant(*number);
             else ok_ = false;
             return;
         }
@@ -216,35 +179,35 @@ private:
             out_.has_texts_ = true;
             return;
         }
-        if (text == U"-") {
+        if (token->is(Word::Minus)) {
             note_depth(depth + 1);
             factor(depth + 1);
             emit(Op::Negate, 0);
             return;
         }
-        if (text == U"+") {
+        if (token->is(Word::Plus)) {
             note_depth(depth + 1);
             factor(depth + 1);
             return;
         }
-        if (text == U"(") {
+        if (token->is(Word::Open)) {
             closed_expression(depth);
             return;
         }
-        if (auto d = try_read_number(text)) {
-            emit_constant(*d);
+        if (const double* number = token->read_number()) {
+            emit_constant(*number);
             return;
         }
         const std::u32string& upper = token->upper();
-        if (upper == U"PI") {
+        if (token->is(Word::Pi)) {
             emit_constant(std::numbers::pi);
             return;
         }
-        if (upper == U"EU") {
+        if (token->is(Word::Eu)) {
             emit_constant(std::numbers::e);
             return;
         }
-        if (is_plain_numeric_function(token->word()) && current_is(U"(")) {
+        if (is_plain_numeric_function(token->word()) && current_is(Word::Open)) {
             // call_builtin: "(", one argument one level deeper, ")".
             ++position_;
             if (!closed_expression(depth)) return;
@@ -253,7 +216,7 @@ private:
             push(step, 0);
             return;
         }
-        if (is_prepared_text_function(token->word()) && current_is(U"(")) {
+        if (is_prepared_text_function(token->word()) && current_is(Word::Open)) {
             text_function(token->word(), depth);
             return;
         }
@@ -269,17 +232,17 @@ private:
             return;
         }
         const bool text_variable = key.back() == U'$';
-        if (current_is(U"(")) {
+        if (current_is(Word::Open)) {
             // array_element: "(", indices each one level deeper, separated by ",", ")".
             ++position_;
             uint32_t count = 0;
-            while (ok_ && !current_is(U")")) {
+            while (ok_ && !current_is(Word::Close)) {
                 note_depth(depth + 1);
                 expression(depth + 1);
                 ++count;
-                if (current_is(U",")) {
+                if (current_is(Word::Comma)) {
                     ++position_;
-                } else if (!current_is(U")")) {
+                } else if (!current_is(Word::Close)) {
                     ok_ = false;
                 }
             }
@@ -310,16 +273,16 @@ private:
     void text_function(Word function, int depth) {
         ++position_;
         uint32_t count = 0;
-        if (!current_is(U")")) {
+        if (!current_is(Word::Close)) {
             for (;;) {
                 note_depth(depth + 1);
                 expression(depth + 1);
                 ++count;
-                if (!ok_ || !current_is(U",")) break;
+                if (!ok_ || !current_is(Word::Comma)) break;
                 ++position_;
             }
         }
-        if (!ok_ || !current_is(U")")) {
+        if (!ok_ || !current_is(Word::Close)) {
             ok_ = false;
             return;
         }
@@ -335,7 +298,7 @@ private:
     bool closed_expression(int depth) {
         note_depth(depth + 1);
         expression(depth + 1);
-        if (!current_is(U")")) {
+        if (!current_is(Word::Close)) {
             ok_ = false;
             return false;
         }
@@ -384,12 +347,10 @@ private:
 std::optional<PreparedExpression> PreparedExpression::prepare_entry_point(std::span<const Token> tokens,
                                                                           const std::u32string* parameter_key) {
     if (general_steps_only()) return std::nullopt;
-    TokenLine stripped;
-    stripped.reserve(tokens.size());
-    for (const Token& t : tokens) stripped.push_back(needs_strip(t) ? Token(strip(t.text())) : t);
+    TokenLine storage;
     PreparedExpression prepared;
     Compiler compiler(prepared, parameter_key);
-    compiler.entry_point(stripped, 0);
+    compiler.entry_point(stripped_tokens(tokens, storage), 0);
     if (!compiler.ok()) return std::nullopt;
     prepared.note_shape();
     return prepared;
@@ -409,7 +370,7 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
     // eval_bool reads the tokens as they are; the sides are stripped by the entry point.
     // Only conditions whose tokens need no stripping read the same both ways.
     for (const Token& t : tokens)
-        if (needs_strip(t)) return std::nullopt;
+        if (t.is_padded()) return std::nullopt;
     PreparedExpression prepared;
     Compiler compiler(prepared);
     compiler.condition(tokens, 0);
@@ -421,27 +382,16 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
 // Inlined: it is the inner step of every prepared computation.
 [[gnu::always_inline]] inline bool PreparedExpression::apply_binary(Op op, double& a, double b) {
     switch (op) {
-        case Op::Add: a = a + b; return true;
-        case Op::Subtract: a = a - b; return true;
-        case Op::Multiply: a = a * b; return true;
-        case Op::Divide:
-            if (b == 0.0) return false;
-            a = a / b;
-            return true;
-        case Op::Power: {
-            if (a == 0.0 && b < 0) return false;
-            if (std::isfinite(a) && a < 0 && std::isfinite(b) && b != std::floor(b)) return false;
-            const double r = std::pow(a, b);
-            if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) return false;
-            a = r;
-            return true;
+        case Op::Add: case Op::Subtract: case Op::Multiply: case Op::Divide: case Op::Power: {
+            static_assert(static_cast<int>(Op::Power) - static_cast<int>(Op::Add) ==
+                          static_cast<int>(NumberOperator::Power));
+            const auto number_operator = static_cast<NumberOperator>(static_cast<int>(op) - static_cast<int>(Op::Add));
+            return apply_number_operator(number_operator, a, b) == Refusal::None;
         }
-        case Op::Equal: a = a == b ? 1.0 : 0.0; return true;
-        case Op::NotEqual: a = !(a == b) ? 1.0 : 0.0; return true;
-        case Op::Less: a = a < b ? 1.0 : 0.0; return true;
-        case Op::Greater: a = a > b ? 1.0 : 0.0; return true;
-        case Op::LessEqual: a = a <= b ? 1.0 : 0.0; return true;
-        case Op::GreaterEqual: a = a >= b ? 1.0 : 0.0; return true;
+        case Op::Equal: case Op::NotEqual: case Op::Less: case Op::Greater: case Op::LessEqual:
+        case Op::GreaterEqual:
+            a = compare_ordered(a, b, compared_word(op)) ? 1.0 : 0.0;
+            return true;
         default: return false;
     }
 }
@@ -495,17 +445,12 @@ bool PreparedExpression::read_element(InterpreterCore& interpreter, const Step& 
 const BasicArray* PreparedExpression::element_array(InterpreterCore& interpreter, const Step& step,
                                                     const double* indices, size_t& offset) const {
     const BasicArray* held = arrays_[step.variable].slot.find(interpreter.array_vars);
-    if (!held || held->dims.size() != step.indices) return nullptr;
-    offset = 0;
-    for (uint32_t i = 0; i < step.indices; ++i) {
-        const double index = indices[i];
-        // Beyond 64 bits, or not a number at all: the general evaluator reports it.
-        if (!(std::fabs(index) < 9.2e18)) return nullptr;
-        // Within 64 bits the conversion cuts toward zero, as integer_index does.
-        const auto whole = static_cast<int64_t>(index);
-        if (whole < 0 || whole >= held->dims[i]) return nullptr;
-        offset = offset * static_cast<size_t>(held->dims[i]) + static_cast<size_t>(whole);
-    }
+    if (!held) return nullptr;
+    // An index beyond 64 bits, or not a number at all: the general evaluator reports it.
+    const std::optional<size_t> position =
+            held->element_position(step.indices, [&](size_t i) { return index_within_64_bits(indices[i]); });
+    if (!position) return nullptr;
+    offset = *position;
     return held;
 }
 
@@ -529,14 +474,11 @@ bool PreparedExpression::compute_steps(InterpreterCore& interpreter, double& val
                 stack[top - 1] = -stack[top - 1];
                 continue;
             case Op::Truth:
-                stack[top - 1] = stack[top - 1] != 0.0 ? 1.0 : 0.0;
+                stack[top - 1] = number_truth(stack[top - 1]) ? 1.0 : 0.0;
                 continue;
-            case Op::Function: {
-                const std::optional<double> result = plain_numeric_function(step.function, stack[top - 1]);
-                if (!result) return false;
-                stack[top - 1] = *result;
+            case Op::Function:
+                if (numeric_function(step.function, stack[top - 1], stack[top - 1]) != Refusal::None) return false;
                 continue;
-            }
             case Op::Parameter: {
                 const Value* parameter = parameter_place(interpreter, step, context);
                 const double* number = parameter ? std::get_if<double>(parameter) : nullptr;
@@ -712,7 +654,7 @@ bool PreparedExpression::apply_text_function(InterpreterCore& interpreter, const
     switch (step.function) {
         case Word::Len:
             if (!text_then_numbers(0)) break;
-            stack.set_number(first, static_cast<double>(stack.text(first).size()));
+            stack.set_number(first, text_length(stack.text(first)));
             return true;
         case Word::LeftS:
         case Word::RightS:
@@ -733,10 +675,13 @@ bool PreparedExpression::apply_text_function(InterpreterCore& interpreter, const
                 write_str_of_number(number, stack.blank_text(first));
             }
             return true;  // a text unchanged
-        case Word::Asc:
-            if (!text_then_numbers(0) || stack.text(first).empty()) break;
-            stack.set_number(first, static_cast<double>(stack.text(first).front()));
+        case Word::Asc: {
+            if (!text_then_numbers(0)) break;
+            const std::optional<double> code = first_code(stack.text(first));
+            if (!code) break;
+            stack.set_number(first, *code);
             return true;
+        }
         case Word::Val:
             if (!text_then_numbers(0)) break;
             stack.set_number(first, val_of_text(stack.text(first)));
@@ -762,19 +707,6 @@ bool PreparedExpression::apply_text_function(InterpreterCore& interpreter, const
     return true;
 }
 
-// The word of a comparison operator's step, Other for any other step.
-Word PreparedExpression::compared_word(Op op) {
-    switch (op) {
-        case Op::Equal: return Word::Equal;
-        case Op::NotEqual: return Word::NotEqual;
-        case Op::Less: return Word::Less;
-        case Op::Greater: return Word::Greater;
-        case Op::LessEqual: return Word::LessEqual;
-        case Op::GreaterEqual: return Word::GreaterEqual;
-        default: return Word::Other;
-    }
-}
-
 bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack& stack, Context context) const {
     for (const Step& step : steps_) {
         switch (step.op) {
@@ -798,10 +730,10 @@ bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack
             }
             case Op::Function: {
                 const size_t top = stack.size() - 1;
-                if (!stack.is_number(top)) return false;
-                const std::optional<double> result = plain_numeric_function(step.function, stack.number(top));
-                if (!result) return false;
-                stack.set_number(top, *result);
+                double result;
+                if (!stack.is_number(top) || numeric_function(step.function, stack.number(top), result) != Refusal::None)
+                    return false;
+                stack.set_number(top, result);
                 continue;
             }
             case Op::Element: {
@@ -838,7 +770,7 @@ bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack
                 continue;
             case Op::Truth: {
                 const size_t top = stack.size() - 1;
-                const bool truth = stack.is_number(top) ? stack.number(top) != 0.0 : !stack.text(top).empty();
+                const bool truth = stack.is_number(top) ? number_truth(stack.number(top)) : !stack.text(top).empty();
                 stack.set_number(top, truth ? 1.0 : 0.0);
                 continue;
             }
@@ -862,12 +794,9 @@ bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack
         } else if (!stack.is_number(left)) {
             if (step.op != Op::Add || step.constant_right || stack.is_number(right)) return false;
             const std::u32string_view right_text = stack.text(right);
-            const size_t length = stack.text(left).size() + right_text.size();
-            if (length > InterpreterCore::MAX_TEXT_LENGTH) return false;
-            std::u32string& joined = stack.own_text(left);
-            // A chain of short pieces grows the text once rather than at every step.
-            if (length > joined.capacity()) joined.reserve(std::max<size_t>(length, 2 * joined.capacity() + 16));
-            joined.append(right_text);
+            // A text too long is refused before the left one is copied to be joined onto.
+            if (text_length_refusal(stack.text(left).size() + right_text.size()) != Refusal::None) return false;
+            if (join_onto(stack.own_text(left), right_text) != Refusal::None) return false;
         } else {
             if (!step.constant_right && !stack.is_number(right)) return false;
             double a = stack.number(left);

@@ -105,7 +105,8 @@ public:
 private:
     enum class Op : unsigned char {
         Constant, Variable, Negate, Add, Subtract, Multiply, Divide, Power,
-        Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Truth,
+        // The comparisons in the order of their words (Word::Equal to Word::NotEqual).
+        Equal, Less, Greater, LessEqual, GreaterEqual, NotEqual, Truth,
         Function,  // `function` applied to the value on top
         Element,   // an element of arrays_[variable], its `indices` on top
         Text,          // texts_[variable]
@@ -144,7 +145,18 @@ private:
     // a op b for the binary operators on numbers; false where the general evaluator raises.
     static bool apply_binary(Op op, double& a, double b);
     // The word of a comparison operator's step, Word::Other for any other step.
-    static Word compared_word(Op op);
+    static Word compared_word(Op op) {
+        static_assert(static_cast<int>(Op::Less) - static_cast<int>(Op::Equal) == 1 &&
+                      static_cast<int>(Word::Less) - static_cast<int>(Word::Equal) == 1 &&
+                      static_cast<int>(Op::NotEqual) - static_cast<int>(Op::Equal) ==
+                              static_cast<int>(Word::NotEqual) - static_cast<int>(Word::Equal));
+        if (op < Op::Equal || op > Op::NotEqual) return Word::Other;
+        return static_cast<Word>(static_cast<int>(Word::Equal) + (static_cast<int>(op) - static_cast<int>(Op::Equal)));
+    }
+    // The step of a comparison operator's word (Word::Equal to Word::NotEqual).
+    static Op compared_op(Word word) {
+        return static_cast<Op>(static_cast<int>(Op::Equal) + (static_cast<int>(word) - static_cast<int>(Word::Equal)));
+    }
 
     // compute() for anything but a number or a variable alone.
     bool compute_other(InterpreterCore& interpreter, double& value) const;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "basic/errors.h"
+#include "basic/operators.h"
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
@@ -78,7 +79,7 @@ std::u32string value_text(const Value& value) {
 
 bool value_truth(const Value& value) {
     if (is_string(value)) return !std::get<std::u32string>(value).empty();
-    return std::get<double>(value) != 0.0;
+    return number_truth(std::get<double>(value));
 }
 
 std::optional<double> try_read_number(std::u32string_view text) {
@@ -129,8 +130,7 @@ double read_number(const Value& value) {
 BigInt read_integer(const Value& value) {
     if (!is_string(value)) {
         double x = std::get<double>(value);
-        if (std::isinf(x)) throw OverflowError(_("cannot convert float infinity to integer"));
-        if (std::isnan(x)) throw ValueError(_("cannot convert float NaN to integer"));
+        raise_if_refused(whole_number_refusal(x));
         return BigInt::from_double(x);
     }
     const auto& text = std::get<std::u32string>(value);
@@ -239,43 +239,21 @@ void write_str_of_number(double x, std::u32string& out) {
     out.append(text);
 }
 
-namespace {
-
-template <typename T>
-bool compare(const T& a, const T& b, Word op) {
-    switch (op) {
-        case Word::Equal:
-            return a == b;
-        case Word::NotEqual:
-            return !(a == b);
-        case Word::Less:
-            return a < b;
-        case Word::Greater:
-            return a > b;
-        case Word::LessEqual:
-            return a <= b;
-        default:
-            return a >= b;
-    }
-}
-
-}  // namespace
-
 bool compare_sides(const ComparedSide& a, const ComparedSide& b, Word op) {
-    if (a.is_text && b.is_text) return compare(a.text, b.text, op);
-    if (!a.is_text && !b.is_text) return compare(a.number, b.number, op);
+    if (a.is_text && b.is_text) return compare_ordered(a.text, b.text, op);
+    if (!a.is_text && !b.is_text) return compare_ordered(a.number, b.number, op);
     // A number and a text: as numbers when the text reads as one.
     const std::u32string_view text = a.is_text ? a.text : b.text;
     if (auto number = try_read_number(text)) {
         const double x = a.is_text ? *number : a.number;
         const double y = b.is_text ? *number : b.number;
-        return compare(x, y, op);
+        return compare_ordered(x, y, op);
     }
     if (op == Word::Equal) return false;
     if (op == Word::NotEqual) return true;
     const std::u32string number_text = whole_or_number_text(a.is_text ? b.number : a.number);
-    return a.is_text ? compare(text, std::u32string_view(number_text), op)
-                     : compare(std::u32string_view(number_text), text, op);
+    return a.is_text ? compare_ordered(text, std::u32string_view(number_text), op)
+                     : compare_ordered(std::u32string_view(number_text), text, op);
 }
 
 double val_function(const Value& value) {

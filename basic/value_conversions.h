@@ -32,10 +32,15 @@ double read_number(const Value& value);
 // underscores between digits), else ValueError.
 BigInt read_integer(const Value& value);
 // read_integer(value).saturated_int64(), as array indices take it; a number that fits 64
-// bits skips the big integer.
+// bits skips the big integer (index_within_64_bits, which gives nothing for the others and
+// for not-a-number).
+inline std::optional<int64_t> index_within_64_bits(double number) {
+    // Within 64 bits the conversion cuts toward zero, as integer reading does.
+    if (std::fabs(number) < 9.2e18) return static_cast<int64_t>(number);
+    return std::nullopt;
+}
 inline int64_t integer_index(double number) {
-    const double whole = std::trunc(number);
-    if (std::fabs(whole) < 9.2e18) return static_cast<int64_t>(whole);
+    if (const std::optional<int64_t> whole = index_within_64_bits(number)) return *whole;
     return read_integer(Value(number)).saturated_int64();
 }
 inline int64_t integer_index(const Value& value) {

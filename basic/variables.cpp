@@ -110,14 +110,10 @@ size_t BasicArray::offset_of(std::span<const int64_t> indices, bool writing) con
                          {{"expected", std::to_string(dims.size())},
                           {"actual", std::to_string(indices.size())}}));
     }
-    size_t offset = 0;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        const int64_t index = indices[i];
-        const int64_t size = dims[i];
-        if (index < 0 || index >= size) index_error(i, std::to_string(index), writing);
-        offset = offset * static_cast<size_t>(size) + static_cast<size_t>(index);
-    }
-    return offset;
+    if (const std::optional<size_t> position = element_position(indices)) return *position;
+    for (size_t i = 0; i < indices.size(); ++i)
+        if (indices[i] < 0 || indices[i] >= dims[i]) index_error(i, std::to_string(indices[i]), writing);
+    return 0;  // not reached: some index lies outside its bound
 }
 
 void BasicArray::index_error(size_t dim, const std::string& index_text, bool writing) const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,6 +138,25 @@ public:
     static size_t bytes_for(const std::vector<int64_t>& dimensions, bool is_string);
 
     Value get_value(std::span<const int64_t> indices) const;
+    // The position in `data` of the element at `indices`, when there are as many as the array
+    // has dimensions and each lies within its bound (row-major: element (i, j) of sizes
+    // (n, m) is at i*m + j); nothing otherwise, where reading or writing the element raises.
+    std::optional<size_t> element_position(std::span<const int64_t> indices) const {
+        return element_position(indices.size(), [&](size_t i) { return std::optional<int64_t>(indices[i]); });
+    }
+    // The same for `count` indices, index i being whole_at(i): a whole number, or nothing
+    // for an index that has none (then so has the element).
+    template <typename WholeAt>
+    [[gnu::always_inline]] std::optional<size_t> element_position(size_t count, WholeAt&& whole_at) const {
+        if (count != dims.size()) return std::nullopt;
+        size_t offset = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const std::optional<int64_t> index = whole_at(i);
+            if (!index || *index < 0 || *index >= dims[i]) return std::nullopt;
+            offset = offset * static_cast<size_t>(dims[i]) + static_cast<size_t>(*index);
+        }
+        return offset;
+    }
     void set_value(std::span<const int64_t> indices, Value value) {
         // The usual store (one index in range, a value of the array's kind) needs none of
         // the messages of the full check.

@@ -11,17 +11,16 @@ using test::error_of;
 using test::same_value;
 using test::tokens_of;
 
-class Condition : public test::EvalFixture {
-protected:
-    bool cond(const std::string& text) { return interp_.eval_bool(tokens_of(text)); }
-};
+class Condition : public test::EvalPathFixture {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, Condition, ::testing::Values(test::EvalPath::Prepared, test::EvalPath::General),
+                         test::eval_path_name);
 
 struct CondCase {
     const char* condition;
     bool expected;
 };
 
-TEST_F(Condition, ConnectivesGroupAndNegate) {
+TEST_P(Condition, ConnectivesGroupAndNegate) {
     interp_.scalar_vars[U"A"] = 1.0;
     interp_.scalar_vars[U"B"] = 5.0;
     interp_.scalar_vars[U"C"] = 0.0;
@@ -45,7 +44,7 @@ TEST_F(Condition, ConnectivesGroupAndNegate) {
     for (const auto& c : cases) EXPECT_EQ(cond(c.condition), c.expected) << c.condition;
 }
 
-TEST_F(Condition, ComparesNumbersTextsAndMixedPairs) {
+TEST_P(Condition, ComparesNumbersTextsAndMixedPairs) {
     interp_.scalar_vars[U"A$"] = std::u32string(U"abc");
     interp_.scalar_vars[U"T$"] = std::u32string(U"10");
     interp_.scalar_vars[U"Z$"] = std::u32string(U"0");
@@ -80,7 +79,7 @@ TEST_F(Condition, ComparesNumbersTextsAndMixedPairs) {
     for (const auto& c : cases) EXPECT_EQ(cond(c.condition), c.expected) << c.condition;
 }
 
-TEST_F(Condition, ErrorsOfIfAreWrapped) {
+TEST_P(Condition, ErrorsOfIfAreWrapped) {
     struct Case {
         const char* condition;
         const char* message;
@@ -112,38 +111,38 @@ TEST_F(Condition, ErrorsOfIfAreWrapped) {
     EXPECT_EQ(error_of([&] { cond("\"A\" + 1 = 2"); }).first, "ValueError");
 }
 
-TEST_F(Condition, ShutdownInsideAConditionIsNoError) {
+TEST_P(Condition, ShutdownInsideAConditionIsNoError) {
     auto [kind, message] = error_of([&] { cond("INP(%B8) = 0"); });
     EXPECT_EQ(kind, "BasicShutdown");
     EXPECT_EQ(message, "System shutdown via power strobe port $B8.");
     // The entry point passes it on as well.
-    EXPECT_EQ(error_of([&] { interp_._eval_expr_from_tokens(tokens_of("INP(%BF) = 0")); }).first,
+    EXPECT_EQ(error_of([&] { eval_tokens(tokens_of("INP(%BF) = 0")); }).first,
               "BasicShutdown");
 }
 
-TEST_F(Condition, ExpressionsWithComparisonsYieldOneOrZero) {
+TEST_P(Condition, ExpressionsWithComparisonsYieldOneOrZero) {
     interp_.scalar_vars[U"A"] = 2.0;
     interp_.scalar_vars[U"B"] = 2.0;
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(tokens_of("A = B")), 1.0));
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(tokens_of("A <> B")), 0.0));
+    EXPECT_TRUE(same_value(eval_tokens(tokens_of("A = B")), 1.0));
+    EXPECT_TRUE(same_value(eval_tokens(tokens_of("A <> B")), 0.0));
     // A comparison nested anywhere hands the whole list to the condition evaluator, whose
     // first "=" splits inside the parentheses; the arithmetic retry stops at that "=".
-    EXPECT_EQ(error_of([&] { interp_._eval_expr_from_tokens(tokens_of("(A = B) + 1")); }).second,
+    EXPECT_EQ(error_of([&] { eval_tokens(tokens_of("(A = B) + 1")); }).second,
               "Expected ')', found '=' after parenthesized expression.");
     // The function parameter is seen on both sides of a comparison in its body.
     interp_.scalar_vars[U"X"] = 100.0;
     interp_.user_functions[U"FNA"] = {U"X", tokens_of("X > 5")};
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(tokens_of("FNA(10)")), 1.0));
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(tokens_of("FNA(1)")), 0.0));
+    EXPECT_TRUE(same_value(eval_tokens(tokens_of("FNA(10)")), 1.0));
+    EXPECT_TRUE(same_value(eval_tokens(tokens_of("FNA(1)")), 0.0));
 }
 
-TEST_F(Condition, BothSidesOfAConnectiveAreAlwaysEvaluated) {
+TEST_P(Condition, BothSidesOfAConnectiveAreAlwaysEvaluated) {
     random_seed(3);
     cond("RND(1) >= 0 OR RND(1) > 0.5");
     double after_two = *interp_.last_rnd_value;
     random_seed(3);
-    interp_._eval_expr_from_tokens(tokens_of("RND(1)"));
-    double second = std::get<double>(interp_._eval_expr_from_tokens(tokens_of("RND(1)")));
+    eval_tokens(tokens_of("RND(1)"));
+    double second = std::get<double>(eval_tokens(tokens_of("RND(1)")));
     EXPECT_EQ(after_two, second);
 }
 

@@ -12,6 +12,7 @@
 
 #include "basic/errors.h"
 #include "basic/memory_map.h"
+#include "basic/prepared_expression.h"
 #include "basic/program_line.h"
 #include "test_interpreter.h"
 #include "common/text.h"
@@ -70,6 +71,41 @@ protected:
     std::filesystem::path dir_;
     MemoryMap memory_;
     TestInterpreter interp_;
+};
+
+// The two ways an expression is evaluated: prepared once, as statements keep it, which
+// leaves to the general evaluator whatever it does not compute itself; and the general
+// evaluator alone, as the test switch forces it everywhere (no DEF FN body is prepared then).
+enum class EvalPath { Prepared, General };
+
+inline std::string eval_path_name(const ::testing::TestParamInfo<EvalPath>& info) {
+    return info.param == EvalPath::Prepared ? "Prepared" : "General";
+}
+
+// An EvalFixture whose eval and cond take the path of the test's parameter; every table of
+// expected values is checked along both.
+class EvalPathFixture : public EvalFixture, public ::testing::WithParamInterface<EvalPath> {
+protected:
+    void SetUp() override { set_general_steps_only(GetParam() == EvalPath::General); }
+    void TearDown() override { set_general_steps_only(false); }
+
+    Value eval(const std::string& expression) { return eval_tokens(tokens_of(expression)); }
+    Value eval_tokens(const TokenLine& tokens) {
+        if (const auto prepared = PreparedExpression::for_entry_point(tokens)) {
+            Value value;
+            if (prepared->compute_value(interp_, value)) return value;
+        }
+        return interp_._eval_expr_from_tokens(tokens);
+    }
+    // A condition as IF reads it.
+    bool cond(const std::string& text) {
+        const TokenLine tokens = tokens_of(text);
+        if (const auto prepared = PreparedExpression::for_condition(tokens)) {
+            double truth;
+            if (prepared->compute(interp_, truth)) return truth != 0.0;
+        }
+        return interp_.eval_bool(tokens);
+    }
 };
 
 // Runs `f` and returns the kind and message of the BASIC error it raises ("none" if none).

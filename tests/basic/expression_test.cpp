@@ -21,14 +21,16 @@ using test::txt;
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
-class Expression : public test::EvalFixture {};
+class Expression : public test::EvalPathFixture {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, Expression, ::testing::Values(test::EvalPath::Prepared, test::EvalPath::General),
+                         test::eval_path_name);
 
 struct ValueCase {
     const char* expression;
     Value expected;
 };
 
-TEST_F(Expression, OperatorsAndPrecedence) {
+TEST_P(Expression, OperatorsAndPrecedence) {
     const ValueCase cases[] = {
         {"-2^2", num(4)},     {"2^-2", num(0.25)},  {"2^3^2", num(512)},  {"8/2/2", num(2)},
         {"7-2-1", num(4)},    {"2*-3", num(-6)},    {"--5", num(5)},      {"1+2*3", num(7)},
@@ -49,11 +51,11 @@ TEST_F(Expression, OperatorsAndPrecedence) {
     }
 }
 
-TEST_F(Expression, OverflowingArithmeticGivesInfinityButPowerFails) {
+TEST_P(Expression, OverflowingArithmeticGivesInfinityButPowerFails) {
     TokenLine big = {Token::real(1e308), Token(U"*"), Token::integer(10)};
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(big), num(inf)));
+    EXPECT_TRUE(same_value(eval_tokens(big), num(inf)));
     TokenLine sum = {Token::real(1.7e308), Token(U"+"), Token::real(1.7e308)};
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(sum), num(inf)));
+    EXPECT_TRUE(same_value(eval_tokens(sum), num(inf)));
     EXPECT_EQ(error_of([&] { eval("10^400"); }).first, "OverflowError");
     // An infinite base is no overflow.
     EXPECT_TRUE(same_value(eval("INF^2"), num(inf)));
@@ -65,7 +67,7 @@ struct ErrorCase {
     const char* message;  // nullptr: only the kind is checked
 };
 
-TEST_F(Expression, OperatorErrors) {
+TEST_P(Expression, OperatorErrors) {
     const ErrorCase cases[] = {
         {"\"A\"+1", "TypeError", nullptr},
         {"1+\"A\"", "TypeError", nullptr},
@@ -111,7 +113,7 @@ TEST_F(Expression, OperatorErrors) {
     }
 }
 
-TEST_F(Expression, BuiltInFunctions) {
+TEST_P(Expression, BuiltInFunctions) {
     const ValueCase cases[] = {
         {"LEN(\"HELLO\")", num(5)},   {"len(\"abc\")", num(3)},   {"LEN(5)", num(3)},
         {"LEN(0.1)", num(3)},         {"LEN(1/3)", num(18)},      {"LEN(\"\")", num(0)},
@@ -158,7 +160,7 @@ TEST_F(Expression, BuiltInFunctions) {
     EXPECT_TRUE(interp_.scalar_vars.count(U"DV"));
 }
 
-TEST_F(Expression, FunctionRangeErrors) {
+TEST_P(Expression, FunctionRangeErrors) {
     const ErrorCase cases[] = {
         {"MID$(\"HELLO\",0,2)", "ValueError", "The start position for MID$ must be greater than 0."},
         {"MID$(\"HELLO\",-(10^30),2)", "ValueError", "The start position for MID$ must be greater than 0."},
@@ -207,7 +209,7 @@ TEST_F(Expression, FunctionRangeErrors) {
     }
 }
 
-TEST_F(Expression, StringLiterals) {
+TEST_P(Expression, StringLiterals) {
     // The splitter lets an unclosed literal run to the end of the line: its whole text counts.
     EXPECT_TRUE(same_value(eval("\"HELLO"), txt("HELLO")));
     EXPECT_TRUE(same_value(eval("\"AB\" + \"HELLO"), txt("ABHELLO")));
@@ -218,21 +220,21 @@ TEST_F(Expression, StringLiterals) {
     EXPECT_TRUE(same_value(eval("\"12"), num(12)));
 }
 
-TEST_F(Expression, EntryPointShortcuts) {
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens({}), num(0)));
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens({Token::integer(5)}), num(5)));
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens({Token(U"  7 ")}), num(7)));
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens({Token(U"1E3")}), num(1000)));
+TEST_P(Expression, EntryPointShortcuts) {
+    EXPECT_TRUE(same_value(eval_tokens({}), num(0)));
+    EXPECT_TRUE(same_value(eval_tokens({Token::integer(5)}), num(5)));
+    EXPECT_TRUE(same_value(eval_tokens({Token(U"  7 ")}), num(7)));
+    EXPECT_TRUE(same_value(eval_tokens({Token(U"1E3")}), num(1000)));
     // The caller's list is not changed by the stripping.
     TokenLine spaced = {Token(U" 2 "), Token(U"+"), Token(U" 3")};
-    EXPECT_TRUE(same_value(interp_._eval_expr_from_tokens(spaced), num(5)));
+    EXPECT_TRUE(same_value(eval_tokens(spaced), num(5)));
     EXPECT_EQ(spaced[0].text(), U" 2 ");
     auto huge = BigInt::from_digits(std::string(400, '9'), 10);
-    EXPECT_EQ(error_of([&] { interp_._eval_expr_from_tokens({Token::integer(*huge)}); }).first,
+    EXPECT_EQ(error_of([&] { eval_tokens({Token::integer(*huge)}); }).first,
               "OverflowError");
 }
 
-TEST_F(Expression, VariablesAndArraysAreCreatedOnFirstUse) {
+TEST_P(Expression, VariablesAndArraysAreCreatedOnFirstUse) {
     EXPECT_TRUE(same_value(eval("X"), num(0)));
     EXPECT_TRUE(interp_.scalar_vars.count(U"X"));
     EXPECT_TRUE(same_value(eval("name$"), txt("")));
@@ -257,7 +259,7 @@ TEST_F(Expression, VariablesAndArraysAreCreatedOnFirstUse) {
     EXPECT_TRUE(interp_.array_vars.count(U"SP"));
 }
 
-TEST_F(Expression, UserFunctions) {
+TEST_P(Expression, UserFunctions) {
     interp_.user_functions[U"FNA"] = {U"X", test::tokens_of("X*X")};
     interp_.user_functions[U"FNB"] = {U"Y", test::tokens_of("Y + X")};
     interp_.user_functions[U"FNC"] = {U"X", test::tokens_of("X > 5")};
@@ -279,7 +281,7 @@ TEST_F(Expression, UserFunctions) {
     EXPECT_EQ(error_of([&] { eval("FNA(2"); }).second, "Expected ')' after argument for function 'FNA'.");
 }
 
-TEST_F(Expression, DeepNestingIsARunTimeError) {
+TEST_P(Expression, DeepNestingIsARunTimeError) {
     std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
     EXPECT_TRUE(same_value(eval(deep), num(1)));
     std::string too_deep = std::string(5000, '(') + "1" + std::string(5000, ')');
@@ -297,7 +299,7 @@ TEST_F(Expression, DeepNestingIsARunTimeError) {
     EXPECT_TRUE(same_value(eval(deep), num(1)));
 }
 
-TEST_F(Expression, ArgumentlessFunctions) {
+TEST_P(Expression, ArgumentlessFunctions) {
     interp_.local_clock = [] {
         LocalTime t;
         t.year = 2025, t.month = 4, t.day = 3, t.hour = 7, t.minute = 5, t.second = 9;
@@ -326,7 +328,7 @@ TEST_F(Expression, ArgumentlessFunctions) {
     EXPECT_TRUE(same_value(eval("POS(0) + 1"), num(4)));
 }
 
-TEST_F(Expression, PeekAndInp) {
+TEST_P(Expression, PeekAndInp) {
     memory_.poke(100, 10);
     memory_.poke(101, 0);
     EXPECT_TRUE(same_value(eval("PEEK(100)"), num(10)));
@@ -347,7 +349,7 @@ TEST_F(Expression, PeekAndInp) {
               "ValueError");
 }
 
-TEST_F(Expression, RandomNumbers) {
+TEST_P(Expression, RandomNumbers) {
     random_seed(42);
     double first = std::get<double>(eval("RND(1)"));
     double second = std::get<double>(eval("RND(1)"));
