@@ -37,13 +37,6 @@ inline double loop_number(const Value& value) {
 
 namespace {
 
-// What one more entry of `stack` takes: nothing while it has room, else the room it grows by
-// (it doubles).
-template <class T>
-size_t growth_of(const std::vector<T>& stack) {
-    return stack.size() < stack.capacity() ? 0 : std::max<size_t>(stack.capacity(), 1) * sizeof(T);
-}
-
 template <class T>
 size_t bytes_of(const std::vector<T>& stack) {
     return stack.capacity() * sizeof(T);
@@ -55,18 +48,28 @@ void InterpreterCore::_ensure_return_stack_room() {
     if (return_stack.size() >= MAX_RETURN_STACK)
         throw MemoryError(format_message(_("The GOSUB return stack is full: more than %s GOSUBs without RETURN."),
                                          {std::to_string(MAX_RETURN_STACK)}));
-    charge_values(growth_of(return_stack));
+    charge_values(stack_growth(return_stack));
 }
 
 void InterpreterCore::_ensure_for_stack_room() {
     if (for_loop_stack.size() >= MAX_FOR_STACK)
         throw MemoryError(format_message(_("The FOR stack is full: more than %s FOR loops without NEXT."),
                                          {std::to_string(MAX_FOR_STACK)}));
-    charge_values(growth_of(for_loop_stack));
+    charge_values(stack_growth(for_loop_stack));
+}
+
+bool charge_stack_growth(InterpreterCore& in, size_t bytes) {
+    try {
+        in.charge_values(bytes);
+        return true;
+    } catch (const MemoryError&) {
+        return false;
+    }
 }
 
 size_t InterpreterCore::held_value_bytes() const {
-    size_t held = bytes_of(return_stack) + bytes_of(for_loop_stack) + bytes_of(then_context_stack);
+    size_t held = bytes_of(return_stack) + bytes_of(for_loop_stack) + bytes_of(then_context_stack) +
+                  text_buffers.long_bytes();
     for (const auto& [key, value] : scalar_vars)
         if (const auto* text = std::get_if<std::u32string>(&value)) held += text_heap_bytes(*text);
     for (const auto& [key, array] : array_vars) held += array.data.held_bytes();
@@ -74,6 +77,8 @@ size_t InterpreterCore::held_value_bytes() const {
 }
 
 void InterpreterCore::_charge_values_counted_afresh(size_t bytes) {
+    // The storage kept for the next long text is given back before anything is refused.
+    text_buffers.drop_long();
     const size_t held = held_value_bytes();
     if (held > value_memory_budget || bytes > value_memory_budget - held) {
         _value_budget_left = 0;
@@ -239,8 +244,12 @@ PreparedOn prepare_on(const TokenLine& tokens) {
     on.is_gosub = is_word(*keyword, U"GOSUB");
     on.selector.assign(tokens.begin() + 1, keyword);
     on.fast_selector = PreparedExpression::for_entry_point(on.selector);
-    for (auto it = keyword + 1; it != tokens.end(); ++it)
-        if (it->is_number()) on.targets.push_back(*it);
+    for (auto it = keyword + 1; it != tokens.end(); ++it) {
+        if (!it->is_number()) continue;
+        on.targets.push_back(*it);
+        PreparedOn::Line& line = on.target_lines.emplace_back();
+        if (it->is_integer() && it->integer_value().fits_int64()) line.number = it->integer_value().as_int64();
+    }
     return on;
 }
 

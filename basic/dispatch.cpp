@@ -106,9 +106,11 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
             p.on_parts = std::make_shared<PreparedOn>(prepare_on(p.tokens));
         } else if (p.word == CommandWord::Standard) {
             const std::u32string word = command_name(p.tokens.front());
-            if (const StatementWord* statement = find_statement_word(word)) p.execute = statement->execute;
+            if (const StatementWord* statement = find_statement_word(word)) {
+                p.execute = statement->execute;
+                p.changes_program = statement->changes_program;
+            }
             if (word == U"READ") p.read_parts = std::make_shared<PreparedRead>(prepare_read(p.arguments));
-            p.changes_program = word == U"POKE" || word == U"RENUM" || word == U"LOAD";
         }
     }
     return prepared;

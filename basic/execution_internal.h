@@ -46,6 +46,7 @@ using StatementFunction = void (*)(InterpreterCore&, const TokenLine&);
 struct StatementWord {
     CommandWord word;
     StatementFunction execute;
+    bool changes_program = false;  // POKE, RENUM and LOAD can change the program's lines
 };
 // The entry of an upper-cased statement word, or null when the word is no statement.
 const StatementWord* find_statement_word(const std::u32string& upper_word);
@@ -188,17 +189,32 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     Value* place = assignment.scalar.find(in.scalar_vars);
     return place ? std::get_if<double>(place) : nullptr;
 }
-// Whether one more record can be pushed without allocating: a stack that must grow is
-// charged to the value budget, which the general way does (and reports when it is spent).
+// What one more entry of `stack` takes: nothing while it has room, else the room it grows by
+// (it doubles).
+template <class T>
+size_t stack_growth(const std::vector<T>& stack) {
+    return stack.size() < stack.capacity() ? 0 : std::max<size_t>(stack.capacity(), 1) * sizeof(T);
+}
+// charge_values for the growth of a stack, false (nothing taken) where it would fail.
+bool charge_stack_growth(InterpreterCore& in, size_t bytes);
+// Whether one more record can be pushed: below the stack's bound, and the growth of a full
+// stack charged to the value budget as _ensure_for_stack_room and _ensure_return_stack_room
+// charge it. False, with nothing taken, at the bound or when the budget is spent: the
+// general way then reports the error.
 template <class Stack>
-[[gnu::always_inline]] inline bool room_for_one_more(const Stack& stack, size_t bound) {
-    return stack.size() < bound && stack.size() < stack.capacity();
+[[gnu::always_inline]] inline bool room_for_one_more(InterpreterCore& in, const Stack& stack, size_t bound) {
+    if (stack.size() >= bound) [[unlikely]]
+        return false;
+    if (stack.size() < stack.capacity()) [[likely]]
+        return true;
+    return charge_stack_growth(in, stack_growth(stack));
 }
 
 // The start, end and step of a FOR whose prepared expressions give numbers, and the place
 // of its variable when that holds a number; null (nothing done) when the general way must
-// decide, also when its record could not be pushed without allocating (the FOR stack at its
-// capacity or at its bound, or a name longer than a text holds in place).
+// decide, also when its record could not be pushed (the FOR stack at its bound or its
+// growth beyond the budget) or not without allocating (a name longer than a text holds in
+// place). When the result is not null, the growth of the stack has been charged.
 [[gnu::always_inline]] inline double* quick_for_values(InterpreterCore& in, const PreparedFor& parts,
                                                        double& start, double& end, double& step) {
     const auto number = [&](const std::optional<PreparedExpression>& fast, double& value)
@@ -206,15 +222,17 @@ template <class Stack>
         return fast && !fast->has_texts() && fast->compute(in, value);
     };
     const size_t in_place = std::u32string().capacity();
-    if (!parts.valid || parts.variable_name.size() > in_place || parts.variable.key().size() > in_place ||
-        !room_for_one_more(in.for_loop_stack, InterpreterCore::MAX_FOR_STACK))
+    if (!parts.valid || parts.variable_name.size() > in_place || parts.variable.key().size() > in_place)
         return nullptr;
     step = 1.0;
     if ((parts.has_step && !number(parts.fast_step, step)) || !number(parts.fast_start, start) ||
         !number(parts.fast_end, end))
         return nullptr;
     Value* place = parts.variable.find(in.scalar_vars);
-    return place ? std::get_if<double>(place) : nullptr;
+    double* variable = place ? std::get_if<double>(place) : nullptr;
+    // Charged last, when nothing else can send the FOR the general way (which charges again).
+    if (!variable || !room_for_one_more(in, in.for_loop_stack, InterpreterCore::MAX_FOR_STACK)) return nullptr;
+    return variable;
 }
 // The same for an element of a numeric array that exists, of up to three indices: the
 // array and the element's position, when the prepared value and indices answer and every
@@ -289,6 +307,12 @@ struct PreparedOn {
     TokenLine selector;
     std::optional<PreparedExpression> fast_selector;
     std::vector<Token> targets;  // the number tokens after the keyword
+    // The same targets as line numbers, where a token is a whole number of 64 bits.
+    struct Line {
+        std::optional<int64_t> number;
+        mutable int64_t position_hint = -1;  // where the number was found last
+    };
+    std::vector<Line> target_lines;
 };
 PreparedOn prepare_on(const TokenLine& tokens);
 // ON; `cmd_index` as for _execute_jump.
@@ -324,7 +348,7 @@ struct PreparedCommand {
     // names none, which is an error each time the command runs.
     StatementFunction execute = nullptr;
     TokenLine arguments;           // Standard and DEF: the tokens after the word
-    bool changes_program = false;  // POKE, RENUM and LOAD can change the program's lines
+    bool changes_program = false;  // as its statement word says
 };
 
 // The last command of an IF branch: a REM, which does nothing, or a nested IF.
@@ -342,7 +366,8 @@ private:
     mutable std::atomic<const PreparedIf*> nested_if{nullptr};  // owned
 };
 
-// A Standard command: its statement given the tokens after the word, or the error of a word
+// A Standard command: its statement given the tokens after the word (then the prepared
+// program made afresh when the statement can change the lines), or the error of a word
 // that names none.
 void execute_standard(InterpreterCore& interpreter, const PreparedCommand& command);
 

@@ -231,7 +231,6 @@ bool InterpreterCore::_execute_next_then_command(const std::vector<int64_t>& sor
             return false;
         case CommandWord::Standard:
             execute_standard(*this, command);
-            if (command.changes_program) _invalidate_prepared_program();
             return false;
     }
     return false;

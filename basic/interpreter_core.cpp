@@ -111,6 +111,7 @@ void InterpreterCore::_soft_reset() {
     std::lock_guard lock(state_mutex);
     scalar_vars.clear();
     array_vars.clear();
+    text_buffers.drop_long();
     decltype(return_stack)().swap(return_stack);
     decltype(then_context_stack)().swap(then_context_stack);
     decltype(for_loop_stack)().swap(for_loop_stack);

@@ -574,23 +574,26 @@ public:
         item(index).kind = Kind::Number;
         item(index).number = number;
     }
-    // The item's own text, empty, to be written.
-    std::u32string& blank_text(size_t index) {
+    // The item's own text, empty, to be written (with `length` characters, when known).
+    std::u32string& blank_text(size_t index, size_t length = 0) {
         if (item(index).kind == Kind::Owned) {
             owned(index).clear();
             return owned(index);
         }
         item(index).kind = Kind::Owned;
-        return *new (owned_place(index)) std::u32string(buffers_.take());
+        return *new (owned_place(index)) std::u32string(buffers_.take(length));
     }
-    // The text of an item that holds one, made its own so that it can be changed.
-    std::u32string& own_text(size_t index) {
+    // The text of an item that holds one, made its own so that it can be changed (and grow
+    // to `length` characters).
+    std::u32string& own_text(size_t index, size_t length = 0) {
         if (item(index).kind == Kind::Owned) return owned(index);
         const std::u32string_view viewed = item(index).view;
-        std::u32string& text = blank_text(index);
+        std::u32string& text = blank_text(index, std::max(length, viewed.size()));
         text.assign(viewed);
         return text;
     }
+    // Lets an item's own text hold `length` characters.
+    void reserve(std::u32string& text, size_t length) { buffers_.reserve(text, length); }
     // The text of an item that holds one, cut to a piece of itself.
     void cut(size_t index, TextPiece piece) {
         if (item(index).kind == Kind::Owned) cut_to_piece(owned(index), piece);
@@ -795,8 +798,12 @@ bool PreparedExpression::compute_values(InterpreterCore& interpreter, ValueStack
             if (step.op != Op::Add || step.constant_right || stack.is_number(right)) return false;
             const std::u32string_view right_text = stack.text(right);
             // A text too long is refused before the left one is copied to be joined onto.
-            if (text_length_refusal(stack.text(left).size() + right_text.size()) != Refusal::None) return false;
-            if (join_onto(stack.own_text(left), right_text) != Refusal::None) return false;
+            const size_t length = stack.text(left).size() + right_text.size();
+            if (text_length_refusal(length) != Refusal::None) return false;
+            std::u32string& joined = stack.own_text(left, length);
+            // Grown into the storage a long text left, when that holds the joined text.
+            stack.reserve(joined, length);
+            if (join_onto(joined, right_text) != Refusal::None) return false;
         } else {
             if (!step.constant_right && !stack.is_number(right)) return false;
             double a = stack.number(left);

@@ -216,7 +216,6 @@ bool InterpreterCore::_execute_commands_from(const VornixBasicLine& line_obj, co
                 break;
             case CommandWord::Standard:
                 execute_standard(*this, command);
-                if (command.changes_program) _invalidate_prepared_program();
                 break;
         }
         if (command.word == CommandWord::Stop)
@@ -237,19 +236,12 @@ namespace {
 // What the run loop keeps of a line it has executed: where its prepared commands lie, so
 // that a step finds them by the line's position alone.
 struct StepLine {
-    const PreparedCommand* first = nullptr;  // null until the line is first executed
-    const PreparedCommand* last = nullptr;
-    size_t count = 0;  // last - first
-    const VornixBasicLine* line = nullptr;
-    // The name of the line's one command when that is a NEXT of one name (or none).
-    const PreparedNext::Name* only_next = nullptr;
+    const PreparedCommand* first = nullptr;
+    size_t count = 0;
+    const VornixBasicLine* line = nullptr;  // null until the line is first executed
     StepLine() = default;
     StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
-        : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line) {
-        if (count == 1 && first->word == CommandWord::Next && !first->tokens.empty() &&
-            first->next_parts->names.size() == 1)
-            only_next = &first->next_parts->names.front();
-    }
+        : first(commands.data()), count(commands.size()), line(&line) {}
 };
 
 // Only the thread running BASIC moves the line index; other threads only read it.
@@ -257,141 +249,239 @@ inline void advance_line(InterpreterCore& in) {
     in.current_line_idx.store(in.current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-// The line step that a loop takes at almost every turn, outside IF branches: nothing left
-// to do in the line (the FOR line after its NEXT, the GOSUB line after its RETURN), or its
-// last command alone, when that is the usual NEXT, a FOR of numbers, an IF of a plain
-// condition that jumps to a line number or does nothing, a GOSUB to a line number, a RETURN
-// to a line or an assignment of a number to a variable that holds one or to an element of a
-// numeric array.
-// True when the step was taken; false, with nothing done, for any other step, which the
-// general line step then takes. Nothing here can fail, and everything it does is done in
-// the general step's order, so the two steps cannot be told apart.
-[[gnu::always_inline]] inline bool quick_step(InterpreterCore& in, const PreparedProgram& program,
-                                              const StepLine& at) {
-    const std::vector<int64_t>& sorted_line_numbers = program.sorted_line_numbers;
-    const PreparedCommand* const first = at.first;
-    const size_t count = at.count;
-    const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
-    const int32_t resume =
-        from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
-    const size_t start = in._step_start(*at.line, from_next, resume);
-    const auto take_flags = [&]() __attribute__((always_inline)) { in._take_step_flags(from_next, resume); };
-    // As after a line that did not jump.
-    const auto end_step = [&]() __attribute__((always_inline)) {
-        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
-        return true;
-    };
-    if (start >= count) {
-        take_flags();
-        return end_step();
+// What a command taken the quick way did: went on to the next command, jumped (or opened or
+// left a branch context), or nothing at all, for the general way to do.
+enum class Quick : unsigned char { Done, Jumped, General };
+
+// Where a command stands: what FOR, GOSUB and an opened branch record of it.
+struct CommandPlace {
+    std::optional<int64_t> line_number;  // of its line, or of the line that holds its branch
+    int64_t index;                       // in its line, or in its branch
+    bool in_branch;
+};
+
+// IF with a plain condition: the jump to a line that exists, the branch opened, or nothing.
+[[gnu::always_inline]] inline Quick quick_if(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+                                             const PreparedIf& parts, const CommandPlace& place) {
+    double truth;
+    if (!parts.has_then || parts.too_deep || !parts.fast_condition || !parts.fast_condition->compute(in, truth))
+        return Quick::General;
+    const PreparedBranch& branch = truth != 0.0 ? parts.when_true : parts.when_false;
+    if (branch.jump_target) {
+        if (!branch.jump_line_number) return Quick::General;
+        const std::optional<int64_t> position =
+            line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
+        if (!position) return Quick::General;
+        in._jump_to(*position);
+        in._drop_branch_contexts();
+        return Quick::Jumped;
     }
-    const auto next_step = [&](double* variable) __attribute__((always_inline)) {
-        if (!variable) return false;
-        take_flags();
-        if (step_innermost_loop(in, *variable) == QuickNext::Jumped) return true;
-        return end_step();
-    };
-    // A line of one NEXT (then start is 0): the NEXT without looking at the command again.
-    if (at.only_next) return next_step(innermost_loop_variable(in, *at.only_next));
-    if (start + 1 != count) return false;
-    const PreparedCommand& command = first[start];
-    if (command.tokens.empty()) return false;
+    if (!branch.commands) return Quick::Done;
+    if (in.then_context) in.then_context_stack.push_back(std::move(*in.then_context));
+    in.then_context = BranchContext{branch.commands, 0, place.line_number};
+    return Quick::Jumped;
+}
+
+// The GOSUB record of a call made at `place` (the branch context saved, for a call in a
+// branch), once the return stack has room, and the jump to `position`.
+[[gnu::always_inline]] inline void quick_call(InterpreterCore& in, int64_t position, const CommandPlace& place) {
+    if (place.in_branch) {
+        in.return_stack.emplace_back(std::move(*in.then_context));
+        in.then_context.reset();
+        in._jump_to(position);
+    } else {
+        call_line(in, position, place.index);
+    }
+}
+
+// ON selector GOTO|GOSUB to a line number that exists, or past its targets.
+[[gnu::always_inline]] inline Quick quick_on(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+                                             const PreparedOn& on, const CommandPlace& place) {
+    double selector;
+    if (on.error_goto || !on.has_keyword || !on.fast_selector || on.fast_selector->has_texts() ||
+        !on.fast_selector->compute(in, selector) || !(std::fabs(selector) < 9.2e18))
+        return Quick::General;
+    const auto chosen = static_cast<int64_t>(std::trunc(selector));
+    if (chosen < 1 || chosen > static_cast<int64_t>(on.targets.size())) return Quick::Done;
+    const PreparedOn::Line& target = on.target_lines[static_cast<size_t>(chosen - 1)];
+    if (!target.number) return Quick::General;
+    const std::optional<int64_t> position = line_position(sorted_line_numbers, *target.number, target.position_hint);
+    if (!position) return Quick::General;
+    if (on.is_gosub) {
+        if (!room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK)) return Quick::General;
+        quick_call(in, *position, place);
+    } else {
+        in._drop_branch_contexts();
+        in._jump_to(*position);
+    }
+    return Quick::Jumped;
+}
+
+// One command the quick way, the same for a command of a line and of a branch: the usual
+// NEXT, a FOR of numbers, an IF of a plain condition, a GOSUB or ON to a line number, a
+// RETURN, an assignment of a number to a variable that holds one or to an element of a
+// numeric array. Quick::General, with nothing done, for any other command or where the
+// general way must decide (and report what is wrong). Nothing here can fail, and everything
+// it does is done in the general way's order, so the two cannot be told apart.
+[[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+                                                  const PreparedCommand& command, const CommandPlace& place) {
+    if (command.tokens.empty()) return Quick::Done;
     switch (command.word) {
-        case CommandWord::Next:
-            return next_step(quick_next_variable(in, *command.next_parts));
-        case CommandWord::If: {
-            // A plain condition, and on its side a line number or nothing; a branch of
-            // commands is opened by the general step.
-            const PreparedIf& parts = *command.if_parts;
-            double truth;
-            if (!parts.has_then || !parts.fast_condition || !parts.fast_condition->compute(in, truth)) return false;
-            const PreparedBranch& branch = truth != 0.0 ? parts.when_true : parts.when_false;
-            if (branch.commands) return false;
-            if (!branch.jump_target) {
-                take_flags();
-                return end_step();
-            }
-            if (!branch.jump_line_number) return false;
-            const std::optional<int64_t> position =
-                line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
-            if (!position) return false;
-            take_flags();
-            in._jump_to(*position);
-            in._drop_branch_contexts();
-            return true;
+        case CommandWord::Next: {
+            double* variable = quick_next_variable(in, *command.next_parts);
+            if (!variable) return Quick::General;
+            return step_innermost_loop(in, *variable) == QuickNext::Jumped ? Quick::Jumped : Quick::Done;
         }
+        case CommandWord::If:
+            return quick_if(in, sorted_line_numbers, *command.if_parts, place);
         case CommandWord::For: {
             double start_value, end_value, step_value;
             const PreparedFor& parts = *command.for_parts;
             double* variable = quick_for_values(in, parts, start_value, end_value, step_value);
-            if (!variable) return false;
-            take_flags();
+            if (!variable) return Quick::General;
             *variable = start_value;
             in.for_loop_stack.push_back(ForRecord{parts.variable_name,
                                                   in.current_line_idx.load(std::memory_order_relaxed),
-                                                  at.line->line_number, static_cast<int64_t>(start), end_value,
-                                                  step_value, !loop_goes_on(start_value, step_value, end_value),
-                                                  false, parts.variable});
-            return end_step();
+                                                  place.line_number, place.index, end_value, step_value,
+                                                  !loop_goes_on(start_value, step_value, end_value),
+                                                  place.in_branch, parts.variable});
+            return Quick::Done;
         }
         case CommandWord::Gosub: {
-            if (!command.gosub_parts) return false;
+            if (!command.gosub_parts) return Quick::General;
             const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
-            if (position < 0 || !room_for_one_more(in.return_stack, InterpreterCore::MAX_RETURN_STACK)) return false;
-            take_flags();
-            call_line(in, position, static_cast<int64_t>(start));
-            return true;
+            if (position < 0 || !room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK))
+                return Quick::General;
+            quick_call(in, position, place);
+            return Quick::Jumped;
         }
         case CommandWord::Return: {
-            if (in.return_stack.empty()) return false;
-            const auto* record = std::get_if<LineReturnRecord>(&in.return_stack.back());
-            if (!record) return false;
-            take_flags();
-            const LineReturnRecord taken = *record;
+            if (in.return_stack.empty()) return Quick::General;
+            ReturnRecord& back = in.return_stack.back();
+            if (const auto* record = std::get_if<LineReturnRecord>(&back)) {
+                const LineReturnRecord taken = *record;
+                in.return_stack.pop_back();
+                return_to_line(in, taken);
+                return Quick::Jumped;
+            }
+            // Back into the branch that made the call.
+            BranchContext& saved = std::get<BranchContext>(back);
+            if (!saved.line_number) return Quick::General;
+            const std::optional<int64_t> position = line_position(sorted_line_numbers, *saved.line_number);
+            if (!position) return Quick::General;
+            in.then_context = std::move(saved);
             in.return_stack.pop_back();
-            return_to_line(in, taken);
-            return true;
+            in._jump_to(*position);
+            return Quick::Jumped;
         }
+        case CommandWord::On:
+            return quick_on(in, sorted_line_numbers, *command.on_parts, place);
         case CommandWord::Let:
         case CommandWord::Assignment: {
             const PreparedAssignment& assignment = *command.assignment;
             double number;
             if (assignment.is_scalar) {
                 double* held = quick_assignment_target(in, assignment, number);
-                if (!held) return false;
-                take_flags();
+                if (!held) return Quick::General;
                 *held = number;
-                return end_step();
+                return Quick::Done;
             }
             BasicArray* array;
             size_t offset;
-            if (!quick_element_target(in, assignment, number, array, offset)) return false;
-            take_flags();
+            if (!quick_element_target(in, assignment, number, array, offset)) return Quick::General;
             array->data.set_number(offset, number);
-            return end_step();
+            return Quick::Done;
         }
         default:
-            return false;
+            return Quick::General;
     }
+}
+
+// A line step outside branches, its commands taken the quick way as far as they go: null
+// when the step is done, else the command from which the general way goes on (the step's
+// flags already taken, as the general step takes them before its first command).
+[[gnu::always_inline]] inline const PreparedCommand* quick_line_step(InterpreterCore& in,
+                                                                     const std::vector<int64_t>& sorted_line_numbers,
+                                                                     const StepLine& at) {
+    const PreparedCommand* const first = at.first;
+    const PreparedCommand* const last = first + at.count;
+    // As after a line that did not jump.
+    const auto end_step = [&]() __attribute__((always_inline)) {
+        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
+        return nullptr;
+    };
+    // Only a line without tokens leaves the flags as they are.
+    if (at.count == 0 && at.line->tokens.empty()) return end_step();
+    const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
+    const int32_t resume =
+        from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
+    const size_t start = in._step_start(*at.line, from_next, resume);
+    in._take_step_flags(from_next, resume);
+    for (const PreparedCommand* command = first + std::min(start, at.count); command != last; ++command) {
+        switch (quick_command(in, sorted_line_numbers, *command,
+                              CommandPlace{at.line->line_number, command - first, false})) {
+            case Quick::Done: continue;
+            case Quick::Jumped: return nullptr;
+            case Quick::General: return command;
+        }
+    }
+    return end_step();
+}
+
+// A step of the branch context the quick way: its next command, or its end; false, with
+// nothing done, when the general step must take it.
+[[gnu::always_inline]] inline bool quick_branch_step(InterpreterCore& in,
+                                                     const std::vector<int64_t>& sorted_line_numbers) {
+    BranchContext& context = *in.then_context;
+    const BranchCommands& commands = *context.commands;
+    const int64_t index = context.next_index;
+    if (index < 0 || static_cast<size_t>(index) >= commands.size()) {
+        // The branch has ended: the branch it was opened in goes on, or the line after it.
+        if (in.then_context_stack.empty()) {
+            in.then_context.reset();
+            advance_line(in);
+        } else {
+            in.then_context = std::move(in.then_context_stack.back());
+            in.then_context_stack.pop_back();
+        }
+        return true;
+    }
+    const CommandPlace place{context.line_number, index, true};
+    // Counted past the command before it runs, as the general step does: the command may
+    // save or replace the context.
+    context.next_index = index + 1;
+    Quick done;
+    if (static_cast<size_t>(index) < commands.leading.size())
+        done = quick_command(in, sorted_line_numbers, commands.leading[static_cast<size_t>(index)], place);
+    else if (!commands.tail->is_if)
+        done = Quick::Done;  // the REM that ends the branch
+    else
+        done = quick_if(in, sorted_line_numbers, commands.tail->nested(commands), place);
+    if (done == Quick::General) {
+        context.next_index = index;
+        return false;
+    }
+    if (done == Quick::Done && !in.then_context) advance_line(in);
+    return true;
 }
 
 enum class StepEnd : unsigned char { Next, Stop, Shutdown };
 
 // One step of any kind, its errors reported or diverted to ON ERROR GOTO (then the chunk
-// ends); out of the run loop, which keeps only the quick steps.
+// ends); out of the run loop, which keeps only the quick steps. With `from`, the line step
+// the quick way began goes on at that command.
 [[gnu::noinline]] StepEnd general_step(InterpreterCore& in, const PreparedProgram& program, StepLine& at,
-                                       size_t position) {
+                                       size_t position, const PreparedCommand* from = nullptr) {
     const bool branch_step = in.then_context.has_value();
     try {
         if (branch_step) {
             bool jumped = in._execute_next_then_command(program.sorted_line_numbers);
             if (!in.then_context && !jumped) advance_line(in);
         } else {
-            if (!at.first) {
-                const std::vector<PreparedCommand>& commands = program.commands(position);
-                at = StepLine(commands, program.lines[position]);
-            }
-            bool jumped = in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
+            if (!at.line) at = StepLine(program.commands(position), program.lines[position]);
+            const PreparedCommand* last = at.first + at.count;
+            bool jumped = from ? in._execute_commands_from(*at.line, at.first, from, last, program.sorted_line_numbers)
+                               : in._execute_line_step(*at.line, at.first, last, program.sorted_line_numbers);
             if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
         }
         return StepEnd::Next;
@@ -443,13 +533,22 @@ struct RunProgram {
         if (static_cast<uint64_t>(index) >= line_count || !in._is_running.load(std::memory_order_relaxed)) break;
         const auto position = static_cast<size_t>(index);
         StepLine& at = step_lines[position];
-        if (quick_steps && !in.then_context.has_value() && at.first) [[likely]] {
-            if (quick_step(in, *current, at)) [[likely]] {
-                ++step;
-                continue;
+        const PreparedCommand* from = nullptr;
+        if (quick_steps) [[likely]] {
+            if (in.then_context.has_value()) {
+                if (quick_branch_step(in, current->sorted_line_numbers)) [[likely]] {
+                    ++step;
+                    continue;
+                }
+            } else if (at.line) [[likely]] {
+                from = quick_line_step(in, current->sorted_line_numbers, at);
+                if (!from) [[likely]] {
+                    ++step;
+                    continue;
+                }
             }
         }
-        const StepEnd end = general_step(in, *current, at, position);
+        const StepEnd end = general_step(in, *current, at, position, from);
         ++step;
         if (end == StepEnd::Next) continue;
         return end == StepEnd::Shutdown;

@@ -21,7 +21,8 @@ void do_nothing(InterpreterCore&, const TokenLine&) {}
 void execute_print(InterpreterCore& in, const TokenLine& args) { in._execute_print_command(args); }
 
 // Every statement word, once: the words the line executor carries out itself (no function
-// here) and the words handed to their statement. The words are distinct, so the order in
+// here) and the words handed to their statement, marked where the statement can change
+// the program's lines (which the run then prepares afresh). The words are distinct, so the order in
 // which the machine's own dispatcher tested them does not matter for a lookup.
 const std::unordered_map<std::u32string, StatementWord>& statement_table() {
     using W = CommandWord;
@@ -46,7 +47,7 @@ const std::unordered_map<std::u32string, StatementWord>& statement_table() {
         {U"PRINT", {W::Standard, execute_print}},
         {U"?", {W::Standard, execute_print}},
         {U"SAY", {W::Standard, execute_print}},
-        {U"POKE", {W::Standard, execute_poke}},
+        {U"POKE", {W::Standard, execute_poke, true}},
         {U"OUT", {W::Standard, execute_out}},
         {U"DATA", {W::Standard, do_nothing}},  // its constants were collected when the program was loaded
         {U"RESTORE", {W::Standard, execute_restore}},
@@ -60,12 +61,12 @@ const std::unordered_map<std::u32string, StatementWord>& statement_table() {
         {U"INPUT", {W::Standard, execute_input}},
         {U"RANDOMIZE", {W::Standard, execute_randomize}},
         {U"ERASE", {W::Standard, execute_erase}},
-        {U"RENUM", {W::Standard, execute_renum}},
+        {U"RENUM", {W::Standard, execute_renum, true}},
         {U"LIST", {W::Standard, execute_list}},
         {U"EDIT", {W::Standard, execute_edit}},
         {U"MODE", {W::Standard, execute_mode}},
         {U"KEY$", {W::Standard, execute_key}},
-        {U"LOAD", {W::Standard, execute_load}},
+        {U"LOAD", {W::Standard, execute_load, true}},
         {U"SAVE", {W::Standard, execute_save}},
         {U"DIR", {W::Standard, execute_dir}},
     };
@@ -109,6 +110,7 @@ void execute_standard(InterpreterCore& interpreter, const PreparedCommand& comma
     }
     if (!command.execute) unknown_command(command_name(command.tokens.front()));
     command.execute(interpreter, command.arguments);
+    if (command.changes_program) interpreter._invalidate_prepared_program();
 }
 
 std::vector<TokenLine> InterpreterCore::_split_by_comma_outside_parens(const TokenLine& tokens) const {

@@ -78,6 +78,7 @@ void execute_restore(InterpreterCore& in, const TokenLine&) { in.data_pointer = 
 void execute_clear(InterpreterCore& in, const TokenLine&) {
     in.scalar_vars.clear();
     in.array_vars.clear();
+    in.text_buffers.drop_long();
 }
 
 void execute_randomize(InterpreterCore& in, const TokenLine&) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "basic/prepared_expression.h"
+
 #include "execution_test_support.h"
 
 namespace vornix::test {
@@ -103,6 +105,9 @@ TEST_F(ValueBudgetTest, EachKindOfValueCountsAndIsGivenBack) {
          "ERROR on line 20 (type: MemoryError): Out of memory.\n"},
         {"10 GOSUB 10", "ERROR on line 10 (type: MemoryError): Out of memory.\n"},
         {"10 FOR I = 1 TO 2: GOTO 10", "ERROR on line 10 (type: MemoryError): Out of memory.\n"},
+        {"10 FOR I = 1 TO 2\n20 GOTO 10", "ERROR on line 10 (type: MemoryError): Out of memory.\n"},
+        {"10 IF 1 THEN GOSUB 10", "ERROR on line 10 (type: MemoryError): Out of memory.\n"},
+        {"10 ON 1 GOSUB 10", "ERROR on line 10 (type: MemoryError): Out of memory.\n"},
     };
     in.value_memory_budget = size_t{4} << 20;
     for (const Case& c : cases) {
@@ -115,6 +120,39 @@ TEST_F(ValueBudgetTest, EachKindOfValueCountsAndIsGivenBack) {
         EXPECT_EQ(run("10 DIM A(400000)\n20 PRINT \"OK\""), "OK\n");
         in.run_command("CLEAR");
         EXPECT_LT(in.held_value_bytes(), size_t{64} << 10);
+    }
+}
+
+// A stack that grows is charged to the budget whichever way its FOR or GOSUB is taken (the
+// quick steps or the general ones): both reach the budget at the same depth, far below the
+// stack's own bound.
+TEST_F(ValueBudgetTest, AGrowingStackIsChargedAlikeByQuickAndGeneralSteps) {
+    const char* programs[] = {
+        "10 ON ERROR GOTO 100\n20 D=D+1\n30 GOSUB 20\n100 PRINT D",
+        "10 ON ERROR GOTO 100\n20 D=D+1\n30 IF D>0 THEN GOSUB 20\n100 PRINT D",
+        "10 ON ERROR GOTO 100\n20 D=D+1\n30 ON 1 GOSUB 20\n100 PRINT D",
+        "10 ON ERROR GOTO 100\n20 D=D+1\n30 FOR I=1 TO 2\n40 GOTO 20\n100 PRINT D",
+        "10 ON ERROR GOTO 100\n20 D=D+1: FOR I=1 TO 2: GOTO 20\n100 PRINT D",
+        "10 ON ERROR GOTO 100\n20 D=D+1: IF D>0 THEN FOR I=1 TO 2: GOTO 20\n100 PRINT D",
+    };
+    in.value_memory_budget = size_t{1} << 20;
+    struct GeneralSteps {
+        GeneralSteps() { set_general_steps_only(true); }
+        ~GeneralSteps() { set_general_steps_only(false); }
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        const std::string quick = run(program);
+        EXPECT_LE(in.held_value_bytes(), in.value_memory_budget);
+        std::string general;
+        {
+            GeneralSteps only;
+            general = run(program);
+        }
+        EXPECT_EQ(quick, general);
+        const long depth = std::stol(quick);
+        EXPECT_GT(depth, 1000);
+        EXPECT_LT(depth, static_cast<long>(TestInterpreter::MAX_FOR_STACK));
     }
 }
 

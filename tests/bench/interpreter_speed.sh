@@ -14,7 +14,10 @@
 #   read        RESTORE and READ A of one DATA constant;
 #   recursion   a GOSUB calling itself through IF D<20 THEN GOSUB;
 #   bm1one      BM1 with FOR and NEXT on one line;
-#   bm1body     BM1 with one statement in its body.
+#   bm1body     BM1 with one statement in its body;
+#   concat      B$=A$+"X": A$=B$ on a text of 100 000 characters;
+#   prepend     A$="X"+A$ on a text of 100 000 characters (brandy's texts are too short
+#               for these two).
 # Every run's printed result is checked. Each round prints the load average, the start-up
 # of every interpreter (an empty program, the shortest of REPEATS runs), the seconds of
 # every interpreter (the shortest of REPEATS runs, which a busy machine disturbs least) and
@@ -40,7 +43,7 @@ repeats="${REPEATS:-3}"
 scale="${SCALE:-1}"
 bwbasic_divisor="${BWBASIC_DIVISOR:-20}"
 paced_steps="${PACED_STEPS:-120000}"
-benchmarks="${ONLY:-bm1 bm2 bm3 bm4 bm5 bm6 bm7 bm8 strings arrays gosub deffn kloop then2 rem ongosub read recursion bm1one bm1body}"
+benchmarks="${ONLY:-bm1 bm2 bm3 bm4 bm5 bm6 bm7 bm8 strings arrays gosub deffn kloop then2 rem ongosub read recursion bm1one bm1body concat prepend}"
 
 if [ ! -x "$vbasic" ]; then
     echo "no vbasic at $vbasic (build the project first)" >&2
@@ -70,6 +73,7 @@ iterations() {
         bm6 | bm7) echo 300000 ;; bm8) echo 400000 ;; strings) echo 200000 ;;
         arrays) echo 300 ;; gosub) echo 300000 ;; deffn) echo 300000 ;; kloop) echo 2000000 ;;
         then2 | rem | ongosub | read | recursion) echo 1000000 ;; bm1one | bm1body) echo 10000000 ;;
+        concat | prepend) echo 20000 ;;
         empty) echo 0 ;;
     esac
 }
@@ -78,6 +82,7 @@ expected() {
     case "$1" in
         bm1 | rem | bm1one | bm1body) echo $(($2 + 1)) ;; strings) echo $((7 * $2)) ;; deffn) echo $((2 * $2)) ;;
         then2) echo $((3 * $2)) ;;
+        concat | prepend) echo $((100000 + $2)) ;;
         *) echo "$2" ;;
     esac
 }
@@ -140,6 +145,14 @@ classic() {
             printf '%s\n' '100 PRINT "S"' '110 T=0' "120 FOR K=1 TO $((n / 20))" '130 D=0' '140 GOSUB 300' \
                 '150 NEXT K' '160 PRINT "E";T' '170 END' '300 D=D+1' '305 T=T+1' '310 IF D<20 THEN GOSUB 300' '320 RETURN'
             ;;
+        concat | prepend)
+            # A$ is first made of 1000 pieces of 100 characters.
+            local piece="" statement='130 B$=A$+"X": A$=B$'
+            for _ in 1 2 3 4 5 6 7 8 9 10; do piece="${piece}XXXXXXXXXX"; done
+            [ "$1" = prepend ] && statement='130 A$="X"+A$'
+            printf '%s\n' '100 PRINT "S"' '105 A$=""' '110 FOR K=1 TO 1000' '112 A$=A$+"'"$piece"'"' '114 NEXT K' \
+                "120 FOR K=1 TO $n" "$statement" '140 NEXT K' '150 PRINT "E";LEN(A$)' '160 END'
+            ;;
         bm1one) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n: NEXT K" '400 PRINT "E";K' '500 END' ;;
         bm1body) printf '%s\n' '100 PRINT "S"' "200 FOR K=1 TO $n" '250 A=K' '300 NEXT K' '400 PRINT "E";K' '500 END' ;;
         # The start-up: a program that only reports.
@@ -184,6 +197,8 @@ timed() {
 # run_once BENCH INTERPRETER N: the seconds of one run, or nothing when the result is wrong.
 run_once() {
     local bench="$1" interpreter="$2" n="$3" seconds result
+    # A text of brandy's dialect holds at most 65535 characters.
+    case "$interpreter:$bench" in brandy:concat | brandy:prepend) return ;; esac
     rm -f "$work/brandy.out"
     case "$interpreter" in
         vbasic) classic "$bench" "$n" > "$work/p.txt"; seconds="$(timed "$vbasic" run "$work/p.txt" --unpaced)" ;;
@@ -233,7 +248,7 @@ for round in $(seq 1 "$rounds"); do
         for interpreter in "${interpreters[@]}"; do
             count="$n"
             [ "$interpreter" = bwbasic ] && count="$small"
-            measured="$(run "$bench" "$interpreter" "$count")"
+            measured="$(run "$bench" "$interpreter" "$count" || true)"
             [ -n "$measured" ] || continue
             seconds[$interpreter]="${measured% *}"
             per[$interpreter]="$(echo "(${measured% *} - ${startup[$interpreter]:-0}) / ${measured#* }" | bc -l)"
