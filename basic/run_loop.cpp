@@ -237,11 +237,16 @@ namespace {
 // that a step finds them by the line's position alone.
 struct StepLine {
     const PreparedCommand* first = nullptr;
-    size_t count = 0;
+    const PreparedCommand* last = nullptr;
+    size_t count = 0;  // last - first
     const VornixBasicLine* line = nullptr;  // null until the line is first executed
+    std::optional<int64_t> line_number;     // the line's
+    bool no_tokens = false;                 // a line without tokens, which has no commands
     StepLine() = default;
     StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
-        : first(commands.data()), count(commands.size()), line(&line) {}
+        : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line),
+          line_number(line.line_number),
+          no_tokens(line.tokens.empty()) {}
 };
 
 // Only the thread running BASIC moves the line index; other threads only read it.
@@ -255,9 +260,11 @@ enum class Quick : unsigned char { Done, Jumped, General };
 
 // Where a command stands: what FOR, GOSUB and an opened branch record of it.
 struct CommandPlace {
-    std::optional<int64_t> line_number;  // of its line, or of the line that holds its branch
-    int64_t index;                       // in its line, or in its branch
+    const std::optional<int64_t>& line_number;  // of its line, or of the line that holds its branch
+    const PreparedCommand* first;               // the first command of its line or branch
     bool in_branch;
+    // The index of `command` in its line or branch, asked only by the commands that record it.
+    int64_t index(const PreparedCommand& command) const { return &command - first; }
 };
 
 // IF with a plain condition: the jump to a line that exists, the branch opened, or nothing.
@@ -284,19 +291,21 @@ struct CommandPlace {
 
 // The GOSUB record of a call made at `place` (the branch context saved, for a call in a
 // branch), once the return stack has room, and the jump to `position`.
-[[gnu::always_inline]] inline void quick_call(InterpreterCore& in, int64_t position, const CommandPlace& place) {
+[[gnu::always_inline]] inline void quick_call(InterpreterCore& in, int64_t position, const CommandPlace& place,
+                                              const PreparedCommand& command) {
     if (place.in_branch) {
         in.return_stack.emplace_back(std::move(*in.then_context));
         in.then_context.reset();
         in._jump_to(position);
     } else {
-        call_line(in, position, place.index);
+        call_line(in, position, place.index(command));
     }
 }
 
 // ON selector GOTO|GOSUB to a line number that exists, or past its targets.
 [[gnu::always_inline]] inline Quick quick_on(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
-                                             const PreparedOn& on, const CommandPlace& place) {
+                                             const PreparedCommand& command, const CommandPlace& place) {
+    const PreparedOn& on = *command.on_parts;
     double selector;
     if (on.error_goto || !on.has_keyword || !on.fast_selector || on.fast_selector->has_texts() ||
         !on.fast_selector->compute(in, selector) || !(std::fabs(selector) < 9.2e18))
@@ -309,7 +318,7 @@ struct CommandPlace {
     if (!position) return Quick::General;
     if (on.is_gosub) {
         if (!room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK)) return Quick::General;
-        quick_call(in, *position, place);
+        quick_call(in, *position, place, command);
     } else {
         in._drop_branch_contexts();
         in._jump_to(*position);
@@ -342,7 +351,7 @@ struct CommandPlace {
             *variable = start_value;
             in.for_loop_stack.push_back(ForRecord{parts.variable_name,
                                                   in.current_line_idx.load(std::memory_order_relaxed),
-                                                  place.line_number, place.index, end_value, step_value,
+                                                  place.line_number, place.index(command), end_value, step_value,
                                                   !loop_goes_on(start_value, step_value, end_value),
                                                   place.in_branch, parts.variable});
             return Quick::Done;
@@ -352,7 +361,7 @@ struct CommandPlace {
             const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
             if (position < 0 || !room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK))
                 return Quick::General;
-            quick_call(in, position, place);
+            quick_call(in, position, place, command);
             return Quick::Jumped;
         }
         case CommandWord::Return: {
@@ -375,7 +384,7 @@ struct CommandPlace {
             return Quick::Jumped;
         }
         case CommandWord::On:
-            return quick_on(in, sorted_line_numbers, *command.on_parts, place);
+            return quick_on(in, sorted_line_numbers, command, place);
         case CommandWord::Let:
         case CommandWord::Assignment: {
             const PreparedAssignment& assignment = *command.assignment;
@@ -404,22 +413,23 @@ struct CommandPlace {
                                                                      const std::vector<int64_t>& sorted_line_numbers,
                                                                      const StepLine& at) {
     const PreparedCommand* const first = at.first;
-    const PreparedCommand* const last = first + at.count;
+    const PreparedCommand* const last = at.last;
     // As after a line that did not jump.
     const auto end_step = [&]() __attribute__((always_inline)) {
         if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
         return nullptr;
     };
     // Only a line without tokens leaves the flags as they are.
-    if (at.count == 0 && at.line->tokens.empty()) return end_step();
+    if (at.no_tokens) [[unlikely]]
+        return end_step();
     const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
     const int32_t resume =
         from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
     const size_t start = in._step_start(*at.line, from_next, resume);
     in._take_step_flags(from_next, resume);
-    for (const PreparedCommand* command = first + std::min(start, at.count); command != last; ++command) {
-        switch (quick_command(in, sorted_line_numbers, *command,
-                              CommandPlace{at.line->line_number, command - first, false})) {
+    const CommandPlace place{at.line_number, first, false};
+    for (const PreparedCommand* command = start >= at.count ? last : first + start; command != last; ++command) {
+        switch (quick_command(in, sorted_line_numbers, *command, place)) {
             case Quick::Done: continue;
             case Quick::Jumped: return nullptr;
             case Quick::General: return command;
@@ -446,7 +456,9 @@ struct CommandPlace {
         }
         return true;
     }
-    const CommandPlace place{context.line_number, index, true};
+    // Copied: the command may save or replace the context.
+    const std::optional<int64_t> line_number = context.line_number;
+    const CommandPlace place{line_number, commands.leading.data(), true};
     // Counted past the command before it runs, as the general step does: the command may
     // save or replace the context.
     context.next_index = index + 1;
@@ -479,9 +491,8 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
             if (!in.then_context && !jumped) advance_line(in);
         } else {
             if (!at.line) at = StepLine(program.commands(position), program.lines[position]);
-            const PreparedCommand* last = at.first + at.count;
-            bool jumped = from ? in._execute_commands_from(*at.line, at.first, from, last, program.sorted_line_numbers)
-                               : in._execute_line_step(*at.line, at.first, last, program.sorted_line_numbers);
+            bool jumped = from ? in._execute_commands_from(*at.line, at.first, from, at.last, program.sorted_line_numbers)
+                               : in._execute_line_step(*at.line, at.first, at.last, program.sorted_line_numbers);
             if (!jumped && !in.then_context && in._is_running.load(std::memory_order_relaxed)) advance_line(in);
         }
         return StepEnd::Next;
