@@ -156,6 +156,61 @@ TEST_F(ValueBudgetTest, AGrowingStackIsChargedAlikeByQuickAndGeneralSteps) {
     }
 }
 
+// The storage a long text leaves when its variable takes another is kept (one such block)
+// for the next long text that fits in it; a short text never takes it.
+TEST(TextBuffersTest, TheStorageOfALongTextGoesToTheNextLongText) {
+    TextBuffers buffers;
+    std::u32string old_text(100000, U'X');
+    const char32_t* storage = old_text.data();
+    buffers.give(std::move(old_text));
+    EXPECT_GT(buffers.long_bytes(), 100000 * sizeof(char32_t));
+    EXPECT_EQ(buffers.take(10).capacity(), std::u32string(buffers.take()).capacity());
+    std::u32string next = buffers.take(100000);
+    EXPECT_EQ(next.data(), storage);
+    EXPECT_TRUE(next.empty());
+    EXPECT_EQ(buffers.long_bytes(), 0u);
+
+    // A short text that must grow long moves into the kept storage, its characters kept.
+    buffers.give(std::move(next));
+    std::u32string growing = U"AB";
+    buffers.reserve(growing, 50000);
+    EXPECT_EQ(growing.data(), storage);
+    EXPECT_EQ(growing, U"AB");
+    // Without kept storage it grows with room to spare.
+    std::u32string other = U"CD";
+    buffers.reserve(other, 40000);
+    EXPECT_GE(other.capacity(), 50000u);
+    buffers.give(std::move(other));
+    buffers.drop_long();
+    EXPECT_EQ(buffers.long_bytes(), 0u);
+}
+
+// What is kept for the next long text counts with the program's values, and CLEAR and the
+// next run give it back; a budget that is reached takes it back before it refuses.
+TEST_F(ValueBudgetTest, TheStorageKeptForALongTextIsCountedAndGivenBack) {
+    const std::string hundred(100, 'X');
+    const std::string program =
+        "10 FOR K=1 TO 100: A$=A$+\"" + hundred + "\": NEXT K\n20 B$=A$+\"X\": A$=B$: B$=\"\"\n30 PRINT LEN(A$)";
+    EXPECT_EQ(run(program), " 10001\n");
+    ASSERT_GT(in.text_buffers.long_bytes(), 10000 * sizeof(char32_t));
+    size_t texts = 0;
+    for (const auto& [key, value] : in.scalar_vars)
+        if (const auto* text = std::get_if<std::u32string>(&value)) texts += text_heap_bytes(*text);
+    // Beside the texts and the kept storage only the (short) stacks.
+    EXPECT_GE(in.held_value_bytes(), texts + in.text_buffers.long_bytes());
+    EXPECT_LT(in.held_value_bytes(), texts + in.text_buffers.long_bytes() + 4096);
+    in.run_command("CLEAR");
+    EXPECT_EQ(in.text_buffers.long_bytes(), 0u);
+
+    EXPECT_EQ(run(program), " 10001\n");
+    in._soft_reset();
+    EXPECT_EQ(in.text_buffers.long_bytes(), 0u);
+
+    // Within a budget that holds A$ and B$ but not a third copy beside them.
+    in.value_memory_budget = 3 * 10001 * sizeof(char32_t) + 16384;
+    EXPECT_EQ(run(program), " 10001\n");
+}
+
 // The default budget lets every bound of a single value be reached on its own, with its own
 // message.
 TEST_F(ValueBudgetTest, TheDefaultBudgetHoldsTheLargestSingleValues) {
