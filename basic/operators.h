@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "basic/interpreter_core.h"
+#include "basic/text_buffers.h"
 #include "basic/token.h"
 
 namespace vornix {
@@ -99,7 +100,7 @@ inline Refusal join_onto(std::u32string& left, std::u32string_view right) {
     if (const Refusal refusal = text_length_refusal(length); refusal != Refusal::None) return refusal;
     // A chain of short pieces grows the text once rather than at every step.
     if (length > left.capacity()) left.reserve(std::max<size_t>(length, 2 * left.capacity() + 16));
-    left.append(right);
+    append_text(left, right);
     return Refusal::None;
 }
 

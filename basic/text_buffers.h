@@ -8,10 +8,30 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vornix {
+
+// Appends `from`, which does not lie in `to`, to `to`. A long text is copied in blocks of
+// 16 characters: the library's copy of a long block whose target lies at another offset
+// within a cache line than its source (A$="X"+A$ shifts the text by one character) is many
+// times slower on some processors than the same copy in short blocks.
+inline void append_text(std::u32string& to, std::u32string_view from) {
+    constexpr size_t BLOCK = 16;
+    if (from.size() < 64 * BLOCK) {
+        to.append(from);
+        return;
+    }
+    const size_t at = to.size();
+    to.resize(at + from.size());
+    char32_t* target = to.data() + at;
+    size_t done = 0;
+    for (; from.size() - done >= BLOCK; done += BLOCK)
+        __builtin_memcpy(target + done, from.data() + done, BLOCK * sizeof(char32_t));
+    for (; done < from.size(); ++done) target[done] = from[done];
+}
 
 // Kept by the one thread that evaluates the interpreter's expressions.
 class TextBuffers {
