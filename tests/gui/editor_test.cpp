@@ -96,14 +96,14 @@ TEST_F(EditorTest, TheEndsOfTheTextClickAndNothingIsDeletedBeforeTheStart) {
     EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'A')));
     EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 0);
     mark_ = sandbox_.heard().size();
+    sound_log_.clear();
     key(WXK_RIGHT);
     EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'B')));
     EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
-    // "B" is the last of its line: its click follows once it has been heard.
-    EXPECT_TRUE(pump_until([&] {
-        const Sounds s = sound_log_.names();
-        return !s.empty() && s.back() == "click2";
-    }));
+    // "B" is the last of its line: its click follows once it has been heard, and is the
+    // only sound of this key.
+    EXPECT_TRUE(pump_until([&] { return sound_log_.names() == Sounds{"click2"}; }))
+        << testing::PrintToString(sound_log_.names());
 
     // Tab does nothing: no character, the focus stays.
     set_text("AB", 1);
@@ -410,6 +410,38 @@ TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
         EXPECT_EQ(all[i].spoken, numbered_line(static_cast<int>(reached)))
             << "started after Ctrl: " << sandbox_.transcript();
     }
+}
+
+// Back and Delete that remove one character say it by its spoken name once it has gone:
+// that character alone, heard to its end, never the one the caret reaches.
+TEST_F(EditorTest, BackAndDeleteSayTheRemovedCharacterToItsEnd) {
+    const struct {
+        const char* what;
+        const char* text;
+        long caret;
+        int code;
+        char32_t removed;
+        const char* left;
+    } cases[] = {
+        {"Back after a comma", "A,B", 2, WXK_BACK, U',', "AB"},
+        {"Delete before a plus", "A+B", 1, WXK_DELETE, U'+', "AB"},
+        {"Back after the last letter", "XY", 2, WXK_BACK, U'Y', "X"},
+        {"Delete of the first letter", "XY", 0, WXK_DELETE, U'X', "Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string spoken = spoken_char(parts(frame_).pronunciation_map, c.removed);
+        set_text(c.text, c.caret);
+        key(c.code);
+        ASSERT_TRUE(heard(spoken)) << sandbox_.transcript();
+        EXPECT_EQ(text(), c.left);
+        EXPECT_EQ(heard_since_mark(), std::vector<std::string>{spoken}) << sandbox_.transcript();
+        const auto all = sandbox_.heard();
+        ASSERT_LT(mark_, all.size());
+        EXPECT_FALSE(all[mark_].interrupted) << sandbox_.transcript();
+    }
+    // Punctuation is said by its name, not as the bare sign.
+    EXPECT_NE(spoken_char(parts(frame_).pronunciation_map, U','), ",");
 }
 
 }  // namespace
