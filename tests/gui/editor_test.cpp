@@ -444,6 +444,31 @@ TEST_F(EditorTest, BackAndDeleteSayTheRemovedCharacterToItsEnd) {
     EXPECT_NE(spoken_char(parts(frame_).pronunciation_map, U','), ",");
 }
 
+// The click after a line's last character belongs to the announcement heard last: one that a
+// later key's announcement superseded gives none, even when the caret is back on that
+// character by the time it ends. The character's name is long, so that the keys come while
+// it is still being spoken.
+TEST_F(EditorTest, OnlyTheLastAnnouncementOfALinesLastCharacterClicks) {
+    // Three seconds of speech: the transcript has an utterance once it has ended or been cut.
+    const std::string long_name(200, 'b');
+    parts(frame_).pronunciation_map["B"] = long_name;
+    set_text("AB", 0);
+    key(WXK_RIGHT);  // onto "B", the last of its line
+    key(WXK_LEFT);   // "A", while "B" is still being spoken
+    key(WXK_RIGHT);  // "B" again
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
+    ASSERT_TRUE(heard(long_name)) << sandbox_.transcript();
+    pump_for(200ms);
+    EXPECT_EQ(sound_log_.names(), Sounds{}) << "a click after an announcement a later key superseded";
+    ASSERT_TRUE(pump_until([&] { return sandbox_.count(long_name) == 2; })) << sandbox_.transcript();
+    const int last = sandbox_.find(long_name, static_cast<size_t>(sandbox_.find(long_name, mark_)) + 1);
+    EXPECT_FALSE(sandbox_.heard().at(static_cast<size_t>(last)).interrupted) << sandbox_.transcript();
+    // The last announcement was heard to its end: its click follows, and nothing else.
+    EXPECT_TRUE(pump_until([&] { return !sound_log_.names().empty(); })) << sandbox_.transcript();
+    pump_for(200ms);
+    EXPECT_EQ(sound_log_.names(), Sounds{"click2"}) << sandbox_.transcript();
+}
+
 }  // namespace
 }  // namespace vornix
 
