@@ -200,17 +200,24 @@ void EditorCommands::announce_char_at_caret() {
 }
 
 void EditorCommands::speak_char_with_click(const std::string& spoken, long position) {
-    // One flag per announcement: the speech worker marks it when it serves a later purging
-    // request, a later plain character announcement marks it here; an older announcement's
-    // callback keeps reading its own.
+    // One flag per announcement: a later plain character announcement marks it here, and
+    // the speech worker marks it when it serves a purging request after it. The worker is
+    // given the flag once it has started this announcement, not before: a request asked for
+    // earlier but still queued would otherwise mark the announcement it came before. An
+    // older announcement's callback keeps reading its own.
     auto interrupted = std::make_shared<std::atomic<bool>>(false);
     last_char_interrupted_ = interrupted;
-    if (SpeechWorker* worker = services_.speech_worker ? services_.speech_worker() : nullptr)
-        worker->set_last_char_interrupted(interrupted);
     if (!services_.tts_queue) return;
     std::weak_ptr<EditorCommands*> token = alive_;
     services_.tts_queue->put(SpeechRequest::speak_purge_with_handle(
-        spoken, [](unsigned long) {},
+        spoken,
+        [token, interrupted](unsigned long) {
+            auto self = token.lock();
+            if (!self) return;
+            const auto& services = (*self)->services_;
+            if (SpeechWorker* worker = services.speech_worker ? services.speech_worker() : nullptr)
+                worker->set_last_char_interrupted(interrupted);
+        },
         [token, interrupted, position] {
             auto self = token.lock();
             if (!self) return;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <system_error>
 
+#include "app/message_catalogue.h"
 #include "common/atomic_file.h"
 #include "common/language.h"
-#include "common/message_catalogue.h"
 #include "common/paths.h"
 // After the wxWidgets headers, so that `_` is this system's function (see common/i18n.h).
 #include "common/i18n.h"

@@ -1,6 +1,6 @@
 #include "app/usage_events.h"
 
-#include "common/usage_event.h"
+#include "app/usage_event.h"
 #include "net/outside_address.h"
 
 namespace vornix {

@@ -22,7 +22,7 @@
 #include "basic/value_conversions.h"
 #include "basic/variables.h"
 #include "basic/interpreter_core.h"
-#include "common/bigint.h"
+#include "basic/bigint.h"
 
 namespace vornix {
 

@@ -11,7 +11,7 @@
 
 #include "basic/program_line.h"
 #include "basic/token_tables.h"
-#include "common/bigint.h"
+#include "basic/bigint.h"
 #include "common/text.h"
 
 namespace vornix {

@@ -7,7 +7,7 @@
 #include "basic/errors.h"
 #include "basic/operators.h"
 #include "basic/interpreter_core.h"
-#include "common/bigint.h"
+#include "basic/bigint.h"
 #include "common/i18n.h"
 
 namespace vornix {

@@ -9,7 +9,7 @@
 #include "basic/token.h"
 #include "basic/variables.h"
 #include "basic/interpreter_core.h"
-#include "common/bigint.h"
+#include "basic/bigint.h"
 
 namespace vornix {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/bigint.h"
+#include "basic/bigint.h"
 
 namespace vornix {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "basic/variables.h"
-#include "common/bigint.h"
+#include "basic/bigint.h"
 
 namespace vornix {
 

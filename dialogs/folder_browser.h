@@ -1,7 +1,7 @@
 // The folder chooser without its window: which folder is shown (or the drive list), its
 // rows, and the moves between folders: into a row, up a level, to a typed path.
 //
-// The roots are "/" and the mount point of every drive (common/drive_list.h); going up from a root
+// The roots are "/" and the mount point of every drive (dialogs/drive_list.h); going up from a root
 // shows the drive list. Folder rows are the sub-folders' names, sorted by their lower-case
 // form in character-code order (not a language's collation), names differing only in case
 // kept in the order the system listed them. GUI thread, like the dialog.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/drive_list.h"
+#include "dialogs/drive_list.h"
 
 namespace vornix {
 

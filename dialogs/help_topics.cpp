@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/help_markdown.h"
 #include "common/i18n.h"
-#include "common/text_decoding.h"
+#include "dialogs/help_markdown.h"
+#include "dialogs/text_decoding.h"
 
 namespace vornix {
 

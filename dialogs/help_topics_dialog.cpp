@@ -5,8 +5,8 @@
 #include <wx/sizer.h>
 
 #include "common/gui_post.h"
-#include "common/help_markdown.h"
 #include "common/text.h"
+#include "dialogs/help_markdown.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 

@@ -20,7 +20,7 @@
 
 #include "common/event.h"
 #include "common/requests.h"
-#include "common/drive_list.h"
+#include "dialogs/drive_list.h"
 #include "dialogs/error_box.h"
 #include "dialogs/settings_form.h"
 

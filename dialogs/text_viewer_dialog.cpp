@@ -11,8 +11,8 @@
 #include "common/format.h"
 #include "common/gui_post.h"
 #include "common/text.h"
-#include "common/text_decoding.h"
 #include "dialogs/display_rows.h"
+#include "dialogs/text_decoding.h"
 #include "net/https_client.h"
 #include "net/outside_address.h"
 // After the wxWidgets headers, so that `_` is this system's function.

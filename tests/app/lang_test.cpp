@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/message_catalogue.h"
 #include "common/i18n.h"
 #include "common/language.h"
-#include "common/message_catalogue.h"
 #include "common/paths.h"
 #include "temp_folder.h"
 

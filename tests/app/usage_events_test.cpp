@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/usage_event.h"
+#include "app/usage_event.h"
 #include "tests/support/https_test_server.h"
 
 namespace vornix {

@@ -7,7 +7,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "common/drive_list.h"
+#include "dialogs/drive_list.h"
 #include "dialogs/folder_browser.h"
 
 namespace vornix {

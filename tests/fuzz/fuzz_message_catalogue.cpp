@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/message_catalogue.h"
+#include "app/message_catalogue.h"
 
 namespace {
 

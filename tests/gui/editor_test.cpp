@@ -96,14 +96,14 @@ TEST_F(EditorTest, TheEndsOfTheTextClickAndNothingIsDeletedBeforeTheStart) {
     EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'A')));
     EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 0);
     mark_ = sandbox_.heard().size();
+    sound_log_.clear();
     key(WXK_RIGHT);
     EXPECT_TRUE(heard(spoken_char(parts(frame_).pronunciation_map, U'B')));
     EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
-    // "B" is the last of its line: its click follows once it has been heard.
-    EXPECT_TRUE(pump_until([&] {
-        const Sounds s = sound_log_.names();
-        return !s.empty() && s.back() == "click2";
-    }));
+    // "B" is the last of its line: its click follows once it has been heard, and is the
+    // only sound of this key.
+    EXPECT_TRUE(pump_until([&] { return sound_log_.names() == Sounds{"click2"}; }))
+        << testing::PrintToString(sound_log_.names());
 
     // Tab does nothing: no character, the focus stays.
     set_text("AB", 1);
@@ -410,6 +410,63 @@ TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
         EXPECT_EQ(all[i].spoken, numbered_line(static_cast<int>(reached)))
             << "started after Ctrl: " << sandbox_.transcript();
     }
+}
+
+// Back and Delete that remove one character say it by its spoken name once it has gone:
+// that character alone, heard to its end, never the one the caret reaches.
+TEST_F(EditorTest, BackAndDeleteSayTheRemovedCharacterToItsEnd) {
+    const struct {
+        const char* what;
+        const char* text;
+        long caret;
+        int code;
+        char32_t removed;
+        const char* left;
+    } cases[] = {
+        {"Back after a comma", "A,B", 2, WXK_BACK, U',', "AB"},
+        {"Delete before a plus", "A+B", 1, WXK_DELETE, U'+', "AB"},
+        {"Back after the last letter", "XY", 2, WXK_BACK, U'Y', "X"},
+        {"Delete of the first letter", "XY", 0, WXK_DELETE, U'X', "Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string spoken = spoken_char(parts(frame_).pronunciation_map, c.removed);
+        set_text(c.text, c.caret);
+        key(c.code);
+        ASSERT_TRUE(heard(spoken)) << sandbox_.transcript();
+        EXPECT_EQ(text(), c.left);
+        EXPECT_EQ(heard_since_mark(), std::vector<std::string>{spoken}) << sandbox_.transcript();
+        const auto all = sandbox_.heard();
+        ASSERT_LT(mark_, all.size());
+        EXPECT_FALSE(all[mark_].interrupted) << sandbox_.transcript();
+    }
+    // Punctuation is said by its name, not as the bare sign.
+    EXPECT_NE(spoken_char(parts(frame_).pronunciation_map, U','), ",");
+}
+
+// The click after a line's last character belongs to the announcement heard last: one that a
+// later key's announcement superseded gives none, even when the caret is back on that
+// character by the time it ends. The character's name is long, so that the keys come while
+// it is still being spoken.
+TEST_F(EditorTest, OnlyTheLastAnnouncementOfALinesLastCharacterClicks) {
+    // Three seconds of speech: the transcript has an utterance once it has ended or been cut.
+    const std::string long_name(200, 'b');
+    parts(frame_).pronunciation_map["B"] = long_name;
+    set_text("AB", 0);
+    key(WXK_RIGHT);  // onto "B", the last of its line
+    key(WXK_LEFT);   // "A", while "B" is still being spoken
+    key(WXK_RIGHT);  // "B" again
+    EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
+    ASSERT_TRUE(heard(long_name)) << sandbox_.transcript();
+    pump_for(200ms);
+    EXPECT_EQ(sound_log_.names(), Sounds{}) << "a click after an announcement a later key superseded";
+    ASSERT_TRUE(pump_until([&] { return sandbox_.count(long_name) == 2; })) << sandbox_.transcript();
+    const int last = sandbox_.find(long_name, static_cast<size_t>(sandbox_.find(long_name, mark_)) + 1);
+    EXPECT_FALSE(sandbox_.heard().at(static_cast<size_t>(last)).interrupted) << sandbox_.transcript();
+    // The last announcement was heard to its end: its click follows, and nothing else.
+    EXPECT_TRUE(pump_until([&] { return !sound_log_.names().empty(); })) << sandbox_.transcript();
+    pump_for(200ms);
+    EXPECT_EQ(sound_log_.names(), Sounds{"click2"}) << sandbox_.transcript();
 }
 
 }  // namespace

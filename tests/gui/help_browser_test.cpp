@@ -175,6 +175,36 @@ TEST_F(HelpBrowserTest, ARespeakDueAfterTheBrowserHasGoneIsDropped) {
     EXPECT_EQ(speech_.said().size(), before) << speech_.transcript();
 }
 
+// Escape in a topic's headings goes back to the row that opened them, not to the first row,
+// and says that row again.
+TEST_F(HelpBrowserTest, EscapeGoesBackToTheRowThatOpenedTheHeadings) {
+    testing::write_bytes(help_ / "cs/index.md", "# Help\n[Plain](plain)\n[Keys](keys.html)\n");
+    run("cs");
+    Script script({
+        {heard("Help. Plain"), [&] {
+             EXPECT_EQ(rows(), (std::vector<std::string>{"Plain", "Keys"}));
+             mark();
+             dialog_->item_list()->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+         }},
+        {heard("Keys, Expandable"), activate(1)},
+        {heard("Show from beginning"), [&] {
+             EXPECT_EQ(rows(), (std::vector<std::string>{"Show from beginning", "Moving", "Reading"}));
+             press(WXK_ESCAPE)();
+         }},
+        {heard("Keys, Expandable"), [&] {
+             EXPECT_EQ(rows(), (std::vector<std::string>{"Plain", "Keys"}));
+             EXPECT_EQ(selected(), 1);
+             EXPECT_EQ(dialog_->GetTitle().utf8_string(), "Help");
+             EXPECT_EQ(speech_.find("Plain", mark_), -1) << speech_.transcript();
+             press(WXK_ESCAPE)();
+         }},
+    });
+    ASSERT_TRUE(pump_until([&] { return finished(); })) << "step " << script.next() << ": "
+                                                        << speech_.transcript();
+    EXPECT_EQ(result_, wxID_CANCEL);
+}
+
 }  // namespace
 }  // namespace vornix
 

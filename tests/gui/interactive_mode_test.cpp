@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -525,6 +526,37 @@ TEST_F(InteractiveModeTest, KeyBufferHoldsOneKeyForKeyDollar) {
     frame_->program_keys().character_input(U'q');
     const size_t mark = type_line("PRINT KEY$");
     EXPECT_GE(wait_heard_from("q", mark), 0);
+}
+
+// F2, F4 and Shift+F4 during a line edit would replace the edited line with their command:
+// each gives the invalid-key tone, and the line, the edit and the silence stay.
+TEST_F(InteractiveModeTest, CommandKeysDuringALineEditGiveTheInvalidKeyTone) {
+    open();
+    command("10 PRINT 1");
+    const size_t mark = type_line("EDIT 10");
+    ASSERT_GE(wait_prompt("10 PRINT 1", mark), 0) << transcript();
+    ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::editing_line; }));
+    const struct {
+        const char* name;
+        int code;
+        int modifiers;
+    } keys[] = {{"F2", WXK_F2, wxMOD_NONE}, {"F4", WXK_F4, wxMOD_NONE}, {"Shift+F4", WXK_F4, wxMOD_SHIFT}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        clear_sounds();
+        const size_t before = sandbox_.heard().size();
+        key(k.code, k.modifiers);
+        EXPECT_TRUE(pump_until([&] {
+            const auto s = sounds();
+            return std::count(s.begin(), s.end(), "tone290") == 1;
+        })) << testing::PrintToString(sounds());
+        EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "10 PRINT 1");
+        EXPECT_EQ(frame_->run().state(), RunState::editing_line);
+        pump_for(200ms);
+        EXPECT_EQ(sandbox_.heard().size(), before) << transcript();
+    }
+    for (const char* said : {"Listing", "Resuming", "Disk directory"})
+        EXPECT_EQ(heard_containing(said), -1) << transcript();
 }
 
 }  // namespace

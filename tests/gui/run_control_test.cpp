@@ -24,7 +24,6 @@ namespace {
 using namespace gui_test;
 
 constexpr char kInterrupted[] = "Program interrupted at line 10. Ready";
-constexpr char kNotAvailable[] = "This command is not available yet.";
 
 class RunControlTest : public ::testing::Test {
 protected:
@@ -269,7 +268,14 @@ TEST_F(RunControlTest, ShortcutsWinOverTheFieldsOwnKeys) {
     EXPECT_TRUE(close_help.done());
     EXPECT_EQ(value_while_open, "PRINT 1");
     EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "PRINT 1");
-    EXPECT_EQ(count(kNotAvailable), 0) << transcript();
+    // Each shortcut ran its command once: one update check, one help browser.
+    pump_for(300ms);
+    int checks = 0;
+    for (int at = sandbox_.find_start("Update. Unable to check for updates: "); at >= 0;
+         at = sandbox_.find_start("Update. Unable to check for updates: ", at + 1))
+        ++checks;
+    EXPECT_EQ(checks, 1) << transcript();
+    EXPECT_EQ(count("Interactive mode"), modes + 1) << transcript();
     EXPECT_FALSE(frame_->run().program_running());
 }
 

@@ -275,6 +275,105 @@ TEST_F(DownloadedTextTest, ADownloadThatEndsAfterTheViewerHasGoneIsDropped) {
     EXPECT_EQ(speech_.said().size(), before) << speech_.transcript();
 }
 
+// The viewer's keys case by case: the caret or selection the control's own handling would
+// leave is set, the key is sent, and what is heard and played after it is compared whole.
+class ViewerKeysTest : public TextViewerTest {
+protected:
+    struct KeyCase {
+        const char* what;
+        long from, to;  // the caret (from == to) or the selection when the key is handled
+        int code;
+        bool ctrl, shift;
+        std::string said;               // what is heard after the key, "" for nothing
+        std::vector<std::string> cues;  // the sounds played after it
+    };
+    // Shows `text` and runs the cases in order, each once the one before it has been heard.
+    void run_cases(const std::string& text, const std::vector<KeyCase>& cases) {
+        run(showing(text));
+        std::vector<std::string> played;
+        std::vector<Script::Step> steps;
+        steps.push_back({[&] { return viewer_->text_shown(); }, [] {}});
+        for (const KeyCase& c : cases) {
+            steps.push_back({[] { return true; }, [&] {
+                                 pump_for(50ms);  // the earlier keys' speech has been asked for
+                                 cues();
+                                 played.clear();
+                                 if (c.from == c.to) viewer_->text_ctrl()->SetInsertionPoint(c.from);
+                                 else viewer_->text_ctrl()->SetSelection(c.from, c.to);
+                                 press(c.code, c.ctrl, c.shift)();
+                             }});
+            steps.push_back({[&] {
+                                 for (auto& cue : cues()) played.push_back(cue);
+                                 return (c.said.empty() || heard(c.said)()) && played.size() >= c.cues.size();
+                             },
+                             [&] {
+                                 pump_for(50ms);
+                                 for (auto& cue : cues()) played.push_back(cue);
+                                 std::vector<std::string> said;
+                                 const auto all = speech_.said();
+                                 for (size_t i = mark_; i < all.size(); ++i)
+                                     if (all[i] != "interrupt") said.push_back(all[i]);
+                                 EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{c.said})
+                                     << c.what;
+                                 EXPECT_EQ(played, c.cues) << c.what;
+                             }});
+        }
+        steps.push_back({[] { return true; }, press(WXK_ESCAPE)});
+        Script script(std::move(steps));
+        ASSERT_TRUE(pump_until([&] { return finished(); })) << "step " << script.next() << ": "
+                                                            << speech_.transcript();
+    }
+};
+
+// Home speaks the character the line starts with or plays the line-break tone for an empty
+// line; End speaks the line's last character, and clicks at the end of the text; with Ctrl
+// both read the line.
+TEST_F(ViewerKeysTest, HomeAndEndSayWhereTheCaretLanded) {
+    const std::vector<std::string> line_break{"SOUND 123"}, edge{"CLICK 2", "CLICK 2"};
+    // a0 b1 \n2 \n3 c4 d5 \n6, the end at 7
+    run_cases("ab\n\ncd\n", {
+        {"Home at a line's start", 4, 4, WXK_HOME, false, false, "c", {}},
+        {"Home on an empty line", 3, 3, WXK_HOME, false, false, "", line_break},
+        {"Home on the empty last line", 7, 7, WXK_HOME, false, false, "", line_break},
+        {"End of the first line", 2, 2, WXK_END, false, false, "b", {}},
+        {"End of the last line with text", 6, 6, WXK_END, false, false, "d", {}},
+        {"End on an empty line", 3, 3, WXK_END, false, false, "", line_break},
+        {"End on the empty last line", 7, 7, WXK_END, false, false, "", edge},
+        {"Ctrl+Home", 0, 0, WXK_HOME, true, false, "ab", {}},
+        {"Ctrl+End", 4, 4, WXK_END, true, false, "cd", {}},
+    });
+}
+
+// Shift with a caret key says what joined the selection or left it, at either end; a caret
+// key without Shift ends the selection with its tone.
+TEST_F(ViewerKeysTest, TheSelectionSaysWhatGrewOrShrankAtEachEnd) {
+    run_cases("abcdefghij", {
+        {"first selection", 2, 4, WXK_RIGHT, false, true, "cd selected.", {}},
+        {"the end grows", 2, 7, WXK_RIGHT, false, true, "efg selected.", {}},
+        {"the start grows", 0, 7, WXK_LEFT, false, true, "ab selected.", {}},
+        {"the start shrinks", 3, 7, WXK_RIGHT, false, true, "abc not selected.", {}},
+        {"the end shrinks", 3, 5, WXK_LEFT, false, true, "fg not selected.", {}},
+        {"all of it goes", 5, 5, WXK_LEFT, false, true, "de unselected.", {}},
+        {"selected again", 5, 8, WXK_RIGHT, false, true, "fgh selected.", {}},
+        {"a key without Shift", 5, 8, WXK_HOME, true, false, "abcdefghij", {"SOUND 200"}},
+        {"a new selection after it", 2, 4, WXK_RIGHT, false, true, "cd selected.", {}},
+    });
+}
+
+// Ctrl+Left and Ctrl+Right read the word at the caret: blanks, tabs and line ends part words,
+// other characters belong to them.
+TEST_F(ViewerKeysTest, WordsArePartedByBlanksTabsAndLineEnds) {
+    // a0 b1 \t2 c3 d4 5 e6 ,7 f8 \n9 g10 h11 .12 i13
+    run_cases("ab\tcd e,f\ngh.i", {
+        {"before a tab", 1, 1, WXK_RIGHT, true, false, "ab", {}},
+        {"after a tab, before a blank", 3, 3, WXK_RIGHT, true, false, "cd", {}},
+        {"after a blank, before a line end", 7, 7, WXK_LEFT, true, false, "e,f", {}},
+        {"after a line end", 11, 11, WXK_RIGHT, true, false, "gh.i", {}},
+        {"on a blank", 5, 5, WXK_LEFT, true, false, "cd", {}},
+    });
+}
+
 }  // namespace
 }  // namespace vornix
 

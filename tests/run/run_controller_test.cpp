@@ -650,5 +650,30 @@ TEST_F(RunControllerTest, InterruptWhileTheRunStartsKeepsItFromStarting) {
     EXPECT_EQ(view_.find("clear output", mark), -1);
 }
 
+// The commands of F2, F4 and Shift+F4 are refused while a line edit holds the field: the
+// word would replace the line being edited. The edit stays open with its line.
+TEST_F(RunControllerTest, InjectedCommandsAreRefusedDuringALineEdit) {
+    start();
+    command("10 PRINT 4");
+    const size_t mark = view_.size();
+    run_->submit_line("EDIT 10");
+    ASSERT_TRUE(wait_event("edit:10 PRINT 4", mark));
+    ASSERT_EQ(run_->state(), RunState::editing_line);
+    const struct {
+        const char* command;
+        const char* announcement;
+    } keys[] = {{"LIST", "Listing"}, {"CONT", "Resuming"}, {"DIR", "Disk directory"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.command);
+        const size_t before = view_.size();
+        EXPECT_EQ(run_->inject_command(k.command, k.announcement), Injection::field_busy);
+        EXPECT_EQ(view_.find("append:", before), -1);
+        EXPECT_EQ(run_->state(), RunState::editing_line);
+    }
+    EXPECT_TRUE(run_->end_line_edit());
+    ASSERT_TRUE(wait_state(RunState::idle));
+    for (const auto& k : keys) EXPECT_FALSE(speech_.heard(k.announcement)) << k.command;
+}
+
 }  // namespace
 }  // namespace vornix

@@ -1,4 +1,4 @@
-#include "common/drive_list.h"
+#include "dialogs/drive_list.h"
 
 #include <algorithm>
 #include <filesystem>

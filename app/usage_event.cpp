@@ -1,4 +1,4 @@
-#include "common/usage_event.h"
+#include "app/usage_event.h"
 
 namespace vornix {
 

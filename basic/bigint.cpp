@@ -1,4 +1,4 @@
-#include "common/bigint.h"
+#include "basic/bigint.h"
 
 #include <cerrno>
 #include <cmath>

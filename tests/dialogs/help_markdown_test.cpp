@@ -1,4 +1,4 @@
-#include "common/help_markdown.h"
+#include "dialogs/help_markdown.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/text_decoding.h"
+#include "dialogs/text_decoding.h"
 
 #include <gtest/gtest.h>
 

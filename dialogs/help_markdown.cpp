@@ -1,4 +1,4 @@
-#include "common/help_markdown.h"
+#include "dialogs/help_markdown.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,7 @@
 #include "common/format.h"
 #include "common/i18n.h"
 #include "common/text.h"
-#include "common/text_decoding.h"
+#include "dialogs/text_decoding.h"
 
 namespace vornix {
 
