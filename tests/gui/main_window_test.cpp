@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/my_frame.h"
+#include "audio/speech_worker.h"
 #include "basic/memory_map.h"
 #include "common/gui_post.h"
 #include "common/language.h"
@@ -251,8 +252,7 @@ TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
     // A long utterance is still being spoken when the window closes.
     const std::string long_text(300, 'a');
     frame_->announce(long_text);
-    // Handed to the voice, which is still speaking it.
-    ASSERT_TRUE(pump_until([&] { return frame_->services().tts_queue().unfinished() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return frame_->services().speech_worker()->is_in_blocking_speak(); }));
 
     std::vector<std::string> steps = close();
     EXPECT_EQ(steps, (std::vector<std::string>{"halt channels", "save memory", "stop speech worker",

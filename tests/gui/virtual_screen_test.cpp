@@ -96,8 +96,11 @@ TEST_F(VirtualScreenTest, AnEmptyAreaGivesTheToneTheNameAndBlank) {
 TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
     show_output("X A BC");
     enter("X A BC");
+    const size_t home = sandbox_.heard().size();
     key(WXK_HOME);
     ASSERT_EQ(frame_->program_keys().screen().col(), 0);
+    // Home reads the character it reaches; what follows is counted after it.
+    ASSERT_TRUE(wait_heard_since(home, "X")) << heard_since(home);
     forget_cues();
     const size_t from = sandbox_.heard().size();
     for (const char* word : {"A", "BC", "space"}) {
