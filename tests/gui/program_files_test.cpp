@@ -338,11 +338,20 @@ TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
     const size_t mark = sandbox_.heard().size();
     const int modes = count("Interactive mode");
     frame_->Close();
-    type_text("PRINT 7");
-    type_key(WXK_RETURN);
+    // The answer is ready before the window's events are pumped, and acts once the box has
+    // been looked for: a box up early fails the test there instead of waiting for ever.
+    bool looked = false;
+    Script::Step escape = answer_question(kQuestion, 1, WXK_ESCAPE);
+    escape.ready = [&looked, ready = escape.ready] { return looked && ready(); };
+    Script answer({escape});
+    // Keys that reach nothing make no event to wait on: a quiet while lets them arrive.
+    wxUIActionSimulator sim;
+    sim.Text("PRINT 7");
+    sim.Char(WXK_RETURN);
+    pump_for(300ms);
     // Typed before the box: the question takes about 2 s to be said.
     EXPECT_EQ(open_box<SaveQuestionDialog>(), nullptr) << transcript();
-    Script answer({answer_question(kQuestion, 1, WXK_ESCAPE)});
+    looked = true;
     ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
     EXPECT_TRUE(answer.done());
     served_then_quiet(frame_, 500ms);
