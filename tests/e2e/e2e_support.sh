@@ -1,7 +1,9 @@
 # Shared pieces of the end-to-end scripts, sourced by them: a work folder removed at the
-# end with the application stopped, the transcript voice read back, typing into the input
-# field with xdotool, and starting the real application with settings of its own.
-# Needs `app` (the executable's path) set before start_app is called.
+# end with the application stopped, the transcript voice read back, waits on what is heard,
+# typing into the input field with xdotool, and starting the real application with settings
+# of its own. Needs `app` (the executable's path) set before start_app is called.
+
+support_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 work="$(mktemp -d)"
 transcript="$work/transcript.jsonl"
@@ -35,25 +37,55 @@ for line in open(sys.argv[1], encoding="utf-8"):
 ' "$transcript"
 }
 
-# Waits until an utterance equal to $1 has been heard after the first $2 utterances; the
-# 30 s limit only guards against a hang.
-wait_heard() {
-    local text="$1" after="${2:-0}"
-    for _ in $(seq 1 300); do
-        if heard | tail -n +"$((after + 1))" | grep -qxF -- "$text"; then return 0; fi
+# Runs "$@" until it succeeds, looking again every 0.1 s; false once 30 s have passed, a
+# limit that only guards against a hang.
+wait_until() {
+    local deadline=$((SECONDS + 30))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    fail "never heard \"$text\" after utterance $after"
+}
+
+# Whether an utterance equal to $1 has been heard after the first $2 utterances.
+heard_after() { heard | tail -n +"$(($2 + 1))" | grep -qxF -- "$1"; }
+
+# Waits until an utterance equal to $1 has been heard after the first $2 utterances.
+wait_heard() {
+    local text="$1" after="${2:-0}"
+    wait_until heard_after "$text" "$after" || fail "never heard \"$text\" after utterance $after"
 }
 
 count_heard() { heard | wc -l; }
 
-# Types a line into the input field and presses Enter; prints how many utterances were
-# heard before the Enter.
+# Whether the application has ended.
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# The spoken form of one character in Czech: its entry in the pronunciation table, else
+# the character itself.
+spoken() {
+    python3 -c '
+import json, sys
+table = json.load(open(sys.argv[1], encoding="utf-8"))
+print(table.get(sys.argv[2], sys.argv[2]))
+' "$support_dir/../../data/pronunciation_cs.json" "$1"
+}
+
+# Whether the $2 characters typed after utterance $1 have each been echoed, the last one's
+# echo ($3) the newest utterance: every key has been taken by then.
+echoed() {
+    local after
+    after="$(heard | tail -n +"$(($1 + 1))")"
+    [ "$(printf '%s\n' "$after" | grep -c .)" -ge "$2" ] && [ "$(printf '%s\n' "$after" | tail -n 1)" = "$3" ]
+}
+
+# Types a line into the input field and presses Enter once each key has been echoed; prints
+# how many utterances were heard before the Enter.
 type_line() {
-    xdotool type --delay 40 -- "$1"
-    sleep 0.3
     local before
+    before="$(count_heard)"
+    xdotool type --delay 40 -- "$1"
+    wait_until echoed "$before" "${#1}" "$(spoken "${1: -1}")" || fail "\"$1\" was not echoed"
     before="$(count_heard)"
     xdotool key Return
     echo "$before"
@@ -84,5 +116,10 @@ SETTINGS
     # Without a window manager the keyboard follows the pointer: click into the input
     # field, the bottom control of the window.
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 18)) click 1
-    sleep 0.5
+    # An empty line is answered with "Ready" by a prompt that follows the start-up one: once
+    # it is heard, the field is the user's and nothing typed into it is cleared away.
+    local mark
+    mark="$(count_heard)"
+    xdotool key Return
+    wait_heard "Připraven" "$mark"
 }

@@ -8,18 +8,7 @@
 set -euo pipefail
 
 app="${1:?usage: editor_e2e.sh PATH_TO_VORNIX_BASIC}"
-source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$(dirname "$0")/e2e_support.sh"
-
-# The spoken form of one character in Czech: its entry in the pronunciation table, else
-# the character itself.
-spoken() {
-    python3 -c '
-import json, sys
-table = json.load(open(sys.argv[1], encoding="utf-8"))
-print(table.get(sys.argv[2], sys.argv[2]))
-' "$source_dir/data/pronunciation_cs.json" "$1"
-}
 
 # Types one character and waits for its echo; a character typed while the previous echo is
 # still spoken cuts that one short, so each echo is waited for before the next key.
@@ -33,13 +22,12 @@ type_echoed() {
     done
 }
 
-# One braille chord: its keys pressed together, then released.
+# One braille chord: its keys pressed together, then released (the X server hands the
+# window every press before the first release). The caller waits for its echo.
 chord() {
     local k
     for k in "$@"; do xdotool keydown "$k"; done
-    sleep 0.1
     for k in "$@"; do xdotool keyup "$k"; done
-    sleep 0.2
 }
 
 start_app
@@ -51,8 +39,8 @@ wait_heard "Režim editoru" "$mark"
 wait_heard "Prázdný řádek" "$mark"
 
 type_echoed '10 PRINT "AB"'
+# Enter says nothing; the window takes it before the keys typed after it.
 xdotool key Return
-sleep 0.3
 
 type_echoed '20 PRINT "'
 # The braille keyboard: the keys F and D type the chords of dots 1 and 2.
@@ -65,9 +53,9 @@ wait_heard "$(spoken a)" "$mark"
 mark="$(count_heard)"
 chord f d
 wait_heard "$(spoken b)" "$mark"
-# A key outside the chords types its character, without an echo.
+# A key outside the chords types its character, without an echo; the window takes it before
+# the F1 that follows it.
 xdotool type --delay 0 -- '"'
-sleep 0.3
 
 mark="$(count_heard)"
 xdotool key F1

@@ -24,8 +24,8 @@ wait_heard "AHOJ" "$mark"
 wait_heard "Připraven" "$mark"
 
 mark="$(type_line "INPUT A")"
+# The field is handed to the answer before the prompt is spoken.
 wait_heard "Zadejte údaje" "$mark"
-sleep 0.3
 mark="$(type_line "6")"
 wait_heard "Připraven" "$mark"
 mark="$(type_line "PRINT A*7")"
@@ -38,8 +38,8 @@ answer_save_question() {
     box="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Uložit změny" | head -n 1)"
     [ -n "$box" ] || fail "no save question box"
     eval "$(xdotool getwindowgeometry --shell "$box")"
+    # The X server sends the key to the window now under the pointer.
     xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    sleep 0.3
     xdotool key "$1"
 }
 
@@ -58,11 +58,7 @@ wait_heard "42" "$mark"
 mark="$(type_line "SYSTEM")"
 wait_heard "$question" "$mark"
 answer_save_question n
-for _ in $(seq 1 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not end after SYSTEM"; fi
+wait_until app_ended || fail "the application did not end after SYSTEM"
 # A clean end is status 0; under the sanitizers a fault found at the close changes it.
 status=0
 wait "$app_pid" || status=$?

@@ -34,8 +34,8 @@ box="$(xdotool search --sync --onlyvisible --pid "$app_pid" --name "Aktualizace 
 mark="$(count_heard)"
 # Without a window manager the keyboard follows the pointer: onto the box, then Enter.
 eval "$(xdotool getwindowgeometry --shell "$box")"
+# The X server sends the key to the window now under the pointer.
 xdotool mousemove --sync $((X + 20)) $((Y + 20))
-sleep 0.3
 xdotool key Return
 wait_heard "Interaktivní režim" "$mark"
 [ "$(setting first_run_after_update)" = "false" ] || fail "the marker is still set"

@@ -12,13 +12,14 @@ app="${1:?usage: run_keys_e2e.sh PATH_TO_VORNIX_BASIC}"
 . "$(dirname "$0")/e2e_support.sh"
 start_app ', "announce_running_on_start": false'
 
-for program_line in "10 POKE 50730,1" '20 K$=KEY$: IF K$="" THEN 20' "30 PRINT ASC(K\$)" "40 GOTO 20"; do
+for program_line in '10 POKE 50730,1: PRINT "GO"' '20 K$=KEY$: IF K$="" THEN 20' "30 PRINT ASC(K\$)" "40 GOTO 20"; do
     mark="$(type_line "$program_line")"
     wait_heard "Připraven" "$mark"
 done
-# The program's first line has run once the switch reads 1; the keys then reach KEY$.
-type_line "RUN" >/dev/null
-sleep 1.5
+# The program's first line has run once the switch reads 1 and "GO" is heard; the keys then
+# reach KEY$.
+mark="$(type_line "RUN")"
+wait_heard "GO" "$mark"
 
 # Each key, and the code the program must print for it.
 press() {
@@ -28,7 +29,6 @@ press() {
     before="$(count_heard)"
     "$@"
     wait_heard "$code" "$before"
-    sleep 0.3
 }
 press 13 xdotool key Return
 press 7 xdotool key Delete
@@ -36,7 +36,7 @@ press 27 xdotool key Escape
 press 8 xdotool key BackSpace
 press 65 xdotool key shift+a
 # An arrow counts once it has been held for 20 ms (30 ms for Right); a quicker tap sends
-# nothing, so each is held a while.
+# nothing, so each is held a while: these pauses are how long the user holds the keys.
 hold() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
 press 132 hold Left
 press 136 hold Right
@@ -53,11 +53,7 @@ press 164 bash -c 'xdotool keydown space; sleep 0.1; xdotool keydown Left; sleep
 before="$(count_heard)"
 xdotool key shift+F1
 # The interruption is told with "Ready" in one utterance.
-stopped=""
-for _ in $(seq 1 300); do
-    if heard | tail -n +"$((before + 1))" | grep -q "Připraven$"; then stopped=1; break; fi
-    sleep 0.1
-done
-[ -n "$stopped" ] || fail "Shift+F1 did not stop the program"
+stopped() { heard | tail -n +"$((before + 1))" | grep -q "Připraven$"; }
+wait_until stopped || fail "Shift+F1 did not stop the program"
 if heard | grep -qxF "Virtuální obrazovka"; then fail "Up or Down opened the virtual screen"; fi
 echo "PASS"

@@ -17,11 +17,7 @@ wait_heard "Připraven" "$mark"
 
 kill -TERM "$app_pid"
 status=0
-for _ in $(seq 1 300); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "still running after SIGTERM"
+wait_until app_ended || fail "still running after SIGTERM"
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"

@@ -54,6 +54,7 @@ protected:
         sandbox_.write_settings({{"startupaction", startup_action}});
         set_language("en");
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
+        watch_prompts(frame_);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
     }
     void click_into_field() {
@@ -87,7 +88,7 @@ TEST_F(ApplicationMenuTest, CtrlMOpensTheMenuAfterItsCueAndTheArrowsAreHeard) {
     open();
     ASSERT_TRUE(pump_until([&] { return transcript().find("Ready") != std::string::npos; }));
     click_into_field();
-    pump_for(300ms);
+    ASSERT_TRUE(wait_prompts(frame_));
 
     const auto cue = wav_length(get_app_path("Sounds") + "/menu.wav");
     ASSERT_GT(cue.count(), 0);
@@ -131,7 +132,7 @@ TEST_F(ApplicationMenuTest, AStepWaitingForWordsNeverSaidFailsThereAndTheMenuIsE
     open();
     ASSERT_TRUE(pump_until([&] { return transcript().find("Ready") != std::string::npos; }));
     click_into_field();
-    pump_for(300ms);
+    ASSERT_TRUE(wait_prompts(frame_));
     mark_ = sandbox_.heard().size();
     Script opener({{[] { return true; }, [] { wxUIActionSimulator().Char('M', wxMOD_CONTROL); }}});
     // The second step waits, inside the menu's modal loop, for a shortcut the menu does not
@@ -154,7 +155,7 @@ TEST_F(ApplicationMenuTest, EnterOnACommandRunsItAfterTheMenuHasGone) {
     open();
     ASSERT_TRUE(pump_until([&] { return transcript().find("Ready") != std::string::npos; }));
     click_into_field();
-    pump_for(300ms);
+    ASSERT_TRUE(wait_prompts(frame_));
     Script script({
         {[] { return true; }, [&] { frame_->commands().run(CommandId::show_menu); }},
     });
@@ -193,11 +194,12 @@ TEST_F(ApplicationMenuTest, StartupActionMenuOpensTheMenuInsteadOfReady) {
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << transcript();
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
     // The conversational loop goes on after the menu, without the name and without "Ready".
-    pump_for(1500ms);
+    served_then_quiet(frame_, 1500ms);
     EXPECT_EQ(sandbox_.find("Ready"), -1) << transcript();
     EXPECT_EQ(transcript().find(get_app_name()), std::string::npos) << transcript();
     // Interactive mode works: a command is answered with "Ready".
     click_into_field();
+    ASSERT_TRUE(wait_prompts(frame_));
     wxUIActionSimulator().Text("PRINT 7");
     pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "PRINT 7"; });
     wxUIActionSimulator().Char(WXK_RETURN);
@@ -214,7 +216,7 @@ TEST_F(ApplicationMenuTest, AfterARunToItsEndReadyIsHeardAndThenTheMenuOpens) {
     // RUN runs the editor's program.
     parts(frame_).editor->ChangeValue("10 PRINT 1");
     click_into_field();
-    pump_for(300ms);
+    ASSERT_TRUE(wait_prompts(frame_));
     size_t run_mark = 0;
     Script again({
         {heard("Main menu. File, Submenu"), press(WXK_ESCAPE)},

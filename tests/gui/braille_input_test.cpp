@@ -25,17 +25,10 @@ protected:
     void TearDown() override { close_main_window(frame_); }
     // Presses the keys one after another, then releases them in the same order.
     void chord(const std::vector<int>& keys) {
-        wxUIActionSimulator sim;
-        for (int k : keys) {
-            sim.KeyDown(k);
-            pump_for(30ms);
-        }
+        for (int k : keys) hold_key(k);
         EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), typed_);
-        for (int k : keys) {
-            sim.KeyUp(k);
-            pump_for(30ms);
-        }
-        pump_for(100ms);
+        for (int k : keys) release_key(k);
+        wait_served(frame_);
     }
     int prefix_clicks() {
         std::lock_guard lock(sounds_mutex_);
@@ -94,23 +87,16 @@ TEST_F(BrailleInputTest, ASpaceEndsTheNumbersLockInTheFieldAndTheEditor) {
     frame_->on_toggle_window();
     ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->HasFocus(); }));
     ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
-    pump_for(200ms);
-    wxUIActionSimulator sim;
+    wait_served(frame_);
     auto editor_chord = [&](const std::vector<int>& keys) {
-        for (int k : keys) {
-            sim.KeyDown(k);
-            pump_for(30ms);
-        }
-        for (int k : keys) {
-            sim.KeyUp(k);
-            pump_for(30ms);
-        }
-        pump_for(100ms);
+        for (int k : keys) hold_key(k);
+        for (int k : keys) release_key(k);
+        wait_served(frame_);
     };
     editor_chord(number_sign);
     editor_chord({'F'});
-    sim.Char(' ');
-    pump_for(100ms);
+    type_key(' ');
+    wait_served(frame_);
     mark = sandbox_.heard().size();
     editor_chord({'F'});
     EXPECT_EQ(utf8(parts(frame_).editor->GetValue()), "1 a");

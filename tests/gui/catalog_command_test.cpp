@@ -69,9 +69,7 @@ TEST_F(CatalogCommandTest, EmptyMissingUntrustedOrOversizedCataloguesAreSpoken) 
             {[&] { return catalogue() == nullptr; }, [] {}},
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -159,9 +157,7 @@ TEST_F(CatalogCommandTest, DownloadFailuresAreReportedAndLeaveTheEditorAlone) {
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
         EXPECT_EQ(editor_text(), "10 REM kept");
         EXPECT_EQ(requests_for("/" + kPrograms + "x.bas") > before, c.requested);
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -202,9 +198,7 @@ TEST_F(CatalogCommandTest, NewProgramsAreAnnouncedByNameForThreeAndForSix) {
         const nlohmann::json saved = nlohmann::json::parse(in);
         EXPECT_EQ(saved["catalog_last_seen_ids"].size(), static_cast<size_t>(c.count + 1));
         EXPECT_EQ(saved["catalog_last_seen_ids"][0], "a1.bas");
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -218,14 +212,12 @@ TEST_F(CatalogCommandTest, StartupActionCatalogOpensTheCatalogueInsteadOfReady) 
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
     // The conversational loop goes on after the catalogue, without the name and "Ready".
-    pump_for(1500ms);
+    served_then_quiet(frame_, 1500ms);
     EXPECT_EQ(transcript().find("Ready"), std::string::npos) << transcript();
     EXPECT_EQ(transcript().find(get_app_name()), std::string::npos) << transcript();
     // Interactive mode works: a typed command is answered, then "Ready".
     wxUIActionSimulator sim;
-    sim.MouseMove(parts(frame_).input_field->GetScreenRect().GetPosition() + wxPoint(10, 5));
-    pump_for(100ms);
-    sim.MouseClick();
+    click_into_field(frame_);
     ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     sim.Text("PRINT 2+3");
     ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->GetValue().utf8_string() == "PRINT 2+3"; }));
@@ -363,7 +355,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
             EXPECT_FALSE(frame_->_editor_dirty);
             EXPECT_FALSE(frame_->program_files().current_file());
         } else {
-            pump_for(300ms);
+            served_then_quiet(frame_, 300ms);
             EXPECT_EQ(sandbox_.find("Text program loaded from catalog into the editor."), -1) << transcript();
             EXPECT_EQ(editor_text(), "10 REM mine");
             EXPECT_TRUE(frame_->_editor_dirty);
@@ -376,9 +368,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
             EXPECT_GE(saved, 0) << transcript();
             EXPECT_LT(saved, sandbox_.find("Text program loaded from catalog into the editor."));
         }
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -423,12 +413,10 @@ TEST_F(CatalogCommandTest, ADownloadedProgramRunAtOnceCannotReachFilesOutsideThe
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
         if (!c.made.empty()) EXPECT_TRUE(std::filesystem::exists(c.made));
         // The program goes on running the program it was; no chooser came up for it.
-        pump_for(200ms);
+        served_then_quiet(frame_, 200ms);
         EXPECT_EQ(editor_text().rfind(c.line + "\n", 0), 0u) << editor_text();
         EXPECT_EQ(open_box<ProgramOpenDialog>(), nullptr);
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
         EXPECT_EQ(read_file_text(outside / "keep.bas"), "kept");
         EXPECT_FALSE(std::filesystem::exists(outside / "new.bas"));
         EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));

@@ -72,7 +72,7 @@ protected:
         init_czech_locale_for_sort();
         set_language("en");
     }
-    void TearDown() override { pump_for(50ms); }
+    void TearDown() override { wait_windows_gone(); }
 
     // Builds the dialog over no window and runs it modally from a posted call; the steps of
     // `script` drive it from inside its modal loop.
@@ -306,6 +306,9 @@ struct HeldFetch {
     void release_and_wait() const {
         release->set();
         ASSERT_TRUE(pump_until([&] { return fetched->load(); }));
+        // Then a while for what must not follow: the result reaches the GUI thread by a
+        // posted call, so the quiet wait starts after the GUI thread's next turn.
+        wait_gui_turn();
         pump_for(300ms);
     }
 };

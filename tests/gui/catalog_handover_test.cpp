@@ -107,9 +107,7 @@ TEST_F(CatalogCommandTest, ADownloadFinishedUnderADialogIsOpenedOnceTheDialogHas
         // Opened once, and asked nothing.
         EXPECT_EQ(sandbox_.find(sentence, sandbox_.find(sentence) + 1), -1) << transcript();
         EXPECT_EQ(sandbox_.find_start("Program has been modified."), -1) << transcript();
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -236,7 +234,7 @@ TEST_F(CatalogCommandTest, ACommandChosenInTheCataloguesMenuIsHeardWholeWithOneR
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
         ASSERT_TRUE(pump_until([&] { return sandbox_.find("Ready", left_at) >= 0; })) << transcript();
         // Long enough for a second "Ready" to have been said.
-        pump_for(1000ms);
+        served_then_quiet(frame_, 1000ms);
         const auto all = sandbox_.heard();
         const int says = sandbox_.find(c.command_says, left_at);
         ASSERT_GE(says, 0) << transcript();
@@ -252,9 +250,7 @@ TEST_F(CatalogCommandTest, ACommandChosenInTheCataloguesMenuIsHeardWholeWithOneR
         const int mode = sandbox_.find("Interactive mode", left_at);
         EXPECT_GE(mode, 0) << transcript();
         EXPECT_LT(mode, says) << transcript();
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 
@@ -339,9 +335,7 @@ TEST_F(CatalogCommandTest, TheNextDownloadIsHandedOverOnceThePreviousOneHasBeenH
         EXPECT_FALSE(all[next].interrupted) << transcript();
         EXPECT_LT(second, sandbox_.find("Ready", second)) << transcript();
         EXPECT_EQ(editor_text(), "released");
-        frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
+        close_main_window(frame_);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/text_viewer_dialog.h"
 #include "gui_test_support.h"
+#include "main_window_fixture.h"
 #include "tests/support/https_test_server.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
@@ -59,11 +60,7 @@ protected:
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
     }
-    void TearDown() override {
-        if (frame_) frame_->Close(true);
-        frame_ = nullptr;
-        pump_for(50ms);
-    }
+    void TearDown() override { close_main_window(frame_); }
     ProgramDatabaseDialog* catalogue() const {
         return dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);
     }

@@ -35,19 +35,19 @@ class EditorTest : public ::testing::Test {
         point_at(parts(frame_).editor);
         parts(frame_).editor->SetFocus();
         ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->HasFocus(); }));
-        pump_for(300ms);
+        served_then_quiet(frame_, 300ms);
     }
     void TearDown() override { close_main_window(frame_); }
     void set_text(const std::string& text, long caret) {
         parts(frame_).editor->ChangeValue(wxString::FromUTF8(text));
         parts(frame_).editor->SetInsertionPoint(caret);
-        pump_for(50ms);
+        wait_served(frame_);
         sound_log_.clear();
         mark_ = sandbox_.heard().size();
     }
     void key(int code, int modifiers = wxMOD_NONE) {
-        wxUIActionSimulator().Char(code, modifiers);
-        pump_for(120ms);
+        type_key(code, modifiers);
+        wait_served(frame_);
     }
     // Waits for `text` to be heard after the mark; false after the hang guard.
     bool heard(const std::string& text) {
@@ -55,7 +55,7 @@ class EditorTest : public ::testing::Test {
     }
     // What was heard since the mark, once speech has settled.
     std::vector<std::string> heard_since_mark(std::chrono::milliseconds settle = 400ms) {
-        pump_for(settle);
+        served_then_quiet(frame_, settle);
         std::vector<std::string> all;
         const auto list = sandbox_.heard();
         for (size_t i = mark_; i < list.size(); ++i) all.push_back(list[i].spoken);
@@ -176,7 +176,11 @@ TEST_F(EditorTest, ALongLineIsReadRowByRowAsTheEditorWrapsIt) {
     std::string line = "10 REM";
     for (int i = 0; i < 60; ++i) line += " word" + std::to_string(i);
     set_text(line, 0);
-    pump_for(300ms);
+    // The editor lays the line out over several rows in a later turn of the GUI thread.
+    pump_until([&] {
+        const std::optional<DisplayRow> row = display_row_at(parts(frame_).editor, 0);
+        return row && row->rows > 1;
+    });
     const std::optional<DisplayRow> first_row = display_row_at(parts(frame_).editor, 0);
     ASSERT_TRUE(first_row);
     EXPECT_GT(first_row->rows, 1);
@@ -238,7 +242,7 @@ TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText
         Sandbox sandbox;
         MyFrame* frame = make_main_window({}, c.lang);
         ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
-        ASSERT_TRUE(wait_started(sandbox)) << sandbox.transcript();
+        ASSERT_TRUE(wait_started(sandbox, frame)) << sandbox.transcript();
         frame->on_set_active_mode(ActiveMode::editor);
         ASSERT_TRUE(sandbox.wait_heard(_("Editor mode"))) << sandbox.transcript();
         point_at(parts(frame).editor);
@@ -246,7 +250,7 @@ TEST(EditorLanguageTest, ALongSelectionAndItsCopyAreCountedInTheLanguagesOneText
         ASSERT_TRUE(pump_until([&] { return parts(frame).editor->HasFocus(); }));
         parts(frame).editor->ChangeValue(std::string(101, 'q'));
         parts(frame).editor->SetInsertionPoint(0);
-        pump_for(300ms);
+        served_then_quiet(frame, 300ms);
         size_t mark = sandbox.heard().size();
         wxUIActionSimulator().Char(WXK_END, wxMOD_SHIFT | wxMOD_CONTROL);
         EXPECT_TRUE(pump_until([&] { return sandbox.find(c.selected, mark) >= 0; })) << sandbox.transcript();
@@ -375,16 +379,19 @@ TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
     const auto heard_after_downs = sandbox_.heard();
     std::vector<Heard> readings(heard_after_downs.begin() + static_cast<long>(mark_),
                                 heard_after_downs.end());
-    pump_for(400ms);
-    EXPECT_EQ(heard_since_mark(), (std::vector<std::string>{numbered_line(20)}));
+    EXPECT_EQ(heard_since_mark(800ms), (std::vector<std::string>{numbered_line(20)}));
     ASSERT_FALSE(readings.empty());
     EXPECT_FALSE(readings.back().interrupted);
 
     // Ctrl pressed behind queued Downs ends them: the caret stays and nothing is read.
     set_text(program, 0);
+    const size_t before_downs = key_ups();
     queue_downs(20);
     sim.KeyDown(WXK_CONTROL);
-    pump_for(400ms);
+    // Held until the queued Downs have been taken and the window has seen Ctrl go down.
+    wait_keys(before_downs, 20);
+    pump_until([&] { return wxGetKeyState(WXK_CONTROL); });
+    wait_served(frame_);
     sim.KeyUp(WXK_CONTROL);
     EXPECT_EQ(heard_since_mark(), std::vector<std::string>{});
     EXPECT_EQ(caret_line(), 0);
@@ -398,10 +405,15 @@ TEST_F(EditorTest, QueuedCaretKeysReadOnlyTheNewestLineAndCtrlEndsThem) {
     const double ctrl_pressed =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     sim.KeyDown(WXK_CONTROL);
+    // Held with Ctrl for a while once the window has seen Ctrl go down: what must not happen
+    // meanwhile is a line read or reached after `reached`.
+    pump_until([&] { return wxGetKeyState(WXK_CONTROL); });
     pump_for(600ms);
+    const size_t before_ups = key_ups();
     sim.KeyUp(WXK_DOWN);
     sim.KeyUp(WXK_CONTROL);
-    pump_for(400ms);
+    wait_keys(before_ups, 2);
+    served_then_quiet(frame_, 400ms);
     ASSERT_TRUE(repeated) << "the held key did not repeat";
     EXPECT_EQ(caret_line(), reached);
     const auto all = sandbox_.heard();

@@ -63,8 +63,8 @@ TEST_F(EntryDialogsTest, SaveDialogAsksBeforeOverwritingEnterAnswersNoAndYesAcce
         {[&] { return dialog.IsShown() && heard_from(kSavePrompt, mark) >= 0; },
          [&] {
              point_at(dialog.entry());
-             sim.Char(WXK_TAB);
-             pump_for(100ms);
+             type_key(WXK_TAB);
+             wait_gui_turn();
              focus_kept_after_tab = dialog.entry()->HasFocus();
              sim.Text(" game ");
              sim.Char(WXK_RETURN);
@@ -313,7 +313,7 @@ TEST_F(EntryDialogsTest, ADialogClosedBeforeItsPromptSaysNothingAndOpeningOneSta
     // ...is not part of the first word typed in the dialog.
     for (char32_t c : std::u32string(U"ab ")) frame_->entry_field_host().echo_typed_character(c);
     ASSERT_TRUE(sandbox_.wait_heard(kSavePrompt));
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(heard_from(kFindPrompt, mark), -1) << transcript();
     EXPECT_GE(heard_from("ab", mark), 0) << transcript();
     EXPECT_EQ(heard_from("xyab", mark), -1);

@@ -7,11 +7,13 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -58,8 +60,104 @@ inline bool pump_until(const std::function<bool()>& done,
     }
 }
 
+// A bounded quiet wait: only for watching that something does NOT happen, and only after a
+// wait on an event that shows the system has handled what came before (see wait_keys and,
+// for the main window, wait_served), so that it can neither pass before the input was taken
+// nor fail because the machine was slow.
 inline void pump_for(std::chrono::milliseconds duration) {
     pump_until([] { return false; }, duration);
+}
+
+// What the tests wait on among the events the application handles: key presses and releases
+// (a key typed with wxUIActionSimulator has been handled once its release has come, the
+// release following the press). Installed for the whole test program by run_gui_tests.
+class EventWatch : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_KEY_DOWN) {
+            ++key_downs_;
+        } else if (type == wxEVT_KEY_UP) {
+            ++key_ups_;
+        }
+        return Event_Skip;
+    }
+    size_t key_downs() const { return key_downs_; }
+    size_t key_ups() const { return key_ups_; }
+
+    static EventWatch& get() {
+        static EventWatch watch;
+        return watch;
+    }
+
+private:
+    size_t key_downs_ = 0;
+    size_t key_ups_ = 0;
+};
+
+inline size_t key_ups() { return EventWatch::get().key_ups(); }
+
+// A key pressed (not released) with wxUIActionSimulator, and waited on until its press has
+// been handled.
+inline bool hold_key(int code) {
+    const size_t before = EventWatch::get().key_downs();
+    wxUIActionSimulator().KeyDown(code);
+    if (pump_until([&] { return EventWatch::get().key_downs() > before; })) return true;
+    ADD_FAILURE() << "the press of key " << code << " was not handled";
+    return false;
+}
+// A held key released, and waited on until its release has been handled.
+inline bool release_key(int code) {
+    const size_t before = key_ups();
+    wxUIActionSimulator().KeyUp(code);
+    if (pump_until([&] { return key_ups() > before; })) return true;
+    ADD_FAILURE() << "the release of key " << code << " was not handled";
+    return false;
+}
+
+// Pumps until `count` key releases have come after `before` (a key_ups() taken before the
+// keys were typed); a test failure after the hang guard.
+inline bool wait_keys(size_t before, size_t count = 1) {
+    if (pump_until([&] { return key_ups() >= before + count; })) return true;
+    ADD_FAILURE() << "typed keys not handled: " << key_ups() - before << " of " << count
+                  << " releases came";
+    return false;
+}
+
+// How many key releases wxUIActionSimulator().Char(code, modifiers) makes: the key's and
+// each modifier's.
+inline size_t releases_of(int modifiers) {
+    size_t n = 1;
+    for (int flag : {wxMOD_ALT, wxMOD_CONTROL, wxMOD_SHIFT})
+        if (modifiers & flag) ++n;
+    return n;
+}
+
+// A key typed wherever the keyboard focus is, and waited on until it has been handled.
+inline void type_key(int code, int modifiers = wxMOD_NONE) {
+    const size_t before = key_ups();
+    wxUIActionSimulator().Char(code, modifiers);
+    wait_keys(before, releases_of(modifiers));
+}
+
+// Text typed wherever the keyboard focus is, and waited on until each key has been handled.
+inline void type_text(const std::string& text) {
+    const size_t before = key_ups();
+    wxUIActionSimulator().Text(text.c_str());
+    wait_keys(before, text.size());
+}
+
+// Pumps until a call posted now has run on the GUI thread: whatever was posted before it
+// has run too.
+inline bool wait_gui_turn() {
+    auto ran = std::make_shared<bool>(false);
+    post_to_gui([ran] { *ran = true; });
+    return pump_until([&] { return *ran; });
+}
+
+// Pumps until the windows that were closed or destroyed are gone and no posted event waits.
+inline bool wait_windows_gone() {
+    return pump_until([] { return wxPendingDelete.IsEmpty() && !wxTheApp->HasPendingEvents(); });
 }
 
 inline std::string utf8(const wxString& text) { return text.utf8_string(); }
@@ -190,6 +288,14 @@ public:
         if (!pump_until([&] { return find(text, from) >= 0; }, timeout)) return false;
         return !heard().at(static_cast<size_t>(find(text, from))).interrupted;
     }
+    // Pumps the GUI thread until `text` has been heard as a whole utterance at or after
+    // `from`; false after the hang guard.
+    bool wait_heard_from(const std::string& text, size_t from) const {
+        return pump_until([&] { return find(text, from) >= 0; });
+    }
+    // How many utterances have been written: what comes after an action is looked for from
+    // here on.
+    size_t mark() const { return heard().size(); }
     // Pumps the GUI thread until `text` has been heard `n` times.
     bool wait_count(const std::string& text, int n) const {
         return pump_until([&] { return count(text) >= n; });
@@ -206,18 +312,6 @@ private:
     std::filesystem::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
-
-// Pumps until the start-up announcement, which names the application, has been heard, and
-// gives the prompt that follows it its time; false after the hang guard.
-inline bool wait_started(const Sandbox& sandbox) {
-    const bool started = pump_until([&] {
-        for (const Heard& h : sandbox.heard())
-            if (h.spoken.find(get_app_name()) != std::string::npos) return true;
-        return false;
-    });
-    pump_for(std::chrono::milliseconds(300));
-    return started;
-}
 
 // The sound requests a window's key handlers put, by short names in the order put: an echo
 // cue by its name, "click2", "tone290", any other kind by its name. Any thread.
@@ -248,8 +342,10 @@ private:
 // Without a window manager the keyboard follows the pointer: it is moved onto a window
 // (`offset` from its top left corner) before keys are typed there.
 inline void point_at(wxWindow* window, wxPoint offset = wxPoint(10, 5)) {
-    wxUIActionSimulator().MouseMove(window->GetScreenRect().GetPosition() + offset);
-    pump_for(std::chrono::milliseconds(150));
+    const wxPoint target = window->GetScreenRect().GetPosition() + offset;
+    wxUIActionSimulator().MouseMove(target);
+    if (!pump_until([&] { return wxGetMousePosition() == target; }))
+        ADD_FAILURE() << "the pointer did not reach the window";
 }
 
 // Shows `dialog` modally from a posted call, so that the test's pump runs inside its loop;
@@ -351,8 +447,11 @@ inline int run_gui_tests(int argc, char** argv) {
         set_app_dir(VORNIX_APP_DIR);
         init_language();
         install_wx_gui_poster();
+        wxEvtHandler::AddFilter(&EventWatch::get());
         result = RUN_ALL_TESTS();
-        pump_for(100ms);
+        // The posted calls and deletions the last test left are done before wxWidgets ends.
+        wait_windows_gone();
+        wxEvtHandler::RemoveFilter(&EventWatch::get());
     }
     wxEntryCleanup();
     return result;

@@ -29,7 +29,7 @@ protected:
                              "# Keys\nIntro\n## Moving\nUse arrows\n## Reading\nSpace reads\n");
         testing::write_bytes(help_ / "cs/plain.md", "Just text\n### Deeper\n");
     }
-    void TearDown() override { pump_for(50ms); }
+    void TearDown() override { wait_windows_gone(); }
 
     void run(const std::string& language = "sk") {
         HelpTopicsDialog::Options options;
@@ -170,6 +170,7 @@ TEST_F(HelpBrowserTest, ARespeakDueAfterTheBrowserHasGoneIsDropped) {
          }},
     });
     ASSERT_TRUE(pump_until([&] { return finished(); })) << speech_.transcript();
+    speech_.wait_served();
     const size_t before = speech_.said().size();
     pump_for(400ms);
     EXPECT_EQ(speech_.said().size(), before) << speech_.transcript();

@@ -102,7 +102,7 @@ TEST_F(HelpCommandsTest, AboutIsHeardThenShownAndNothingFollowsIt) {
     // An utterance is written once it has ended.
     ASSERT_TRUE(pump_until(heard(speech))) << transcript();
     const size_t after = sandbox_.heard().size();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(sandbox_.heard().size(), after) << "nothing is said after OK: " << transcript();
 }
 

@@ -33,7 +33,6 @@ protected:
     void open(const std::string& lang = "en") {
         frame_ = make_main_window([this](const SoundRequest& r) { sound_log_.record(r); }, lang);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        pump_for(200ms);
         click_into_field(frame_);
         ASSERT_TRUE(wait_until_prompted());
     }
@@ -45,7 +44,7 @@ protected:
     bool wait_until_prompted() {
         if (!pump_until([&] { return heard_containing(get_app_name()) >= 0; }, kHangGuard)) return false;
         // The prompt that follows the announcement clears the field: typing starts after it.
-        pump_for(300ms);
+        if (!wait_prompts(frame_)) return false;
         return pump_until([&] { return parts(frame_).input_field->HasFocus(); }, kHangGuard);
     }
     int heard_containing(const std::string& part, size_t from = 0) {
@@ -64,27 +63,20 @@ protected:
     // to be handed over after it.
     int wait_prompt(const std::string& text, size_t from) {
         const int at = wait_heard_from(text, from);
-        pump_for(250ms);
+        // The prompt's field is posted before its words are spoken: once they are heard,
+        // the GUI thread's turn after them has it.
+        wait_served(frame_);
         return at;
     }
     std::string transcript() const { return sandbox_.transcript(); }
-    // Focusing an entry that has the focus already would select its text (GTK).
-    void focus_field() {
-        if (parts(frame_).input_field->HasFocus()) return;
-        parts(frame_).input_field->SetFocus();
-        pump_until([&] { return parts(frame_).input_field->HasFocus(); }, kHangGuard);
-    }
+    void focus_field() { gui_test::focus_field(frame_); }
     // Types a line into the input field and presses Enter; returns the transcript's length
     // before the Enter, so that what follows can be looked for after it.
     size_t type_line(const std::string& line) {
-        focus_field();
-        wxUIActionSimulator sim;
-        sim.Text(line.c_str());
-        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == line; }, kHangGuard);
+        type_into_field(frame_, line);
         EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), line);
-        pump_for(100ms);
-        const size_t mark = sandbox_.heard().size();
-        sim.Char(WXK_RETURN);
+        const size_t mark = sandbox_.mark();
+        type_key(WXK_RETURN);
         return mark;
     }
     // Types a command and waits for the "Ready" that follows it.
@@ -93,13 +85,12 @@ protected:
         EXPECT_GE(wait_heard_from("Ready", mark), 0) << line;
         return mark;
     }
-    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
+    std::string output() { return output_of(frame_); }
     std::vector<std::string> sounds() { return sound_log_.names(); }
     void clear_sounds() { sound_log_.clear(); }
     void key(int code, int modifiers = wxMOD_NONE) {
         focus_field();
-        wxUIActionSimulator().Char(code, modifiers);
-        pump_for(80ms);
+        type_key(code, modifiers);
     }
 
     Sandbox sandbox_;
@@ -128,7 +119,7 @@ TEST_F(InteractiveModeTest, StartupAnnouncesTheNameAndReadyInTheInterfaceLanguag
         EXPECT_EQ(sandbox_.heard()[at].spoken, std::string(c.name) + "\n" + c.ready);
         EXPECT_NE(output().find(std::string(c.name) + "\n" + c.ready), std::string::npos);
         // The prompt after the announcement says no second "Ready".
-        pump_for(300ms);
+        served_then_quiet(frame_, 300ms);
         EXPECT_EQ(sandbox_.find(c.ready), -1);
         close_main_window(frame_);
     }
@@ -226,7 +217,7 @@ TEST_F(InteractiveModeTest, RunTypedInTheFieldRunsTheProgramAndComesBack) {
     EXPECT_TRUE(parts(frame_).editor->IsEnabled());
     EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
     // Exactly one "Ready" after the run's end.
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(sandbox_.find("Ready", wait_heard_from("Ready", doubled) + 1), -1);
 }
 
@@ -238,7 +229,7 @@ TEST_F(InteractiveModeTest, EditPutsTheLineIntoTheFieldAndEnterStoresIt) {
     ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "10 PRINT 1"; }));
     EXPECT_EQ(frame_->run().state(), RunState::editing_line);
     EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), parts(frame_).input_field->GetLastPosition());
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(sandbox_.find("Ready", mark), -1);  // no prompt while the edit is open
 
     key('5');
@@ -269,7 +260,7 @@ TEST_F(InteractiveModeTest, EditedLineThatPrintsOrAsksRunsOffTheGuiThread) {
     mark = type_line("8");
     const int ready = wait_heard_from("Ready", mark);
     ASSERT_GE(ready, 0);
-    pump_for(400ms);
+    served_then_quiet(frame_, 400ms);
     EXPECT_EQ(sandbox_.find("Ready", ready + 1), -1);  // said once, after the command
     mark = type_line("PRINT Q");
     EXPECT_GE(wait_heard_from("8", mark), 0);
@@ -299,7 +290,7 @@ TEST_F(InteractiveModeTest, LineTypedAfterAReleasedInputIsNotDropped) {
     ASSERT_GE(wait_heard_from("3", mark), 0);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
     ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEnabled(); }, kHangGuard));
-    pump_for(300ms);
+    wait_served(frame_);
     const size_t next = type_line("PRINT 9");
     EXPECT_GE(wait_heard_from("9", next), 0);
 }
@@ -357,7 +348,7 @@ TEST_F(InteractiveModeTest, SoundEchoPlaysTheKindOfEachCharacter) {
     ASSERT_TRUE(pump_until([&] { return sounds().size() >= 5; }, kHangGuard));
     EXPECT_EQ(sounds(),
               (std::vector<std::string>{"eletter", "ecapital", "enumber", "esign", "esign"}));
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(sandbox_.heard().size(), mark);  // nothing spoken
 }
 
@@ -407,7 +398,7 @@ TEST_F(InteractiveModeTest, WordEchoSpeaksTheWordAtSpace) {
     focus_field();
     wxUIActionSimulator().Text("ab,cd ");
     ASSERT_GE(wait_heard_from("cd", mark), 0);
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     const std::vector<Heard> after = sandbox_.heard();
     for (size_t i = mark; i < after.size(); ++i) EXPECT_EQ(after[i].spoken, "cd");
     EXPECT_EQ(sounds(), (std::vector<std::string>{"eletter", "eletter", "esign", "eletter",
@@ -428,27 +419,26 @@ TEST_F(InteractiveModeTest, WordEchoDuringARunSpeaksEachWordAtItsBlank) {
     ASSERT_TRUE(pump_until([&] {
         return frame_->run().program_running() && parts(frame_).key_sink->HasFocus();
     }, kHangGuard));
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     size_t mark = sandbox_.heard().size();
     wxUIActionSimulator().Text("HELLO WORLD ");
     ASSERT_GE(wait_heard_from("WORLD", mark), 0) << transcript();
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     std::vector<Heard> heard = sandbox_.heard();
     std::vector<std::string> words;
     for (size_t i = mark; i < heard.size(); ++i) words.push_back(heard[i].spoken);
     EXPECT_EQ(words, (std::vector<std::string>{"HELLO", "WORLD"})) << transcript();
-    wxUIActionSimulator().Text("OPEN");
-    pump_for(100ms);
+    type_text("OPEN");
     wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
     ASSERT_TRUE(pump_until([&] { return !frame_->run().program_running(); }, kHangGuard));
     ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEnabled(); }, kHangGuard));
     ASSERT_GE(wait_heard_from("Program interrupted at line 10. Ready", mark), 0) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     mark = sandbox_.heard().size();
     focus_field();
     wxUIActionSimulator().Text("XY ");
     ASSERT_GE(wait_heard_from("XY", mark), 0) << transcript();
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     heard = sandbox_.heard();
     for (size_t i = mark; i < heard.size(); ++i) EXPECT_EQ(heard[i].spoken, "XY") << transcript();
 }
@@ -472,7 +462,7 @@ TEST_F(InteractiveModeTest, TheFirstCueAfterSwitchingToWordEchoCutsTheSwitchsWor
     sim.Text(" bc d");
     const int word = wait_heard_from("bc", mark);
     ASSERT_GE(word, 0) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_FALSE(sandbox_.heard()[static_cast<size_t>(word)].interrupted) << transcript();
 }
 
@@ -487,12 +477,12 @@ TEST_F(InteractiveModeTest, DeleteInTheFieldSpeaksOnlyTheRemovedCharacter) {
     size_t mark = sandbox_.heard().size();
     key(WXK_LEFT);
     ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     mark = sandbox_.heard().size();
     key(WXK_DELETE);
     EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "A");
     ASSERT_GE(wait_heard_from(c, mark), 0) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     const std::vector<Heard> heard = sandbox_.heard();
     ASSERT_EQ(heard.size(), mark + 1) << transcript();
     EXPECT_EQ(heard[mark].spoken, c);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/my_frame.h"
+#include "audio/speech_worker.h"
 #include "basic/memory_map.h"
 #include "common/gui_post.h"
 #include "common/language.h"
@@ -25,7 +26,7 @@
 #include "dialogs/error_box.h"
 #include "dialogs/settings_dialog.h"
 #include "gui_test_support.h"
-#include "my_frame_access.h"
+#include "main_window_fixture.h"
 // After the wxWidgets headers, so that `_` is this system's function.
 #include "common/i18n.h"
 
@@ -40,13 +41,9 @@ protected:
     void open(const std::string& lang) {
         set_language(lang);
         frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
-        pump_for(100ms);
+        watch_prompts(frame_);
         // The start-up announcement of interactive mode is over before a test speaks.
-        pump_until([&] {
-            for (const Heard& h : sandbox_.heard())
-                if (h.spoken.find(get_app_name()) != std::string::npos) return true;
-            return false;
-        });
+        wait_started(sandbox_, frame_);
     }
     void TearDown() override {
         if (frame_) close();
@@ -58,7 +55,7 @@ protected:
         frame_->Close(true);
         std::vector<std::string> steps = frame_->shutdown_steps();
         frame_ = nullptr;
-        pump_for(50ms);
+        wait_windows_gone();
         return steps;
     }
     Sandbox sandbox_;
@@ -225,12 +222,12 @@ TEST_F(MainWindowTest, WindowShortcutsReachTheirCommands) {
     open("en");
     // F6 (outside the menus) and Ctrl+P come through the window's accelerator table.
     parts(frame_).input_field->SetFocus();
-    pump_for(50ms);
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     wxUIActionSimulator().Char(WXK_F6);
     ASSERT_TRUE(pump_until([&] { return parts(frame_).active_mode == ActiveMode::editor; }));
     ASSERT_TRUE(sandbox_.wait_heard("Editor mode"));
     parts(frame_).input_field->SetFocus();
-    pump_for(50ms);
+    ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     // Ctrl+P opens the settings dialog, modally: a timer inside its loop ends it.
     bool opened = false;
     Script closer({{[] {
@@ -255,8 +252,7 @@ TEST_F(MainWindowTest, ClosingStopsTheWorkersInOrderAndSavesTheMemory) {
     // A long utterance is still being spoken when the window closes.
     const std::string long_text(300, 'a');
     frame_->announce(long_text);
-    ASSERT_TRUE(pump_until([&] { return frame_->services().tts_queue().empty(); }));
-    pump_for(100ms);
+    ASSERT_TRUE(pump_until([&] { return frame_->services().speech_worker()->is_in_blocking_speak(); }));
 
     std::vector<std::string> steps = close();
     EXPECT_EQ(steps, (std::vector<std::string>{"halt channels", "save memory", "stop speech worker",
@@ -311,7 +307,7 @@ TEST_F(MainWindowTest, ExitCommandClosesLikeTheCloseButton) {
     frame_->GetEventHandler()->ProcessEvent(exit_command);
     EXPECT_EQ(frame_->shutdown_steps().size(), 6u);
     frame_ = nullptr;
-    pump_for(50ms);
+    wait_windows_gone();
     MemoryMap reloaded((std::filesystem::path(sandbox_.config_dir()) / "ram.dat").string());
     EXPECT_EQ(reloaded.peek(5), 9);
 }
@@ -437,7 +433,7 @@ TEST_F(MainWindowTest, ErrorBoxOfAWindowWithoutSpeechIsSilent) {
     show_accessible_error(plain, "Silent failure", std::string("Note"));
     ASSERT_TRUE(closer.wait_for(1));
     EXPECT_EQ(closer.seen[0].message, "Silent failure");
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     EXPECT_EQ(sandbox_.find("Note. Silent failure. Press Enter."), -1);
     plain->Destroy();
 }
@@ -492,7 +488,7 @@ TEST_F(MainWindowTest, ADamagedSettingsFileAtStartIsSpokenWhenItsBoxAppears) {
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(sandbox.home_dir()) /
                                                   "Vornix Basic"));
         frame->Close(true);
-        pump_for(50ms);
+        wait_windows_gone();
     }
 }
 

@@ -123,7 +123,7 @@ TEST_F(PostUpdateTest, TheNoticeIsHeardThenShownAndTheStartupScreenComesAfterIt)
         EXPECT_EQ(saved.value("last_run_version", ""), "1.1");
         // After the installer's restart and before a start-up screen, the start says neither
         // the name nor "Ready".
-        pump_for(1s);
+        served_then_quiet(frame_, 1s);
         EXPECT_EQ(transcript().find(get_app_name()), std::string::npos) << transcript();
         TearDown();
     }

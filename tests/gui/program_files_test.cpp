@@ -69,6 +69,7 @@ protected:
         init_czech_locale_for_sort();
         services_ = std::make_shared<AppServices>();
         frame_ = new MyFrame(services_, get_app_name(), false);
+        watch_prompts(frame_);
         // Error boxes are closed as soon as they are up; their messages are kept.
         box_closer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
             for (wxWindow* w : wxTopLevelWindows) {
@@ -82,10 +83,9 @@ protected:
         });
         box_closer_.Start(20);
         ASSERT_TRUE(pump_until([&] { return frame_->IsShownOnScreen(); }));
-        pump_for(200ms);
         click_into_field();
         ASSERT_TRUE(pump_until([&] { return count(get_app_name() + "\nReady") == 1; }));
-        pump_for(300ms);
+        ASSERT_TRUE(wait_prompts(frame_));
     }
     void TearDown() override {
         box_closer_.Stop();
@@ -110,9 +110,8 @@ protected:
     }
     void line(const std::string& text) {
         if (!parts(frame_).input_field->HasFocus()) click_into_field();
-        wxUIActionSimulator().Text(text.c_str());
+        type_text(text);
         pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
-        pump_for(100ms);
         wxUIActionSimulator().Char(WXK_RETURN);
     }
     // Loads a file by LOAD "name" and waits for the load's own "Ready".
@@ -200,7 +199,7 @@ TEST_F(ProgramFilesTest, NameThatMatchesNoFileIsReportedThenReadyOnce) {
     line("LOAD \"game\"");
     ASSERT_TRUE(wait_count("ERROR: File 'game' not found.", 1)) << transcript();
     ASSERT_TRUE(wait_count("Interactive mode", 1)) << transcript();
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(count("Ready"), 1) << transcript();
     EXPECT_NE(output().find("ERROR: File 'game' not found.\nReady\n"), std::string::npos) << output();
     EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
@@ -339,16 +338,23 @@ TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
     const size_t mark = sandbox_.heard().size();
     const int modes = count("Interactive mode");
     frame_->Close();
+    // The answer is ready before the window's events are pumped, and acts once the box has
+    // been looked for: a box up early fails the test there instead of waiting for ever.
+    bool looked = false;
+    Script::Step escape = answer_question(kQuestion, 1, WXK_ESCAPE);
+    escape.ready = [&looked, ready = escape.ready] { return looked && ready(); };
+    Script answer({escape});
+    // Keys that reach nothing make no event to wait on: a quiet while lets them arrive.
     wxUIActionSimulator sim;
     sim.Text("PRINT 7");
     sim.Char(WXK_RETURN);
     pump_for(300ms);
     // Typed before the box: the question takes about 2 s to be said.
     EXPECT_EQ(open_box<SaveQuestionDialog>(), nullptr) << transcript();
-    Script answer({answer_question(kQuestion, 1, WXK_ESCAPE)});
+    looked = true;
     ASSERT_TRUE(wait_count("Interactive mode", modes + 1)) << transcript();
     EXPECT_TRUE(answer.done());
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_TRUE(frame_->IsShown());
     EXPECT_TRUE(frame_->IsEnabled());
     EXPECT_EQ(utf8(parts(frame_).input_field->GetValue()), "") << transcript();
@@ -461,7 +467,7 @@ TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramMod
     ASSERT_TRUE(pump_until([&] { return !boxes_.empty(); })) << transcript();
     EXPECT_TRUE(boxes_[0].starts_with("ERROR saving file: ")) << boxes_[0];
     EXPECT_TRUE(wait_count("Error. " + boxes_[0] + ". Press Enter.", 1)) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     for (const Heard& h : sandbox_.heard()) EXPECT_FALSE(h.spoken.starts_with("Program saved")) << h.spoken;
     EXPECT_TRUE(frame_->_editor_dirty);
     // The name did not become current: Ctrl+S asks for one again.
@@ -525,7 +531,7 @@ TEST_F(ProgramFilesTest, OpeningOverAnUnnamedProgramSavesItFirstOrKeepsIt) {
     });
     frame_->program_files().open_file(program("other.txt").string());
     ASSERT_TRUE(wait_count("Cancelled", 1)) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(editor(), "10 PRINT X");
     EXPECT_TRUE(frame_->_editor_dirty);
     ASSERT_TRUE(wait_count("Text file 'other.txt' loaded into the editor.", 1)) << transcript();
@@ -655,7 +661,7 @@ TEST_F(ProgramFilesTest, CancellingTheChooserSaysReadyOnceHoweverItWasOpened) {
         // Heard once the last chooser has said its file and gone, not while it was up.
         EXPECT_GT(sandbox_.find("Ready", last_title), sandbox_.find("game.bas", last_title))
             << transcript();
-        pump_for(1000ms);
+        served_then_quiet(frame_, 1000ms);
         EXPECT_EQ(count("Ready"), ready + 1) << transcript();
     }
 }

@@ -41,34 +41,19 @@ protected:
         return sandbox_.wait_count(text, n);
     }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
-    void focus_field() {
-        if (parts(frame_).input_field->HasFocus()) return;
-        parts(frame_).input_field->SetFocus();
-        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
-    }
-    void type(const std::string& text) {
-        focus_field();
-        wxUIActionSimulator().Text(text.c_str());
-        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
-        pump_for(100ms);
-    }
+    std::string output() { return output_of(frame_); }
+    void focus_field() { gui_test::focus_field(frame_); }
+    void type(const std::string& text) { type_into_field(frame_, text); }
     // Types a line and Enter; waits for the n-th "Ready" when `ready` is given.
     void line(const std::string& text, std::optional<int> ready = std::nullopt) {
-        type(text);
-        wxUIActionSimulator().Char(WXK_RETURN);
+        enter_line(frame_, sandbox_, text);
         if (ready) {
             ASSERT_TRUE(wait_count("Ready", *ready)) << text << transcript();
         }
     }
     // A key pressed wherever the focus is now.
     void key(int code, int modifiers = wxMOD_NONE) { press_key(code, modifiers); }
-    bool wait_running() {
-        return pump_until([&] {
-            return frame_->run().program_running() &&
-                   frame_->services().interpreter().executing() && parts(frame_).key_sink->HasFocus();
-        });
-    }
+    bool wait_running() { return gui_test::wait_running(frame_); }
     int clicks() {
         std::lock_guard lock(sounds_mutex_);
         return clicks_;
@@ -93,7 +78,7 @@ TEST_F(RunControlTest, InterruptStopsTheLoopAndContGoesOn) {
     const std::string ending = "Program interrupted at line 10.\nReady\n";
     ASSERT_GE(shown.size(), ending.size());
     EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending) << shown;
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(count(kInterrupted), 1) << transcript();
     EXPECT_EQ(count("Ready"), 1) << transcript();
     ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
@@ -112,7 +97,7 @@ TEST_F(RunControlTest, F1OnABlankEditorSaysTheProgramIsEmpty) {
     ASSERT_TRUE(wait_count("Program is empty.\n", 1)) << transcript();
     ASSERT_TRUE(wait_count("Ready", 1));
     EXPECT_NE(output().find("Program is empty.\nReady\n"), std::string::npos) << output();
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(count("Ready"), 1) << transcript();
     EXPECT_EQ(count("Running"), 0);
     EXPECT_FALSE(frame_->run().program_running());
@@ -150,7 +135,7 @@ TEST_F(RunControlTest, PauseHoldsTheProgramUntilAKey) {
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::paused; }));
     ASSERT_TRUE(wait_count("Paused. Press any key to continue.", 1)) << transcript();
     EXPECT_FALSE(frame_->menu_item(CommandId::pause_program)->IsEnabled());
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     EXPECT_FALSE(changes());
     const int clicks_before = clicks();
     key('X');
@@ -284,10 +269,10 @@ TEST_F(RunControlTest, ListKeyDuringADirectInputIsRefused) {
     line("INPUT A");
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
     ASSERT_TRUE(wait_count("Enter data", 1));
-    pump_for(300ms);
+    wait_served(frame_);
     focus_field();
     key(WXK_F2);
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_EQ(count("Listing"), 0) << transcript();
     EXPECT_EQ(frame_->run().state(), RunState::waiting_for_input);
     line("7", 2);
@@ -308,7 +293,7 @@ TEST_F(RunControlTest, ClearMemoryEmptiesTheMemoryThenReady) {
     ASSERT_TRUE(wait_count("RAM has been cleared.\n", 1)) << transcript();
     ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
     EXPECT_EQ(frame_->services().memory_map().peek(50000), 0);
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(count("Ready"), 2) << transcript();
     EXPECT_NE(output().find("RAM has been cleared.\nReady\n"), std::string::npos) << output();
     EXPECT_TRUE(parts(frame_).input_field->HasFocus());
@@ -323,10 +308,9 @@ TEST_F(RunControlTest, SaveKeyPreparesTheCommandAndSavesIntoTheProgramsFolder) {
     ASSERT_TRUE(wait_count("Save? Enter file name", 1)) << transcript();
     ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "SAVE \"\""; }));
     EXPECT_EQ(parts(frame_).input_field->GetInsertionPoint(), 6);
-    wxUIActionSimulator().Text("prog");
+    type_text("prog");
     ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "SAVE \"prog\""; }))
         << utf8(parts(frame_).input_field->GetValue());
-    pump_for(100ms);
     wxUIActionSimulator().Char(WXK_RETURN);
     ASSERT_TRUE(wait_count("Ready", 2)) << transcript();
     bool saved = false;
@@ -341,7 +325,7 @@ TEST_F(RunControlTest, InteractiveModeEndsAWaitingDirectInput) {
     line("INPUT A");
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
     ASSERT_TRUE(wait_count("Enter data", 1));
-    pump_for(300ms);
+    wait_served(frame_);
     focus_field();
     key(WXK_F6);
     ASSERT_TRUE(wait_count("Editor mode", 1)) << transcript();
@@ -356,10 +340,15 @@ TEST_F(RunControlTest, InteractiveModeEndsAWaitingDirectInput) {
 TEST_F(RunControlTest, AltLetterOpensAMenuWithoutAnEcho) {
     focus_field();
     const size_t before = sandbox_.heard().size();
-    key('P', wxMOD_ALT);
-    pump_for(400ms);
-    key(WXK_ESCAPE);
-    pump_for(300ms);
+    // The keys go to the menu while it is open: its opening and closing are waited on.
+    auto opened = std::make_shared<int>(0), closed = std::make_shared<int>(0);
+    frame_->Bind(wxEVT_MENU_OPEN, [opened](wxMenuEvent& e) { ++*opened; e.Skip(); });
+    frame_->Bind(wxEVT_MENU_CLOSE, [closed](wxMenuEvent& e) { ++*closed; e.Skip(); });
+    wxUIActionSimulator().Char('P', wxMOD_ALT);
+    EXPECT_TRUE(pump_until([&] { return *opened > 0; }));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(pump_until([&] { return *closed > 0; }));
+    served_then_quiet(frame_, 300ms);
     auto all = sandbox_.heard();
     for (size_t i = before; i < all.size(); ++i) {
         EXPECT_NE(all[i].spoken, "p");

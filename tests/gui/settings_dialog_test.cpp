@@ -268,7 +268,7 @@ TEST_F(SettingsDialogTest, AChangedLanguageGivesItsNoticeAndTheNextStartSpeaksIt
 
     frame_->Close(true);
     frame_ = nullptr;
-    pump_for(100ms);
+    wait_windows_gone();
     mark_ = sandbox_.heard().size();
     set_language(read_saved_language(sandbox_.config_dir()));
     frame_ = new MyFrame(std::make_shared<AppServices>(), get_app_name(), false);
@@ -415,7 +415,7 @@ TEST_F(SettingsDialogTest, EscapeInTheFolderChooserIsHeardAsCancelledToItsEnd) {
              [&] {
                  EXPECT_TRUE(sandbox_.wait_heard_whole("Cancelled", mark_)) << transcript();
                  // Nor is the late focus said after it: the button was announced by it.
-                 pump_for(300ms);
+                 served_then_quiet(frame_, 300ms);
                  EXPECT_EQ(sandbox_.find("Select folder...", sandbox_.find("Cancelled", mark_)), -1)
                      << transcript();
                  mark_ = sandbox_.heard().size();

@@ -51,7 +51,7 @@ TEST(SharedAudioOutput, TheWindowsSpeechIsHeardOnTheCuesDeviceWhileACuePlays) {
     EXPECT_TRUE(sounds->is_sound_playing()) << "the cue goes on under the voice";
 
     frame->Close(true);
-    pump_for(100ms);
+    wait_windows_gone();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
     ~SpokenListKeysTest() override {
         keys_.reset();
         dialog_->Destroy();
-        pump_for(20ms);
+        wait_windows_gone();
     }
     void select(long row) {
         if (row >= 0)
@@ -87,11 +87,15 @@ TEST_P(SpokenListKeysTest, KeyIsAnswered) {
     EXPECT_EQ(key.GetSkipped(), c.skipped);
     EXPECT_EQ(interrupt_.is_set(), c.event_set);
     if (c.said.empty()) {
+        // The timer has its turn within this quiet wait; what the queue was given before it
+        // is recorded first.
+        speech_.wait_served();
         pump_for(300ms);
         EXPECT_TRUE(speech_.said().empty()) << speech_.transcript();
     } else {
         EXPECT_TRUE(pump_until([&] { return speech_.said().size() >= c.said.size(); }))
             << speech_.transcript();
+        speech_.wait_served();
         pump_for(50ms);
         EXPECT_EQ(speech_.said(), c.said);
     }
@@ -121,6 +125,7 @@ TEST_F(SpokenListKeysTest, WithoutQueuesNothingIsPut) {
         keys_->on_key_down(key);
     }
     keys_->speak("alpha");
+    speech_.wait_served();
     pump_for(300ms);
     EXPECT_TRUE(speech_.said().empty()) << speech_.transcript();
     EXPECT_EQ(tones(), 0u);

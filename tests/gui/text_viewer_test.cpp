@@ -25,7 +25,7 @@ using namespace gui_test;
 class TextViewerTest : public ::testing::Test {
 protected:
     TextViewerTest() { set_language("en"); }
-    void TearDown() override { pump_for(50ms); }
+    void TearDown() override { wait_windows_gone(); }
 
     // Builds the viewer over no window and runs it modally from a posted call.
     void run(TextViewerDialog::Options options, const std::string& title = "Viewer") {
@@ -198,7 +198,8 @@ TEST_F(TextViewerTest, ReadingStartsAtTheFirstLineEqualToTheHeading) {
         Script script({{heard(c.first_read), press(WXK_ESCAPE)}});
         ASSERT_TRUE(pump_until([&] { return finished(); })) << speech_.transcript();
         while (speech_.pending()) speech_.finish_line();
-        pump_for(20ms);
+        // The completions are posted: they have run once the GUI thread has had its turn.
+        wait_gui_turn();
     }
 }
 
@@ -271,6 +272,7 @@ TEST_F(DownloadedTextTest, ADownloadThatEndsAfterTheViewerHasGoneIsDropped) {
         return false;
     }));
     // Time for the completion to arrive and be posted; it must find nobody.
+    speech_.wait_served();
     pump_for(500ms);
     EXPECT_EQ(speech_.said().size(), before) << speech_.transcript();
 }

@@ -92,10 +92,8 @@ protected:
             mark_ = sandbox_.heard().size();
             Box* box = open_box<Box>();
             ASSERT_NE(box, nullptr);
-            wxUIActionSimulator sim;
-            sim.MouseMove(box->GetScreenRect().GetPosition() + wxPoint(20, 20));
-            pump_for(100ms);
-            sim.Char(code);
+            point_at(box, wxPoint(20, 20));
+            wxUIActionSimulator().Char(code);
         };
     }
     template <typename Box>
@@ -175,7 +173,7 @@ TEST_F(UpdateCheckTest, ATamperedInstallerIsRefusedInTheUpdateBoxAndNothingStart
     });
     ASSERT_TRUE(pump_until([&] { return script.done(); })) << "step " << script.next() << transcript();
     EXPECT_GE(sandbox_.find("Installing, please wait."), 0) << transcript();
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_FALSE(window_gone());
     EXPECT_FALSE(fs::exists(marker()));
     // Nothing of the refused download is left behind.
@@ -271,7 +269,7 @@ TEST_F(UpdateCheckTest, ASecondCheckWhileTheFirstIsAnsweredAddsNothing) {
     check_for_updates();
     post_to_gui([this] { frame_->commands().run(CommandId::check_updates); });
     ASSERT_TRUE(answer_notice(0)) << transcript();
-    pump_for(500ms);
+    served_then_quiet(frame_, 500ms);
     EXPECT_EQ(count_heard(), 1) << transcript();
     EXPECT_EQ(requests_for(kVersionFile), 1u);
     post_to_gui([this] { frame_->commands().run(CommandId::check_updates); });
@@ -304,7 +302,7 @@ TEST_F(UpdateCheckTest, TheManualCheckSpeaksEachFailureInTheUpdateBoxAndKeepsThe
              [&] { open_box<wxGenericMessageDialog>()->EndModal(wxID_OK); }},
         });
         ASSERT_TRUE(pump_until([&] { return script.done(); })) << transcript();
-        pump_for(300ms);
+        served_then_quiet(frame_, 300ms);
         EXPECT_EQ(parts(frame_).active_mode, ActiveMode::editor);
         EXPECT_EQ(sandbox_.find("Interactive mode", mark_), -1) << transcript();
         close_main_window(frame_);
@@ -368,7 +366,7 @@ TEST(CtrlMonitorTest, CountsFreshPressesOnly) {
         EXPECT_TRUE(pump_until([&] { return !later.sees_ctrl_down(); }));
     }
     window->Destroy();
-    pump_for(50ms);
+    wait_windows_gone();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(UsageEventsTest, AStartReportsItselfOnlyWhenTheSettingsAllowIt) {
         // seconds in), and whatever they started has had its time. Nothing else reached
         // the server: with the sandbox's settings, no request at all.
         ASSERT_TRUE(sandbox_->wait_heard(get_app_name() + "\nReady"));
-        pump_for(1500ms);
+        served_then_quiet(frame_, 1500ms);
         EXPECT_EQ(server_.requests().size(), before + (collect ? 1 : 0));
         TearDown();
     }
@@ -96,7 +96,7 @@ TEST_F(UsageEventsTest, AReportThatFailsIsNeitherHeardNorShown) {
     ASSERT_TRUE(pump_until([&] { return started("app_start").has_value(); }));
     EXPECT_EQ(*started("app_start"), true);
     ASSERT_TRUE(sandbox_->wait_heard(get_app_name() + "\nReady"));
-    pump_for(1500ms);
+    served_then_quiet(frame_, 1500ms);
     // The start's announcement is all that is heard.
     EXPECT_EQ(transcript(), "[" + get_app_name() + "\nReady]");
     EXPECT_EQ(open_box<wxDialog>(), nullptr);

@@ -13,6 +13,7 @@
 
 #include "common/gui_post.h"
 #include "common/requests.h"
+#include "gui_test_support.h"
 
 namespace vornix::gui_test {
 
@@ -38,6 +39,7 @@ public:
                     default: break;
                 }
                 if (request->done) request->done->set();
+                queue.task_done();
             }
         });
     }
@@ -60,6 +62,13 @@ public:
         std::string all;
         for (const std::string& s : said()) all += "[" + s + "]";
         return all;
+    }
+    // Whether every request put so far has been taken and recorded.
+    bool served() const { return queue.unfinished() == 0; }
+    // Pumps until the GUI thread has had its turn after what was posted before, and every
+    // request put so far has been recorded: a quiet wait after it sees what follows only.
+    bool wait_served() const {
+        return wait_gui_turn() && pump_until([&] { return served(); });
     }
     // Lines asked for and not yet finished.
     size_t pending() const {

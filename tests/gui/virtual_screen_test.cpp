@@ -89,15 +89,18 @@ TEST_F(VirtualScreenTest, AnEmptyAreaGivesTheToneTheNameAndBlank) {
     EXPECT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
     // Escape again belongs to the field: nothing more is played.
     key(WXK_ESCAPE);
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     EXPECT_EQ(cues().size(), 3u);
 }
 
 TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
     show_output("X A BC");
     enter("X A BC");
+    const size_t home = sandbox_.heard().size();
     key(WXK_HOME);
     ASSERT_EQ(frame_->program_keys().screen().col(), 0);
+    // Home reads the character it reaches; what follows is counted after it.
+    ASSERT_TRUE(wait_heard_since(home, "X")) << heard_since(home);
     forget_cues();
     const size_t from = sandbox_.heard().size();
     for (const char* word : {"A", "BC", "space"}) {
@@ -107,7 +110,7 @@ TEST_F(VirtualScreenTest, CtrlRightReadsWordByWordUpToTheEdge) {
     EXPECT_TRUE(cues().empty());
     key(WXK_RIGHT, wxMOD_CONTROL);
     EXPECT_TRUE(pump_until([&] { return cues() == std::vector<std::string>{"edge"}; }));
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     EXPECT_EQ(heard_since(from), "[A][BC][space]");
     EXPECT_EQ(frame_->program_keys().screen().col(), 79);
     // A key without a meaning here gives the tone and types nothing.
@@ -146,7 +149,9 @@ TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
     pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "INPUT A"; });
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
-    pump_for(300ms);
+    // The field's prompt is posted before its words; once they are heard and served, it is up.
+    ASSERT_TRUE(sandbox_.wait_heard("Enter data")) << sandbox_.transcript();
+    wait_served(frame_);
     show_output("How many?");
     enter("How many?");
     forget_cues();
@@ -160,7 +165,7 @@ TEST_F(VirtualScreenTest, AWaitingInputIsSuspendedUntilEscape) {
     pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "5"; });
     key(WXK_RETURN);
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
-    pump_for(300ms);
+    wait_served(frame_);
     const size_t from = sandbox_.heard().size();
     wxUIActionSimulator().Text("PRINT A*2");
     pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "PRINT A*2"; });
@@ -177,7 +182,8 @@ TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
         key(WXK_RETURN);
         ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->IsEmpty(); }));
     }
-    pump_for(300ms);
+    ASSERT_TRUE(sandbox_.wait_count("Ready", 3)) << sandbox_.transcript();
+    wait_served(frame_);
     wxUIActionSimulator().Text("RUN");
     pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == "RUN"; });
     key(WXK_RETURN);
@@ -195,7 +201,7 @@ TEST_F(VirtualScreenTest, ARunningProgramIsHeldWhileTheScreenIsRead) {
     key(WXK_UP);
     ASSERT_TRUE(pump_until([&] { return frame_->program_keys().screen_active(); }));
     ASSERT_TRUE(wait_heard_since(from, "Virtual screen")) << heard_since(from);
-    pump_for(200ms);
+    served_then_quiet(frame_, 200ms);
     EXPECT_FALSE(changes());
     EXPECT_TRUE(frame_->run().program_running());
     // The screen's keys are read while the program waits; F1 only gives the tone.

@@ -33,41 +33,22 @@ protected:
     void TearDown() override { close_main_window(frame_); }
     int count(const std::string& text) const { return sandbox_.count(text); }
     bool wait_count(const std::string& text, int n) const { return sandbox_.wait_count(text, n); }
-    // Pumps until `text` is heard as a whole utterance at or after `from`; false after the
-    // hang guard.
     bool wait_heard_from(const std::string& text, size_t from) const {
-        return pump_until([&] { return sandbox_.find(text, from) >= 0; });
+        return sandbox_.wait_heard_from(text, from);
     }
-    size_t mark() const { return sandbox_.heard().size(); }
+    size_t mark() const { return sandbox_.mark(); }
     std::string transcript() const { return sandbox_.transcript(); }
-    std::string output() { return utf8(parts(frame_).output_text->GetValue()); }
-    void focus_field() {
-        if (parts(frame_).input_field->HasFocus()) return;
-        parts(frame_).input_field->SetFocus();
-        pump_until([&] { return parts(frame_).input_field->HasFocus(); });
-    }
+    std::string output() { return output_of(frame_); }
+    void focus_field() { gui_test::focus_field(frame_); }
     // Types a line and Enter into the input field; returns the transcript's length before
     // the Enter.
-    size_t line(const std::string& text) {
-        focus_field();
-        wxUIActionSimulator().Text(text.c_str());
-        pump_until([&] { return utf8(parts(frame_).input_field->GetValue()) == text; });
-        pump_for(100ms);
-        const size_t before = mark();
-        wxUIActionSimulator().Char(WXK_RETURN);
-        return before;
-    }
+    size_t line(const std::string& text) { return enter_line(frame_, sandbox_, text); }
     // A line of the program typed into the field, and its "Ready".
     void program_line(const std::string& text) {
         const size_t before = line(text);
         ASSERT_TRUE(wait_heard_from("Ready", before)) << text << transcript();
     }
-    bool wait_running() {
-        return pump_until([&] {
-            return frame_->run().program_running() &&
-                   frame_->services().interpreter().executing() && parts(frame_).key_sink->HasFocus();
-        });
-    }
+    bool wait_running() { return gui_test::wait_running(frame_); }
     // The window answers: a direct command typed into the field is executed.
     void expect_answering() {
         ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; })) << transcript();
@@ -119,7 +100,7 @@ TEST_F(WindowAnswersTest, CloseRefusedAfterARunLeavesInteractiveModeAnswering) {
         // Escape says the prompt; a cancelled name says so instead.
         EXPECT_GE(sandbox_.find(c.yes_then_cancel ? "Cancelled" : "Ready", before), 0) << transcript();
         EXPECT_TRUE(frame_->IsShown());
-        pump_for(300ms);
+        wait_served(frame_);
         expect_answering();
         // F1 runs the program again, and Shift+F1 stops it.
         focus_field();
@@ -129,7 +110,7 @@ TEST_F(WindowAnswersTest, CloseRefusedAfterARunLeavesInteractiveModeAnswering) {
         wxUIActionSimulator().Char(WXK_F1, wxMOD_SHIFT);
         ASSERT_TRUE(wait_heard_from("Program interrupted at line 10. Ready", again)) << transcript();
         ASSERT_TRUE(pump_until([&] { return parts(frame_).input_field->HasFocus(); }));
-        pump_for(200ms);
+        wait_served(frame_);
     }
 }
 
@@ -169,7 +150,7 @@ TEST_F(WindowAnswersTest, ProgramPrintingWithoutPauseInMode1StopsOnShiftF1) {
         }
         EXPECT_LE(lines, 24u) << shown;
         EXPECT_NE(shown.find("Ready"), std::string::npos) << shown;
-        pump_for(200ms);
+        wait_served(frame_);
         // MODE 1 is still in force: the output is spoken again once MODE 0 has been typed.
         ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; })) << transcript();
         const size_t typed = line("MODE 0");
@@ -198,13 +179,13 @@ TEST_F(WindowAnswersTest, AnswerTypedWhileThePromptIsSpokenIsTakenWhole) {
             return frame_->run().state() == RunState::waiting_for_input && speech->is_in_blocking_speak();
         })) << transcript();
         // The GUI thread's turn after the INPUT began; the prompt is still being spoken.
-        pump_for(20ms);
+        wait_gui_turn();
         wxUIActionSimulator().Text("12");
         wxUIActionSimulator().Char(WXK_RETURN);
         if (c.then) {
             ASSERT_TRUE(wait_heard_from("Ready", before)) << transcript();
             ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
-            pump_for(200ms);
+            wait_served(frame_);
             const size_t next = line(c.then);
             EXPECT_TRUE(wait_heard_from("120", next)) << transcript() << output();
         } else {
@@ -213,7 +194,7 @@ TEST_F(WindowAnswersTest, AnswerTypedWhileThePromptIsSpokenIsTakenWhole) {
         EXPECT_EQ(sandbox_.find("20", before), -1) << transcript();
         EXPECT_EQ(sandbox_.find("Please re-type", before), -1) << transcript();
         ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::idle; }));
-        pump_for(300ms);
+        wait_served(frame_);
     }
 }
 
@@ -222,11 +203,13 @@ TEST_F(WindowAnswersTest, MenuClosedDuringADirectInputSaysInputMode) {
     const size_t before = line("INPUT A");
     ASSERT_TRUE(wait_heard_from("Enter data", before)) << transcript();
     ASSERT_TRUE(pump_until([&] { return frame_->run().state() == RunState::waiting_for_input; }));
-    pump_for(300ms);
+    wait_served(frame_);
     Script script({
-        {[&] { return open_box<ApplicationMenuDialog>() != nullptr; },
+        {[&] {
+             auto* menu = open_box<ApplicationMenuDialog>();
+             return menu && menu->model().shown();
+         },
          [&] {
-             pump_for(300ms);
              point_at(open_box<ApplicationMenuDialog>());
              wxUIActionSimulator().Char(WXK_ESCAPE);
          }},
@@ -238,7 +221,7 @@ TEST_F(WindowAnswersTest, MenuClosedDuringADirectInputSaysInputMode) {
         return script.done() && !open_box<ApplicationMenuDialog>() &&
                (sandbox_.find("Input mode", menu) >= 0 || sandbox_.find("Interactive mode", menu) >= 0);
     })) << transcript();
-    pump_for(300ms);
+    served_then_quiet(frame_, 300ms);
     EXPECT_GE(sandbox_.find("Input mode", menu), 0) << transcript();
     EXPECT_EQ(sandbox_.find("Interactive mode", menu), -1) << transcript();
     // The INPUT still takes its answer.
