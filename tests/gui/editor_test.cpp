@@ -465,9 +465,14 @@ TEST_F(EditorTest, OnlyTheLastAnnouncementOfALinesLastCharacterClicks) {
     const std::string long_name(200, 'b');
     parts(frame_).pronunciation_map["B"] = long_name;
     set_text("AB", 0);
-    key(WXK_RIGHT);  // onto "B", the last of its line
-    key(WXK_LEFT);   // "A", while "B" is still being spoken
-    key(WXK_RIGHT);  // "B" again
+    // The keys are typed as a user types them, 120 ms apart: the editor says a character a
+    // moment after its key, and a key that comes sooner takes its place unsaid. The pause is
+    // part of the input, not a wait for the window.
+    type_key(WXK_RIGHT);  // onto "B", the last of its line
+    pump_for(120ms);
+    type_key(WXK_LEFT);   // "A", while "B" is still being spoken
+    pump_for(120ms);
+    type_key(WXK_RIGHT);  // "B" again
     EXPECT_EQ(parts(frame_).editor->GetInsertionPoint(), 1);
     ASSERT_TRUE(heard(long_name)) << sandbox_.transcript();
     pump_for(200ms);
