@@ -76,10 +76,11 @@ std::string message_catalogue_fault(std::string_view bytes) {
         for (uint64_t i = 0; i < count; ++i)
             if (std::string fault = string_fault(table + 8 * i); !fault.empty()) return fault;
     }
-    // The toolkit reads the first entry of the originals as the header's, whatever the count,
-    // when that entry lies within the file, and the first translation when the original is
-    // empty (its first byte zero); a translation it cannot find there crashes its search.
-    if (size > kHeaderSize && word(12) + 8 <= size) {
+    // The toolkit reads the first entry of the originals as the header's, whatever the count
+    // and wherever the entry lies (past the file's end too), and the first translation when
+    // the original is empty (its first byte zero); a translation it cannot find there crashes
+    // its search. A file no longer than the header it refuses itself.
+    if (size > kHeaderSize) {
         if (std::string fault = string_fault(word(12)); !fault.empty()) return fault;
         if (bytes[static_cast<size_t>(word(word(12) + 4))] == '\0') {
             if (std::string fault = string_fault(word(16)); !fault.empty()) return fault;

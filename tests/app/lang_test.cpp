@@ -196,7 +196,8 @@ TEST(MessageCatalogueFault, CountsAndOffsetsMustLieWithinTheFile) {
         {catalogue_header(0x40000000, 28, 28, 0, 0, ""), false},
         {catalogue_header(1, 0xFFFFFFF0, 36, 0, 0, tables), false},
         {catalogue_header(0, 28, 28, 0x40000000, 28, ""), false},
-        {catalogue_header(0, 28, 28, 1, 28, "    "), true},
+        {catalogue_header(0, 28, 28, 1, 28, "    "), false},  // the first original runs past the end
+        {catalogue_header(0, 28, 28, 1, 28, std::string("\0\0\0\0\x24\0\0\0\0", 9)), true},
         {"\xde\x12\x04\x95" + std::string(24, '\0'), true},  // little-endian magic, empty
         {"\x95\x04\x12\xde" + std::string(24, '\0'), true},  // big-endian magic, empty
         {"\x95\x04\x12\xdf" + std::string(24, '\0'), false},
@@ -262,6 +263,11 @@ TEST_F(LanguageFolderTest, APluralFormsFormulaTooDeepOrTooLongFallsBackToEnglish
     const char no_strings[] = "\x95\x04\x12\xde\0\0\0\0\0\0\0\0\0\0\0\x08\0\0\0\0\0\0\0\0"
                               "\0\x70\x2a\xff\xff\x61\xa0\0\x5f\x42\0\x10\0";
     EXPECT_NE(message_catalogue_fault(std::string(no_strings, sizeof no_strings - 1)), "");
+    // The same when the first original's entry itself runs past the file's end: the toolkit
+    // still reads it, and here finds an empty original and a translation it cannot find.
+    const char entry_past_the_end[] = "\xde\x12\x04\x95\0\0\0\0\0\0\0\0\x1c\0\0\0\0\0\0\0\0\0\0\0"
+                                      "\0\0\x10\0\0\0\0\0\x1c\0\0";
+    EXPECT_NE(message_catalogue_fault(std::string(entry_past_the_end, sizeof entry_past_the_end - 1)), "");
     // A string without its terminating zero would let the toolkit search past the file.
     std::string unterminated = catalogue_with_header(plain + czech);
     unterminated.back() = 'x';
