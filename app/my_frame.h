@@ -204,13 +204,6 @@ public:
     // What closing did, in order; read by the tests of the shutdown sequence.
     const std::vector<std::string>& shutdown_steps() const { return services_->shutdown_steps(); }
 
-    // --- Fields of the start-up dialogs and the editor's saved state ---
-    // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
-    std::atomic<bool> _post_update_speech_guard{false};
-    wxWindow* _startup_modal_dlg = nullptr;
-    std::string _editor_last_saved_text;
-    bool _editor_dirty = false;
-
     // The voice test: the text spoken once with `values`, then the voice as it was.
     void test_voice(const VoiceSettings& values, const std::string& text);
 
@@ -223,6 +216,13 @@ public:
 
 private:
     friend class MyFrameTestAccess;
+
+    // The start-up dialogs and the editor's saved state.
+    // Set by a start-up dialog while it speaks; the start-up announcement then does not wait.
+    std::atomic<bool> _post_update_speech_guard{false};
+    wxWindow* _startup_modal_dlg = nullptr;
+    std::string _editor_last_saved_text;
+    bool _editor_dirty = false;
 
     // --- Fields ---
     // Modes and interactive mode

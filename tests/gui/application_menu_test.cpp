@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override { close_main_window(frame_); }
     ApplicationMenuDialog* menu() const {
-        return dynamic_cast<ApplicationMenuDialog*>(frame_->_startup_modal_dlg);
+        return dynamic_cast<ApplicationMenuDialog*>(parts(frame_)._startup_modal_dlg);
     }
     bool menu_shown() const { return menu() && menu()->model().shown(); }
     // The condition: `text` heard as a whole utterance after the mark.

@@ -100,7 +100,7 @@ TEST_F(CatalogCommandTest, EnterDownloadsAndOpensTheProgramThenInteractiveModeIs
     EXPECT_EQ(frame_->services().interpreter().program().size(), 5u);
     // The program has no file of its own: Save asks for a name.
     EXPECT_FALSE(frame_->program_files().current_file());
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
 }
 
 TEST_F(CatalogCommandTest, WithRunAfterOpenTheListingRunsOnceItsSentenceHasBeenHeard) {
@@ -335,7 +335,7 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         open();
         if (c.named) frame_->program_files().set_current_file(mine.string());
         parts(frame_).editor->SetValue("10 REM mine");
-        ASSERT_TRUE(frame_->_editor_dirty);
+        ASSERT_TRUE(parts(frame_)._editor_dirty);
         open_catalogue();
         std::vector<Script::Step> steps = {
             {heard("Hangman, , unknown. Press F2 for instructions"), press(WXK_RETURN)},
@@ -352,13 +352,13 @@ TEST_F(CatalogCommandTest, AModifiedProgramIsOfferedForSavingBeforeTheDownloadRe
         EXPECT_EQ(sandbox_.find(question, sandbox_.find(question) + 1), -1) << transcript();
         if (c.replaced) {
             EXPECT_EQ(editor_text(), "10 PRINT \"NEW\"\n");
-            EXPECT_FALSE(frame_->_editor_dirty);
+            EXPECT_FALSE(parts(frame_)._editor_dirty);
             EXPECT_FALSE(frame_->program_files().current_file());
         } else {
             served_then_quiet(frame_, 300ms);
             EXPECT_EQ(sandbox_.find("Text program loaded from catalog into the editor."), -1) << transcript();
             EXPECT_EQ(editor_text(), "10 REM mine");
-            EXPECT_TRUE(frame_->_editor_dirty);
+            EXPECT_TRUE(parts(frame_)._editor_dirty);
         }
         EXPECT_EQ(std::filesystem::exists(mine), c.named);
         if (c.named) {

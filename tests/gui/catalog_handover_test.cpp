@@ -123,7 +123,7 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
     int finished = 0;
     frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
     parts(frame_).editor->SetValue("10 REM mine");
-    ASSERT_TRUE(frame_->_editor_dirty);
+    ASSERT_TRUE(parts(frame_)._editor_dirty);
     open_catalogue();
     std::chrono::steady_clock::time_point both_arrived, answered;
     int questions_heard = -1;
@@ -180,7 +180,7 @@ TEST_F(CatalogCommandTest, ASecondDownloadWaitsUntilTheFirstOneHasBeenOpened) {
     EXPECT_EQ(sandbox_.find_start("Program has been modified.", sandbox_.find(question) + 1), -1)
         << transcript();
     EXPECT_TRUE(pump_until([&] { return editor_text() == "released"; })) << editor_text();
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
     EXPECT_TRUE(pump_until(heard("Interactive mode"))) << transcript();
 }
 
@@ -280,7 +280,7 @@ TEST_F(CatalogCommandTest, TheNextDownloadIsHandedOverOnceThePreviousOneHasBeenH
         frame_->updates().set_usage_observer([&](const std::string& action, bool) { finished += action == "play_game"; });
         if (c.modified) {
             parts(frame_).editor->SetValue("10 REM mine");
-            ASSERT_TRUE(frame_->_editor_dirty);
+            ASSERT_TRUE(parts(frame_)._editor_dirty);
         }
         open_catalogue();
         std::vector<Script::Step> steps = {

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override { close_main_window(frame_); }
     ProgramDatabaseDialog* catalogue() const {
-        return dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);
+        return dynamic_cast<ProgramDatabaseDialog*>(parts(frame_)._startup_modal_dlg);
     }
     // Opens the catalogue as Ctrl+K does, from a posted call (it runs modally).
     void open_catalogue() {

@@ -116,8 +116,8 @@ TEST_F(FirstStartTest, CtrlCutsTheQuestionShortAndYesWritesTheGameProfile) {
     // The catalogue opens next, modally (its load fails: the test's server address is a
     // closed port); Escape leaves it.
     Step close_catalogue(
-        [&] { return frame_ && dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg); },
-        [&] { dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg)->EndModal(wxID_CANCEL); });
+        [&] { return frame_ && dynamic_cast<ProgramDatabaseDialog*>(parts(frame_)._startup_modal_dlg); },
+        [&] { dynamic_cast<ProgramDatabaseDialog*>(parts(frame_)._startup_modal_dlg)->EndModal(wxID_CANCEL); });
     open();
     ASSERT_TRUE(pump_until([&] { return yes.done() && open_box() == nullptr; })) << transcript();
     EXPECT_TRUE(window_disabled);
@@ -140,7 +140,7 @@ TEST_F(FirstStartTest, CtrlCutsTheQuestionShortAndYesWritesTheGameProfile) {
     EXPECT_EQ(saved.value("after_run_action", ""), "startup_screen");
     // The catalogue opened next, and was left with Escape.
     EXPECT_TRUE(pump_until([&] { return close_catalogue.done(); })) << transcript();
-    EXPECT_TRUE(pump_until([&] { return frame_->_startup_modal_dlg == nullptr; }));
+    EXPECT_TRUE(pump_until([&] { return parts(frame_)._startup_modal_dlg == nullptr; }));
 }
 
 TEST_F(FirstStartTest, TheBoxComesWhileALongQuestionIsStillSpokenAndNoKeepsTheDefaults) {

@@ -154,13 +154,13 @@ TEST_F(InteractiveModeTest, TypedNumberedLineIsStoredAndListed) {
 // program counts as modified until it is saved, and NEW makes it unmodified again.
 TEST_F(InteractiveModeTest, ProgramTypedLineByLineMarksTheEditorModified) {
     open();
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
     command("10 PRINT 1");
     ASSERT_TRUE(pump_until([&] { return utf8(parts(frame_).editor->GetValue()) == "10 PRINT 1"; }));
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     command("NEW");
     ASSERT_TRUE(pump_until([&] { return parts(frame_).editor->IsEmpty(); }));
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
 }
 
 TEST_F(InteractiveModeTest, ErrorOfADirectCommandIsShownThenReady) {

@@ -18,7 +18,9 @@ public:
           key_echo(frame.key_echo),
           pronunciation_map(frame.pronunciation_map),
           sound_request_observer(frame.sound_request_observer),
-          about_box(frame.about_box) {}
+          about_box(frame.about_box),
+          _startup_modal_dlg(frame._startup_modal_dlg),
+          _editor_dirty(frame._editor_dirty) {}
 
     wxTextCtrl*& editor;
     wxTextCtrl*& output_text;
@@ -30,6 +32,8 @@ public:
     PronunciationMap& pronunciation_map;
     std::function<void(const SoundRequest&)>& sound_request_observer;
     wxDialog*& about_box;
+    wxWindow*& _startup_modal_dlg;
+    bool& _editor_dirty;
 };
 
 // The accessor of `frame`'s parts: parts(frame).editor, parts(frame).input_field, ...

@@ -77,9 +77,9 @@ TEST_F(PostUpdateTest, TheNoticeIsHeardThenShownAndTheStartupScreenComesAfterIt)
         bool marker_cleared_before_screen = false;
         auto startup_screen = [&]() -> wxDialog* {
             if (!frame_) return nullptr;
-            if (auto* menu = dynamic_cast<ApplicationMenuDialog*>(frame_->_startup_modal_dlg))
+            if (auto* menu = dynamic_cast<ApplicationMenuDialog*>(parts(frame_)._startup_modal_dlg))
                 return menu;
-            return dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);
+            return dynamic_cast<ProgramDatabaseDialog*>(parts(frame_)._startup_modal_dlg);
         };
         const bool screen_expected = c.screen_heard != nullptr;
         Script script({

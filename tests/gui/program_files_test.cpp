@@ -158,7 +158,7 @@ protected:
     // The editor's text, as typed: modified, without a file.
     void type_program(const std::string& text) {
         parts(frame_).editor->SetValue(wxString::FromUTF8(text));
-        ASSERT_TRUE(frame_->_editor_dirty);
+        ASSERT_TRUE(parts(frame_)._editor_dirty);
     }
     std::vector<std::string> program_files() const {
         std::vector<std::string> names;
@@ -184,7 +184,7 @@ TEST_F(ProgramFilesTest, LoadByNamePrefersTheTokenisedFileAndSaysReadyOnceAfterI
     EXPECT_EQ(count("Ready"), 1) << transcript();
     const std::string shown = output();
     EXPECT_NE(shown.find("File 'game.bas' loaded successfully.\nReady\n"), std::string::npos) << shown;
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
     EXPECT_EQ(frame_->program_files().current_file(), program("game.bas").string());
 
     // Saved again at once, the file is the same byte for byte.
@@ -286,7 +286,7 @@ TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYe
     put("game.txt", "10 PRINT 1\r\n");
     load("game.txt", "Text file 'game.txt' loaded into the editor.");
     parts(frame_).editor->AppendText("20 PRINT 2");
-    ASSERT_TRUE(frame_->_editor_dirty);
+    ASSERT_TRUE(parts(frame_)._editor_dirty);
 
     // The question's box runs modally: it is answered from a timer inside its loop.
     std::vector<int> answers{WXK_ESCAPE, WXK_RETURN};
@@ -317,7 +317,7 @@ TEST_F(ProgramFilesTest, CloseAsksAboutAModifiedProgramEscapeKeepsTheWindowAndYe
     EXPECT_EQ(answers.size(), 1u);
     EXPECT_FALSE(second_close_asked_again);
     EXPECT_TRUE(frame_->IsShown());
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     EXPECT_EQ(count(kQuestion), 1);
 
     // Yes: saved before the window goes.
@@ -370,7 +370,7 @@ TEST_F(ProgramFilesTest, KeysTypedBeforeTheCloseQuestionsBoxAreNotCarriedOut) {
 
 TEST_F(ProgramFilesTest, BlankEditorIsNotAskedAbout) {
     parts(frame_).editor->SetValue("  \n\t\n");
-    EXPECT_FALSE(frame_->_editor_dirty);
+    EXPECT_FALSE(parts(frame_)._editor_dirty);
     frame_->Close();
     ASSERT_TRUE(pump_until([&] { return services_->shutdown_steps().size() > 0; }));
     EXPECT_EQ(count(kQuestion), 0);
@@ -404,7 +404,7 @@ TEST_F(ProgramFilesTest, SaveAsWritesTheTypedNameInItsFormatAndSaysWhereThenTheM
             << transcript();
         EXPECT_EQ(read_bytes(program(c.file)), c.bytes);
         EXPECT_EQ(frame_->program_files().current_file(), program(c.file).string());
-        EXPECT_FALSE(frame_->_editor_dirty);
+        EXPECT_FALSE(parts(frame_)._editor_dirty);
         // Nothing of the save is shown in the output area.
         EXPECT_EQ(output().find(confirmation), std::string::npos);
     }
@@ -455,7 +455,7 @@ TEST_F(ProgramFilesTest, SaveWithoutANameAsksForOneAndCancelSavesNothing) {
     EXPECT_LT(sandbox_.find("Cancelled"), sandbox_.find("Interactive mode", sandbox_.find("Cancelled")));
     EXPECT_TRUE(program_files().empty());
     EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
 }
 
 TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramModified) {
@@ -469,7 +469,7 @@ TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramMod
     EXPECT_TRUE(wait_count("Error. " + boxes_[0] + ". Press Enter.", 1)) << transcript();
     served_then_quiet(frame_, 300ms);
     for (const Heard& h : sandbox_.heard()) EXPECT_FALSE(h.spoken.starts_with("Program saved")) << h.spoken;
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     // The name did not become current: Ctrl+S asks for one again.
     EXPECT_EQ(frame_->program_files().current_file(), std::nullopt);
     EXPECT_EQ(read_bytes(program("sub")), "not a folder");
@@ -483,7 +483,7 @@ TEST_F(ProgramFilesTest, FailedSaveIsReportedNeverAnnouncedAndKeepsTheProgramMod
         << transcript();
     ASSERT_TRUE(wait_count("Ready", ready + 1)) << transcript();
     EXPECT_EQ(program_files(), (std::vector<std::string>{"sub"}));
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     EXPECT_EQ(frame_->program_files().current_file(), program("hello.bas").string());
 }
 
@@ -507,7 +507,7 @@ TEST_F(ProgramFilesTest, CloseWithAnUnnamedProgramAsksItsNameAndClosesOnlyOnceSa
     frame_->Close();
     ASSERT_TRUE(pump_until([&] { return script.next() >= 6; })) << transcript();
     EXPECT_TRUE(frame_->IsShown());
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     EXPECT_TRUE(services_->shutdown_steps().empty());
     EXPECT_EQ(count("Cancelled"), 1) << transcript();
     EXPECT_TRUE(boxes_[0].starts_with("ERROR saving file: ")) << boxes_[0];
@@ -533,7 +533,7 @@ TEST_F(ProgramFilesTest, OpeningOverAnUnnamedProgramSavesItFirstOrKeepsIt) {
     ASSERT_TRUE(wait_count("Cancelled", 1)) << transcript();
     served_then_quiet(frame_, 300ms);
     EXPECT_EQ(editor(), "10 PRINT X");
-    EXPECT_TRUE(frame_->_editor_dirty);
+    EXPECT_TRUE(parts(frame_)._editor_dirty);
     ASSERT_TRUE(wait_count("Text file 'other.txt' loaded into the editor.", 1)) << transcript();
     EXPECT_EQ(read_bytes(program("first.bas")), print_x_file());
     EXPECT_LT(sandbox_.find("Program saved to 'first.bas'."),
@@ -563,7 +563,7 @@ TEST_F(ProgramFilesTest, TerminationDuringARunStopsItThenClosesWithoutAsking) {
     TerminationWatch watch([this] { frame_->close_without_questions(); });
     line("10 GOTO 10");
     ASSERT_TRUE(wait_count("Ready", 1));
-    ASSERT_TRUE(pump_until([&] { return frame_->_editor_dirty; }));
+    ASSERT_TRUE(pump_until([&] { return parts(frame_)._editor_dirty; }));
     line("RUN");
     ASSERT_TRUE(pump_until([&] { return frame_->run().program_running(); }));
     std::raise(SIGTERM);

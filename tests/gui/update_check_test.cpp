@@ -203,7 +203,7 @@ TEST_F(UpdateCheckTest, TheStartUpDialogGivesWayToTheOfferWithoutAModeAnnounceme
             {c.dialog_open, [&] { dialog_seen = true; }},
             {[&] { return heard(kOffer)() && box_open<SaveQuestionDialog>()(); }, [&] {
                  EXPECT_FALSE(c.dialog_open());
-                 EXPECT_EQ(frame_->_startup_modal_dlg, nullptr);
+                 EXPECT_EQ(parts(frame_)._startup_modal_dlg, nullptr);
                  EXPECT_FALSE(frame_->updates().startup_dialog_ended());
                  EXPECT_FALSE(frame_->updates().offer_waiting());
              }},

@@ -115,7 +115,7 @@ TEST_F(UsageEventsTest, ADownloadFromTheCatalogueReportsItsAddressFormEncoded) {
     Script script({
         {[&] { return sandbox_->find("Žába, Eva, 1990") >= 0; },
          [&] {
-             auto* catalogue = dynamic_cast<ProgramDatabaseDialog*>(frame_->_startup_modal_dlg);
+             auto* catalogue = dynamic_cast<ProgramDatabaseDialog*>(parts(frame_)._startup_modal_dlg);
              ASSERT_NE(catalogue, nullptr);
              point_at(catalogue, wxPoint(80, 60));
              wxUIActionSimulator().Char(WXK_RETURN);

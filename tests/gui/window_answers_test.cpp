@@ -66,7 +66,7 @@ protected:
 // "Interactive mode" are heard, a command is answered and F1 runs the program again.
 TEST_F(WindowAnswersTest, CloseRefusedAfterARunLeavesInteractiveModeAnswering) {
     program_line("10 GOTO 10");
-    ASSERT_TRUE(frame_->_editor_dirty);
+    ASSERT_TRUE(parts(frame_)._editor_dirty);
     struct Case {
         const char* name;
         bool yes_then_cancel;
