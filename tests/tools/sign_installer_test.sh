@@ -28,7 +28,11 @@ python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex("302a300506032b657
 openssl pkeyutl -verify -pubin -keyform DER -inkey "$work/public.der" -rawin \
     -in "$work/setup.exe" -sigfile "$work/setup.exe.sig" >/dev/null ||
     fail "openssl does not accept the signature"
-printf 'X' | dd of="$work/setup.exe" bs=1 seek=5000 conv=notrunc status=none
+# One byte inverted, so that it differs whatever it was (writing a fixed byte left the file
+# unchanged once in 256 runs).
+python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(5000); b = f.read(1)[0]; f.seek(5000); f.write(bytes([b ^ 0xFF]))' "$work/setup.exe"
 if openssl pkeyutl -verify -pubin -keyform DER -inkey "$work/public.der" -rawin \
     -in "$work/setup.exe" -sigfile "$work/setup.exe.sig" >/dev/null 2>&1; then
     fail "a changed installer still matches its signature"
