@@ -92,9 +92,9 @@ bool InterpreterCore::_append_in_place(const PreparedAssignment& assignment) {
     const size_t kept = text->size();
     const size_t held_before = text_heap_bytes(*text);
     try {
-        ExpressionEvaluator evaluator(std::span<const Token>(assignment.expression).subspan(1), scalar_vars,
-                                      array_vars, memory_map, *this);
-        evaluator.append_terms(*text);
+        const ExpressionTree terms =
+                ExpressionTree::appended_terms(std::span<const Token>(assignment.expression).subspan(1), this);
+        ExpressionEvaluator(terms, *this).append_terms(*text);
         // Counted once the text has grown (by at most the bound of one text); beyond the
         // budget the variable keeps the text it held.
         if (const size_t grown = text_heap_bytes(*text); grown > held_before) {

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "basic/boolean_evaluator.h"
+#include "basic/expression_tree.h"
 #include "basic/builtins.h"
 #include "basic/errors.h"
 #include "basic/memory_map.h"
@@ -71,339 +71,230 @@ void throw_unexpected_after_expression(const Token& token) {
 
 // --- The evaluator ---
 
-ExpressionEvaluator::ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
-                                         ArrayMap& array_vars,
-                                         MemoryMap* memory_map, InterpreterCore& interpreter,
-                                         const FunctionParameter* parameter)
-    : tokens_(tokens),
-      scalar_vars_(scalar_vars),
-      array_vars_(array_vars),
-      memory_map_(memory_map),
-      interpreter_(interpreter),
-      parameter_(parameter) {
-    position_ = 0;
-    current_token = nullptr;
-    if (!tokens_.empty()) current_token = &tokens_[0];
+namespace {
+using Kind = ExpressionNode::Kind;
+
+// A value as one side of a comparison, read where it is held.
+ComparedSide side_of(const Value& value) {
+    if (const auto* text = std::get_if<std::u32string>(&value)) return {true, 0.0, *text};
+    return {false, std::get<double>(value), {}};
 }
 
-void ExpressionEvaluator::next_token() {
-    if (current_token == nullptr) return;
-    ++position_;
-    current_token = position_ < tokens_.size() ? &tokens_[position_] : nullptr;
-}
-
-void ExpressionEvaluator::close_group() {
-    if (!current_is(Word::Close)) {
-        std::string found = current_token ? utf8(current_token->to_text()) : "None";
-        throw ValueError(format_message(_("Expected ')', found '%s' after parenthesized expression."), {found}));
+const char* operator_name(Kind kind) {
+    switch (kind) {
+        case Kind::Subtract: return "-";
+        case Kind::Multiply: return "*";
+        case Kind::Divide: return "/";
+        default: return "^";
     }
-    next_token();
 }
 
-void ExpressionEvaluator::expect_end() const {
-    if (current_token != nullptr) throw_unexpected_after_expression(*current_token);
+NumberOperator number_operator(Kind kind) {
+    switch (kind) {
+        case Kind::Subtract: return NumberOperator::Subtract;
+        case Kind::Multiply: return NumberOperator::Multiply;
+        case Kind::Divide: return NumberOperator::Divide;
+        default: return NumberOperator::Power;
+    }
 }
 
-bool ExpressionEvaluator::current_is(Word word) const {
-    return current_token != nullptr && current_token->is(word);
-}
+[[noreturn]] void rethrow(const std::exception_ptr& error) { std::rethrow_exception(error); }
+}  // namespace
 
-Value ExpressionEvaluator::parse_expression() {
-    Value result = parse_term();
-    while (current_is(Word::Plus) || current_is(Word::Minus)) {
-        bool plus = current_is(Word::Plus);
-        next_token();
-        if (plus) {
-            // A variable alone is joined from where it is held, without a copy of it.
-            if (const Value* held = variable_term()) {
-                add_to(result, *held);
-                continue;
-            }
-            add_to(result, parse_term());
-        } else {
-            apply_to(result, NumberOperator::Subtract, parse_term(), "-");
+Value ExpressionEvaluator::value(uint32_t index) {
+    const ExpressionNode& node = tree_.node(index);
+    switch (node.kind) {
+        case Kind::Number:
+            return node.number;
+        case Kind::Text: {
+            // A literal the line splitter let run to the end of the line has no closing quote;
+            // its text is everything after the opening one.
+            const std::u32string& text = node.token->text();
+            const bool closed = text.size() >= 2 && text.back() == U'"';
+            return text.substr(1, closed ? text.size() - 2 : std::u32string::npos);
         }
+        case Kind::Variable:
+            return variable_place(*node.token);
+        case Kind::Element:
+            return element(node);
+        case Kind::Negate:
+            return negate(value(node.first));
+        case Kind::Guard: {
+            InterpreterCore::DepthGuard guard(interpreter_);
+            return value(node.first);
+        }
+        case Kind::Add: {
+            Value result = value(node.first);
+            // A variable alone is joined from where it is held, without a copy of it.
+            const ExpressionNode& right = tree_.node(node.second);
+            if (right.kind == Kind::Variable) add_to(result, variable_place(*right.token));
+            else add_to(result, value(node.second));
+            return result;
+        }
+        case Kind::Subtract:
+        case Kind::Multiply:
+        case Kind::Divide:
+        case Kind::Power: {
+            Value result = value(node.first);
+            apply_to(result, number_operator(node.kind), value(node.second), operator_name(node.kind));
+            return result;
+        }
+        case Kind::Call:
+            return call(node);
+        case Kind::Argumentless:
+            if (node.first != ExpressionNode::NONE) value(node.first);
+            return argumentless_function(node.word, interpreter_);
+        case Kind::UserCall:
+            return user_call(node);
+        case Kind::Then:
+            value(node.first);
+            return value(node.second);
+        case Kind::Raise:
+            rethrow(tree_.error(node));
+        case Kind::Entry: {
+            InterpreterCore::DepthGuard guard(interpreter_);
+            try {
+                return value(node.first);
+            } catch (const std::bad_alloc&) {
+                throw MemoryError(_("Out of memory."));
+            } catch (const std::length_error&) {
+                throw MemoryError(_("Out of memory."));
+            }
+        }
+        case Kind::Attempt:
+            try {
+                return truth(node.first) ? 1.0 : 0.0;
+            } catch (const ValueError&) {
+                // Not a condition after all; the same tokens as an arithmetic expression.
+            }
+            return value(node.second);
+        default:
+            return truth(index) ? 1.0 : 0.0;
     }
-    return result;
+}
+
+bool ExpressionEvaluator::truth(uint32_t index) {
+    const ExpressionNode& node = tree_.node(index);
+    switch (node.kind) {
+        case Kind::Condition: {
+            const bool result = truth(node.first);
+            if (node.second != ExpressionNode::NONE) value(node.second);
+            return result;
+        }
+        case Kind::Or: {
+            // The right side is always evaluated, so its function calls (RND) run every time.
+            const bool left = truth(node.first);
+            const bool right = truth(node.second);
+            return left || right;
+        }
+        case Kind::And: {
+            const bool left = truth(node.first);
+            const bool right = truth(node.second);
+            return left && right;
+        }
+        case Kind::Not:
+            return !truth(node.first);
+        case Kind::Guard: {
+            InterpreterCore::DepthGuard guard(interpreter_);
+            return truth(node.first);
+        }
+        case Kind::Compare: {
+            const Value a = value(node.first);
+            const Value b = value(node.second);
+            return compare_sides(side_of(a), side_of(b), node.word);
+        }
+        case Kind::Truth:
+            return value_truth(value(node.first));
+        case Kind::Raise:
+            rethrow(tree_.error(node));
+        default:
+            return value_truth(value(index));
+    }
 }
 
 void ExpressionEvaluator::append_terms(std::u32string& target) {
+    const ExpressionNode& root = tree_.node(tree_.root());
     std::vector<Value> pieces;
     size_t length = target.size();
-    while (current_is(Word::Plus) || current_is(Word::Minus)) {
-        const bool plus = current_is(Word::Plus);
-        next_token();
-        Value right = parse_term();
-        if (!plus) needs_numbers("-");
+    for (uint32_t i = 0; i < root.children_count; ++i) {
+        Value right = value(tree_.child(root, i));
+        if (tree_.term_word(i) == Word::Minus) needs_numbers("-");
         const auto* text = std::get_if<std::u32string>(&right);
         if (!text) cannot_join();
         length += text->size();
         raise_if_refused(text_length_refusal(length));
         pieces.push_back(std::move(right));
     }
-    expect_end();
+    if (root.second != ExpressionNode::NONE) value(root.second);
     for (const Value& piece : pieces) target += std::get<std::u32string>(piece);
 }
 
-Value ExpressionEvaluator::parse_term() {
-    Value result = parse_power();
-    while (current_is(Word::Times) || current_is(Word::Divide)) {
-        bool times = current_is(Word::Times);
-        next_token();
-        if (times) apply_to(result, NumberOperator::Multiply, parse_power(), "*");
-        else apply_to(result, NumberOperator::Divide, parse_power(), "/");
-    }
-    return result;
-}
-
-Value ExpressionEvaluator::parse_power() {
-    Value base = parse_factor();
-    if (current_is(Word::Power)) {
-        next_token();
-        InterpreterCore::DepthGuard guard(interpreter_);
-        apply_to(base, NumberOperator::Power, parse_power(), "^");
-    }
-    return base;
-}
-
-Value ExpressionEvaluator::parse_factor() {
-    if (current_token == nullptr) throw ValueError(_("Unexpected end of expression."));
-    // The token stays valid: the list outlives the evaluator.
-    const Token& token = *current_token;
-    next_token();
-
-    if (token.is_number()) {
-        if (const double* number = token.read_number()) return *number;
-        return to_double_checked(token.integer_value());
-    }
-    const Word word = token.word();
-    switch (word) {
-        case Word::Minus: {
-            InterpreterCore::DepthGuard guard(interpreter_);
-            return negate(parse_factor());
-        }
-        case Word::Plus: {
-            // The unary plus: the value that follows, unchanged.
-            InterpreterCore::DepthGuard guard(interpreter_);
-            return parse_factor();
-        }
-        case Word::Percent: {
-            // The line splitters fold "%" and its digits into one number; this is the rest.
-            if (current_token == nullptr) return 0.0;
-            const Token& digits = *current_token;
-            next_token();
-            if (digits.is_number()) {
-                if (const double* number = digits.read_number()) return *number;
-                return to_double_checked(digits.integer_value());
-            }
-            try {
-                return to_double_checked(read_hex(digits.text()));
-            } catch (const ValueError&) {
-                return 0.0;
-            }
-        }
-        case Word::Open: {
-            InterpreterCore::DepthGuard guard(interpreter_);
-            Value inner = parse_expression();
-            close_group();
-            return inner;
-        }
-        case Word::Pi:
-            return std::numbers::pi;
-        case Word::Eu:
-            return std::numbers::e;
-        default:
-            break;
-    }
-    if (const double* number = token.read_number()) return *number;
-    if (is_argumentless_function(word)) {
-        // POS(0): the dummy argument that other dialects require is read and ignored.
-        if (word == Word::Pos && current_is(Word::Open)) {
-            next_token();
-            InterpreterCore::DepthGuard guard(interpreter_);
-            parse_expression();
-            close_group();
-        }
-        return argumentless_function(word, interpreter_);
-    }
-    if (is_listed_function(word)) {
-        Value result = call_builtin(token);
-        if (!is_uncomputed_function(word)) return result;
-        // DVM, LGD, TEC, TEF go on as a name (steps below).
-    }
-    if (const NamedFunction* function = user_function(token)) return call_user_function(*function);
-
-    const std::u32string& text = token.text();
-    if (!text.empty() && text[0] == U'"') {
-        // A literal the line splitter let run to the end of the line has no closing quote;
-        // its text is everything after the opening one.
-        bool closed = text.size() >= 2 && text.back() == U'"';
-        return text.substr(1, closed ? text.size() - 2 : std::u32string::npos);
-    }
-    if (current_is(Word::Open)) return array_element(token);
-    return variable_place(token);
-}
-
-Value ExpressionEvaluator::call_builtin(const Token& function) {
-    const Word word = function.word();
-    if (!current_is(Word::Open)) {
-        std::string func = utf8(function.upper());
-        throw ValueError(format_named(
-            _("Function %(func)s requires parentheses and arguments (e.g., %(func)s(...))."),
-            {{"func", func}}));
-    }
-    next_token();
-    InterpreterCore::DepthGuard guard(interpreter_);
+Value ExpressionEvaluator::call(const ExpressionNode& node) {
     BuiltinArguments args;
-    if (word == Word::Dec || word == Word::HexS) {
-        // The argument is taken as raw tokens up to the ")" that closes the call, so a
-        // comparison or a comma inside belongs to it and goes through the entry point.
-        const size_t first = position_;
-        int depth = 0;
-        while (current_token != nullptr) {
-            if (current_is(Word::Open)) ++depth;
-            if (current_is(Word::Close)) --depth;
-            if (depth < 0) break;
-            next_token();
-        }
-        args.push(interpreter_._eval_expr_from_span(tokens_.subspan(first, position_ - first), parameter_));
-    } else if (!current_is(Word::Close)) {
-        push_argument(args);
-        while (current_is(Word::Comma)) {
-            next_token();
-            push_argument(args);
-        }
+    for (uint32_t i = 0; i < node.children_count; ++i) {
+        const uint32_t argument = tree_.child(node, i);
+        const ExpressionNode& given = tree_.node(argument);
+        // A variable that is the whole argument is passed where it is held.
+        if (given.kind == Kind::Variable) args.push_held(variable_place(*given.token));
+        else args.push(value(argument));
     }
-    if (!current_is(Word::Close)) {
-        throw ValueError(format_message(
-            _("Expected ')' at the end of the argument list for function '%s'."), {utf8(function.upper())}));
-    }
-    next_token();
-    const BuiltinFunction compute = builtin_function(word);
+    const BuiltinFunction compute = builtin_function(node.word);
     if (!compute) return 0.0;  // DVM, LGD, TEC, TEF
     return compute(interpreter_, args);
 }
 
-void ExpressionEvaluator::push_argument(BuiltinArguments& args) {
-    // A variable that is the whole argument is passed where it is held.
-    const Token* after = position_ + 1 < tokens_.size() ? &tokens_[position_ + 1] : nullptr;
-    if (after && (after->is(Word::Comma) || after->is(Word::Close))) {
-        if (const Value* held = variable_term()) {
-            args.push_held(*held);
-            return;
-        }
+Value ExpressionEvaluator::user_call(const ExpressionNode& node) {
+    const Value argument = value(node.first);
+    const UserFunction& function = node.function->second;
+    if (const auto& body = function.prepared_body) {
+        Value result;
+        if (body->compute_value(interpreter_, result, PreparedExpression::Context{&argument, 0})) return result;
     }
-    args.push(parse_expression());
+    const FunctionParameter parameter{function.param_name, argument};
+    return interpreter_._eval_expr_from_tokens(function.expression_tokens, &parameter);
 }
 
-const Value* ExpressionEvaluator::variable_term() {
-    if (current_token == nullptr) return nullptr;
-    const Token& token = *current_token;
-    // What parse_factor reads as a scalar variable, and nothing after it that parse_power,
-    // parse_term or an array's "(" would take.
-    if (!token.is_text() || !token.is(Word::Other) || token.read_number()) return nullptr;
-    const std::u32string& text = token.text();
-    if (text.empty() || text[0] == U'"' || interpreter_.find_user_function(token.upper())) return nullptr;
-    const Token* after = position_ + 1 < tokens_.size() ? &tokens_[position_ + 1] : nullptr;
-    if (after && (after->is(Word::Open) || after->is(Word::Times) || after->is(Word::Divide) || after->is(Word::Power)))
-        return nullptr;
-    next_token();
-    return &variable_place(token);
-}
-
-const ExpressionEvaluator::NamedFunction* ExpressionEvaluator::user_function(const Token& token) {
-    const auto& functions = interpreter_.user_functions;
-    if (functions.empty()) return nullptr;
-    const std::u32string& upper = token.upper();
-    if (const NamedFunction* function = interpreter_.find_user_function(upper)) return function;
-    if (token.is(Word::Fn) && current_token != nullptr && current_token->is_text()) {
-        const std::u32string& letters = current_token->text();
-        bool all_letters = !letters.empty();
-        for (char32_t c : letters) all_letters = all_letters && is_alpha(c);
-        if (all_letters) {
-            std::u32string joined = U"FN" + current_token->upper();
-            if (auto found = functions.find(joined); found != functions.end()) {
-                next_token();
-                return &*found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-Value ExpressionEvaluator::call_user_function(const NamedFunction& function) {
-    const std::u32string& name = function.first;
-    if (!current_is(Word::Open)) {
-        throw ValueError(format_message(_("Expected '(' after function call '%s'."), {utf8(name)}));
-    }
-    next_token();
-    Value argument;
-    {
-        InterpreterCore::DepthGuard guard(interpreter_);
-        argument = parse_expression();
-    }
-    if (!current_is(Word::Close)) {
-        throw ValueError(
-            format_message(_("Expected ')' after argument for function '%s'."), {utf8(name)}));
-    }
-    next_token();
-    if (const auto& body = function.second.prepared_body) {
-        Value value;
-        if (body->compute_value(interpreter_, value, PreparedExpression::Context{&argument, 0})) return value;
-    }
-    const FunctionParameter parameter{function.second.param_name, argument};
-    return interpreter_._eval_expr_from_tokens(function.second.expression_tokens, &parameter);
-}
-
-Value ExpressionEvaluator::array_element(const Token& token) {
-    next_token();  // "("
+Value ExpressionEvaluator::element(const ExpressionNode& node) {
     // Most elements have one to three indices; those need no allocation.
     std::array<int64_t, 3> few_indices;
     std::vector<int64_t> many_indices;
     size_t count = 0;
     std::optional<WrittenIndex> written;
-    while (!current_is(Word::Close)) {
-        {
-            InterpreterCore::DepthGuard guard(interpreter_);
-            // Beyond 64 bits an index is out of range as surely as the clamped one; the
-            // message shows it as written.
-            const Value index = parse_expression();
-            const int64_t whole = integer_index(index);
-            if (count < few_indices.size()) {
-                few_indices[count] = whole;
-            } else {
-                if (many_indices.empty()) many_indices.assign(few_indices.begin(), few_indices.end());
-                many_indices.push_back(whole);
-            }
-            ++count;
-            if (!written) written = written_index(count - 1, whole, index);
+    for (uint32_t i = 0; i < node.children_count; ++i) {
+        // Beyond 64 bits an index is out of range as surely as the clamped one; the
+        // message shows it as written.
+        const Value index = value(tree_.child(node, i));
+        const int64_t whole = integer_index(index);
+        if (count < few_indices.size()) {
+            few_indices[count] = whole;
+        } else {
+            if (many_indices.empty()) many_indices.assign(few_indices.begin(), few_indices.end());
+            many_indices.push_back(whole);
         }
-        if (current_is(Word::Comma)) {
-            next_token();
-        } else if (!current_is(Word::Close)) {
-            throw ValueError(_("Expected ',' or ')' in array index list."));
-        }
+        ++count;
+        if (!written) written = written_index(count - 1, whole, index);
     }
-    next_token();  // ")"
     const std::span<const int64_t> indices = count > few_indices.size()
                                                      ? std::span<const int64_t>(many_indices)
                                                      : std::span<const int64_t>(few_indices.data(), count);
     // The array where the token's name was found last, while the map keeps its state; the
     // map's generations are never a scalar map's, so a token read both ways is looked up.
+    const Token& token = *node.token;
+    ArrayMap& array_vars = interpreter_.array_vars;
     Token::Remembered& remembered = token.remembered();
     BasicArray* array = nullptr;
-    if (remembered.generation == array_vars_.generation() && remembered.place) {
+    if (remembered.generation == array_vars.generation() && remembered.place) {
         array = static_cast<BasicArray*>(remembered.place);
     } else {
         std::u32string key = normalize_var_name(token);
-        auto it = array_vars_.find(key);
-        if (it == array_vars_.end()) {
+        auto it = array_vars.find(key);
+        if (it == array_vars.end()) {
             bool string_array = !token.text().empty() && token.text().back() == U'$';
             BasicArray created(std::vector<int64_t>(count, 10), string_array);
-            it = array_vars_.emplace(std::move(key), std::move(created)).first;
+            it = array_vars.emplace(std::move(key), std::move(created)).first;
         }
         array = &it->second;
-        remembered = {array_vars_.generation(), array};
+        remembered = {array_vars.generation(), array};
     }
     if (written) array->check_written_index(indices, *written, false);
     return array->get_value(indices);
@@ -411,18 +302,19 @@ Value ExpressionEvaluator::array_element(const Token& token) {
 
 const Value& ExpressionEvaluator::variable_place(const Token& token) {
     if (parameter_ && names_variable(token, parameter_->key)) return parameter_->value;
+    VariableMap& scalar_vars = interpreter_.scalar_vars;
     // The place where the token's variable was found last, while the map keeps its state.
     Token::Remembered& remembered = token.remembered();
-    if (remembered.generation == scalar_vars_.generation() && remembered.place)
+    if (remembered.generation == scalar_vars.generation() && remembered.place)
         return *static_cast<const Value*>(remembered.place);
     std::u32string key = normalize_var_name(token);
-    if (auto it = scalar_vars_.find(key); it != scalar_vars_.end()) {
-        remembered = {scalar_vars_.generation(), &it->second};
+    if (auto it = scalar_vars.find(key); it != scalar_vars.end()) {
+        remembered = {scalar_vars.generation(), &it->second};
         return it->second;
     }
     bool string_var = !token.text().empty() && token.text().back() == U'$';
     Value initial = string_var ? Value(std::u32string()) : Value(0.0);
-    return scalar_vars_.emplace(std::move(key), std::move(initial)).first->second;
+    return scalar_vars.emplace(std::move(key), std::move(initial)).first->second;
 }
 
 // --- The entry point ---
@@ -447,33 +339,33 @@ Value InterpreterCore::_eval_expr_from_tokens(const TokenLine& tokens, const Fun
 
 Value InterpreterCore::_eval_expr_from_span(std::span<const Token> tokens, const FunctionParameter* parameter) {
     if (tokens.empty()) return 0.0;
-    DepthGuard guard(*this);
+    std::optional<ExpressionTree> tree;
     try {
-        TokenLine stripped;
-        const std::span<const Token> list = stripped_tokens(tokens, stripped);
-
-        if (list.size() == 1)
-            if (const std::optional<double> number = lone_token_number(list[0])) return *number;
-
-        if (std::any_of(list.begin(), list.end(), [](const Token& t) { return is_comparison(t.word()); })) {
-            try {
-                BooleanEvaluator condition(list, *this, parameter);
-                const bool truth = condition.parse();
-                if (condition.current_token) throw_unexpected_after_expression(*condition.current_token);
-                return truth ? 1.0 : 0.0;
-            } catch (const ValueError&) {
-                // Not a condition after all; the same tokens as an arithmetic expression.
-            }
-        }
-
-        ExpressionEvaluator evaluator(list, scalar_vars, array_vars, memory_map, *this, parameter);
-        Value value = evaluator.parse_expression();
-        evaluator.expect_end();
-        return value;
+        tree.emplace(ExpressionTree::entry_point(tokens, this));
     } catch (const std::bad_alloc&) {
         throw MemoryError(_("Out of memory."));
     } catch (const std::length_error&) {
         throw MemoryError(_("Out of memory."));
+    }
+    return ExpressionEvaluator(*tree, *this, parameter).value(tree->root());
+}
+
+bool InterpreterCore::_eval_simple_comparison(std::span<const Token> tokens, const FunctionParameter* parameter) {
+    const ExpressionTree tree = ExpressionTree::comparison(tokens, this);
+    return ExpressionEvaluator(tree, *this, parameter).truth(tree.root());
+}
+
+bool InterpreterCore::eval_bool(const TokenLine& condition_tokens) {
+    try {
+        const ExpressionTree tree = ExpressionTree::condition(condition_tokens, this);
+        return ExpressionEvaluator(tree, *this).truth(tree.root());
+    } catch (const BasicShutdown&) {
+        // Switching the machine off is no error of the condition: it ends the program.
+        throw;
+    } catch (const BasicError& error) {
+        throw ValueError(format_message(_("Error in logical expression: %s"), {error.message()}));
+    } catch (const std::bad_alloc&) {
+        throw ValueError(format_message(_("Error in logical expression: %s"), {_("Out of memory.")}));
     }
 }
 

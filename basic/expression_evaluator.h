@@ -1,12 +1,9 @@
 // The arithmetic and text expression evaluator.
 //
-// ExpressionEvaluator is a recursive-descent parser that evaluates while it parses: each
-// parse operation consumes tokens from the front and returns the value of what it consumed;
-// no tree is built. One evaluator serves one evaluation; it is built only by
-// InterpreterCore::_eval_expr_from_tokens, which hands it exactly the tokens of one
-// expression: a token left after the complete expression is an error (expect_end), never
-// silently dropped, since a program written for another dialect would run on with other
-// numbers.
+// The tokens of an expression are read once into a tree (basic/expression_tree.h), which
+// ExpressionEvaluator evaluates. A token left after the complete expression is an error,
+// never silently dropped, since a program written for another dialect would run on with
+// other numbers.
 #pragma once
 
 #include <cmath>
@@ -25,6 +22,7 @@
 #include "basic/variables.h"
 #include "basic/interpreter_core.h"
 #include "basic/bigint.h"
+#include "basic/expression_tree.h"
 
 namespace vornix {
 
@@ -64,58 +62,37 @@ inline std::optional<double> lone_token_number(const Token& only) {
 
 // --- The evaluator ---
 
+class ExpressionTree;
+
+// Evaluates a tree read by ExpressionTree (the one evaluator of every expression the
+// prepared form does not compute itself): each node in the order its tokens stand, each
+// variable and array made on its first use in the interpreter's own maps, each fault raised
+// where the tree holds it. `parameter`, the parameter of the DEF FN function whose body is
+// evaluated, is found before the scalar of its key.
 class ExpressionEvaluator {
 public:
-    // Holds the interpreter's own maps, not copies: a variable or array created on first use
-    // stays in the interpreter's state. `parameter`, the parameter of the DEF FN function
-    // whose body is evaluated, is found before the scalar of its key. `tokens` must outlive
-    // the evaluator.
-    ExpressionEvaluator(std::span<const Token> tokens, VariableMap& scalar_vars,
-                        ArrayMap& array_vars,
-                        MemoryMap* memory_map, InterpreterCore& interpreter,
-                        const FunctionParameter* parameter = nullptr);
+    ExpressionEvaluator(const ExpressionTree& tree, InterpreterCore& interpreter,
+                        const FunctionParameter* parameter = nullptr)
+        : tree_(tree), interpreter_(interpreter), parameter_(parameter) {}
 
-    void next_token();
-    Value parse_expression();
-    Value parse_term();
-    Value parse_power();
-    Value parse_factor();
-    // What parse_expression does when its first term is `target`, a text, and the tokens
-    // start at the operator after it: every term is evaluated (reading `target` unchanged)
-    // and checked as the joining would check it, then the texts are appended to `target`.
-    // An error leaves `target` unchanged.
+    // The value of a node that stands for one.
+    Value value(uint32_t node);
+    // The truth of a node of a condition.
+    bool truth(uint32_t node);
+    // The root of ExpressionTree::appended_terms: every term is evaluated (reading `target`
+    // unchanged) and checked as the joining would check it, then the texts are appended to
+    // `target`. An error leaves `target` unchanged.
     void append_terms(std::u32string& target);
-    // Raises the error for tokens left after the complete expression, if any are.
-    void expect_end() const;
-
-    // The token under the cursor, or nothing when the list is used up.
-    const Token* current_token = nullptr;
 
 private:
-    using NamedFunction = InterpreterCore::UserFunctionEntry;
-
-    Value call_builtin(const Token& function);
-    // One argument of a built-in function, evaluated or held where it is kept.
-    void push_argument(BuiltinArguments& args);
-    // The scalar variable under the cursor when it makes a whole term alone, read where it
-    // is held (the cursor passes it); else nullptr, and the cursor stays.
-    const Value* variable_term();
-    // The DEF FN function a name token calls (FN A joins the next token), or null.
-    const NamedFunction* user_function(const Token& token);
-    Value call_user_function(const NamedFunction& function);
-    Value array_element(const Token& token);
+    Value element(const ExpressionNode& node);
+    Value call(const ExpressionNode& node);
+    Value user_call(const ExpressionNode& node);
     // The scalar variable a token names where it is held (the function's parameter first),
     // created on its first use.
     const Value& variable_place(const Token& token);
-    bool current_is(Word word) const;
-    // Passes the ")" that ends a parenthesised expression; raises when another token stands there.
-    void close_group();
 
-    std::span<const Token> tokens_;
-    size_t position_ = 0;
-    VariableMap& scalar_vars_;
-    ArrayMap& array_vars_;
-    MemoryMap* memory_map_;
+    const ExpressionTree& tree_;
     InterpreterCore& interpreter_;
     const FunctionParameter* parameter_;
 };

@@ -144,13 +144,14 @@ void InterpreterCore::load_program(std::vector<VornixBasicLine> list_of_basic_li
     _sync_program_to_memory_map();
 }
 
+void InterpreterCore::raise_too_deep() {
+    throw RecursionError(format_message(_("Expression nested too deeply (more than %d levels)."),
+                                        {std::to_string(MAX_EXPRESSION_DEPTH)}));
+}
+
 InterpreterCore::DepthGuard::DepthGuard(InterpreterCore& interpreter)
     : interpreter_(interpreter) {
-    if (interpreter_.expression_depth_ >= MAX_EXPRESSION_DEPTH) {
-        throw RecursionError(format_message(
-            _("Expression nested too deeply (more than %d levels)."),
-            {std::to_string(MAX_EXPRESSION_DEPTH)}));
-    }
+    if (interpreter_.expression_depth_ >= MAX_EXPRESSION_DEPTH) raise_too_deep();
     ++interpreter_.expression_depth_;
 }
 

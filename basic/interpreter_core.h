@@ -6,7 +6,7 @@
 // The interpreter touches no window. Everything it does to the user interface goes through
 // its host (BasicHost), the two queues, the shared emulated memory and the pause event. Each method group lives in a file of its own: construction, resets and
 // loading in interpreter_core.cpp, the ports in ports.cpp, the expression entry point in
-// expression_evaluator.cpp, the conditions in boolean_evaluator.cpp.
+// expression_evaluator.cpp (the tokens read in expression_tree.cpp).
 #pragma once
 
 #include <array>
@@ -181,6 +181,8 @@ public:
     // Nesting levels entered now.
     int expression_depth() const { return expression_depth_; }
     // RAII guard of one nesting level; throws RecursionError past the limit.
+    // Raises the RecursionError of an expression nested more than MAX_EXPRESSION_DEPTH levels.
+    [[noreturn]] static void raise_too_deep();
     class DepthGuard {
     public:
         explicit DepthGuard(InterpreterCore& interpreter);

@@ -9,6 +9,7 @@
 #include "basic/builtins.h"
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
+#include "basic/expression_tree.h"
 #include "basic/operators.h"
 #include "basic/token_tables.h"
 #include "basic/variables.h"
@@ -39,12 +40,13 @@ bool is_prepared_text_function(Word word) {
 
 }  // namespace
 
-// Follows the general evaluator's grammar step by step; any construct it does not know makes
-// the whole expression "not plain" (the `ok_` flag), never a different reading.
+// Turns the tree of an expression into steps, node by node in the order the evaluator
+// evaluates them; any node it does not know makes the whole expression "not plain" (the
+// `ok_` flag), never a different reading.
 class PreparedExpression::Compiler {
 public:
-    explicit Compiler(PreparedExpression& out, const std::u32string* parameter_key = nullptr)
-        : out_(out), parameter_key_(parameter_key) {}
+    Compiler(PreparedExpression& out, const ExpressionTree& tree, const std::u32string* parameter_key = nullptr)
+        : out_(out), tree_(tree), parameter_key_(parameter_key) {}
 
     bool ok() const {
         // Comparisons of texts, and in a function's body, are left to the condition evaluator.
@@ -52,210 +54,143 @@ public:
         return ok_ && out_.depth_ <= MAX_PREPARED_DEPTH && max_stack_ <= static_cast<int>(MAX_STACK);
     }
 
-    // _eval_expr_from_tokens, with its tokens already stripped.
-    void entry_point(std::span<const Token> tokens, int depth) {
+    // The root of ExpressionTree::entry_point.
+    void entry_point(uint32_t index, int depth) {
+        const ExpressionNode& node = tree_.node(index);
         ++depth;  // the entry point's own level
         note_depth(depth);
-        if (tokens.empty()) {
-            emit_constant(0.0);
+        if (node.kind == Kind::Number) {  // an empty list
+            emit_constant(node.number);
             return;
         }
-        if (tokens.size() == 1 && single_token(tokens[0])) return;
-        for (const Token& t : tokens) {
-            if (is_comparison(t.word())) {
-                condition(tokens, depth);
-                return;
-            }
+        if (node.kind != Kind::Entry) return refuse();
+        const ExpressionNode& content = tree_.node(node.first);
+        if (content.kind == Kind::Attempt) {
+            // The condition alone: a plain one never raises, so never turns to the arithmetic.
+            const ExpressionNode& condition = tree_.node(content.first);
+            if (condition.second != ExpressionNode::NONE) return refuse();
+            return comparison_run(node.tokens, condition.first, depth);
         }
-        tokens_ = tokens;
-        position_ = 0;
-        expression(depth);
-        if (position_ != tokens_.size()) ok_ = false;
+        value(node.first, depth);
     }
 
-    // BooleanEvaluator::parse over these tokens, when the whole list is one comparison run.
-    void condition(std::span<const Token> tokens, int depth) {
-        if (tokens.empty() || tokens.front().is(Word::Open)) {
-            ok_ = false;
-            return;
-        }
-        int level = 0;
-        size_t op = tokens.size();
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const Token& t = tokens[i];
-            if (t.is(Word::Open)) ++level;
-            if (t.is(Word::Close)) --level;
-            if (level < 0 || t.is(Word::And) || t.is(Word::Or) || t.is(Word::Not)) {
-                ok_ = false;
-                return;
-            }
-            if (op == tokens.size() && is_comparison(t.word())) op = i;
-        }
-        compared_ = true;
-        if (op == tokens.size()) {
-            entry_point(tokens, depth);
-            emit(Op::Truth, 0);
-            return;
-        }
-        if (op == 0 || op + 1 == tokens.size()) {
-            ok_ = false;
-            return;
-        }
-        entry_point(tokens.subspan(0, op), depth);
-        entry_point(tokens.subspan(op + 1), depth);
-        emit(compared_op(tokens[op].word()), -1);
+    // The root of ExpressionTree::condition, when the whole condition is one comparison run.
+    void condition(std::span<const Token> tokens, uint32_t index) {
+        const ExpressionNode& node = tree_.node(index);
+        if (node.kind != Kind::Condition || node.second != ExpressionNode::NONE) return refuse();
+        comparison_run(tokens, node.first, 0);
     }
 
 private:
-    // The entry point's answer for a list of one token, when it gives one without an evaluator.
-    bool single_token(const Token& only) {
-        std::optional<double> number;
-        try {
-            number = lone_token_number(only);
-        } catch (const OverflowError&) {
-            // An integer beyond the doubles: the general evaluator reports it.
-            ok_ = false;
-            return true;
+    using Kind = ExpressionNode::Kind;
+
+    void refuse() { ok_ = false; }
+
+    // A comparison run over `tokens`: no group first, no OR, AND or NOT anywhere.
+    void comparison_run(std::span<const Token> tokens, uint32_t index, int depth) {
+        if (tokens.empty() || tokens.front().is(Word::Open)) return refuse();
+        int level = 0;
+        for (const Token& t : tokens) {
+            if (t.is(Word::Open)) ++level;
+            if (t.is(Word::Close)) --level;
+            if (level < 0 || t.is(Word::And) || t.is(Word::Or) || t.is(Word::Not)) return refuse();
         }
-        if (!number) return false;
-        emit_constant(*number);
-        return true;
+        compared_ = true;
+        const ExpressionNode& node = tree_.node(index);
+        if (node.kind == Kind::Truth) {
+            entry_point(node.first, depth);
+            emit(Op::Truth, 0);
+            return;
+        }
+        if (node.kind != Kind::Compare) return refuse();
+        entry_point(node.first, depth);
+        entry_point(node.second, depth);
+        emit(compared_op(node.word), -1);
     }
 
-    const Token* current() const { return position_ < tokens_.size() ? &tokens_[position_] : nullptr; }
-    bool current_is(Word word) const { return current() && current()->is(word); }
-
-    void expression(int depth) {
-        term(depth);
-        while (ok_ && (current_is(Word::Plus) || current_is(Word::Minus))) {
-            Op op = current_is(Word::Plus) ? Op::Add : Op::Subtract;
-            ++position_;
-            term(depth);
-            emit(op, -1);
+    void value(uint32_t index, int depth) {
+        if (!ok_) return;
+        const ExpressionNode& node = tree_.node(index);
+        switch (node.kind) {
+            case Kind::Number:
+                emit_constant(node.number);
+                return;
+            case Kind::Text: {
+                const std::u32string& text = node.token->text();
+                // A literal the line splitter let run to the end of the line has no closing quote.
+                const bool closed = text.size() >= 2 && text.back() == U'"';
+                out_.texts_.emplace_back(text.substr(1, closed ? text.size() - 2 : std::u32string::npos));
+                Step step{Op::Text};
+                step.variable = static_cast<uint32_t>(out_.texts_.size() - 1);
+                push(step, +1);
+                out_.has_texts_ = true;
+                return;
+            }
+            case Kind::Guard:
+                note_depth(depth + 1);
+                value(node.first, depth + 1);
+                return;
+            case Kind::Negate:
+                value(node.first, depth);
+                emit(Op::Negate, 0);
+                return;
+            case Kind::Add: case Kind::Subtract: case Kind::Multiply: case Kind::Divide: case Kind::Power: {
+                value(node.first, depth);
+                value(node.second, depth);
+                static_assert(static_cast<int>(Kind::Power) - static_cast<int>(Kind::Add) ==
+                              static_cast<int>(Op::Power) - static_cast<int>(Op::Add));
+                emit(static_cast<Op>(static_cast<int>(Op::Add) + (static_cast<int>(node.kind) - static_cast<int>(Kind::Add))),
+                     -1);
+                return;
+            }
+            case Kind::Call:
+                return call(node, depth);
+            case Kind::Variable:
+            case Kind::Element:
+                return named(node, depth);
+            default:
+                return refuse();
         }
     }
 
-    void term(int depth) {
-        power(depth);
-        while (ok_ && (current_is(Word::Times) || current_is(Word::Divide))) {
-            Op op = current_is(Word::Times) ? Op::Multiply : Op::Divide;
-            ++position_;
-            power(depth);
-            emit(op, -1);
-        }
-    }
-
-    void power(int depth) {
-        factor(depth);
-        if (ok_ && current_is(Word::Power)) {
-            ++position_;
-            note_depth(depth + 1);
-            power(depth + 1);
-            emit(Op::Power, -1);
-        }
-    }
-
-    void factor(int depth) {
-        const Token* token = current();
-        if (!token) {
-            ok_ = false;
-            return;
-        }
-        ++position_;
-        if (token->is_number()) {
-            // An integer beyond the doubles is left to the general evaluator, which reports it.
-            if (const double* number = token->read_number()) emit_constant(*number);
-            else ok_ = false;
-            return;
-        }
-        const std::u32string& text = token->text();
-        if (!text.empty() && text.front() == U'"') {
-            // A literal the line splitter let run to the end of the line has no closing quote.
-            const bool closed = text.size() >= 2 && text.back() == U'"';
-            out_.texts_.emplace_back(text.substr(1, closed ? text.size() - 2 : std::u32string::npos));
-            Step step{Op::Text};
-            step.variable = static_cast<uint32_t>(out_.texts_.size() - 1);
-            push(step, +1);
-            out_.has_texts_ = true;
-            return;
-        }
-        if (token->is(Word::Minus)) {
-            note_depth(depth + 1);
-            factor(depth + 1);
-            emit(Op::Negate, 0);
-            return;
-        }
-        if (token->is(Word::Plus)) {
-            note_depth(depth + 1);
-            factor(depth + 1);
-            return;
-        }
-        if (token->is(Word::Open)) {
-            closed_expression(depth);
-            return;
-        }
-        if (const double* number = token->read_number()) {
-            emit_constant(*number);
-            return;
-        }
-        const std::u32string& upper = token->upper();
-        if (token->is(Word::Pi)) {
-            emit_constant(std::numbers::pi);
-            return;
-        }
-        if (token->is(Word::Eu)) {
-            emit_constant(std::numbers::e);
-            return;
-        }
-        if (is_plain_numeric_function(token->word()) && current_is(Word::Open)) {
-            // call_builtin: "(", one argument one level deeper, ")".
-            ++position_;
-            if (!closed_expression(depth)) return;
+    void call(const ExpressionNode& node, int depth) {
+        const bool numeric = is_plain_numeric_function(node.word);
+        if (!(numeric && node.children_count == 1) && !is_prepared_text_function(node.word)) return refuse();
+        for (uint32_t i = 0; i < node.children_count; ++i) value(tree_.child(node, i), depth);
+        if (numeric) {
             Step step{Op::Function};
-            step.function = token->word();
+            step.function = node.word;
             push(step, 0);
             return;
         }
-        if (is_prepared_text_function(token->word()) && current_is(Word::Open)) {
-            text_function(token->word(), depth);
-            return;
-        }
+        Step step{Op::TextFunction};
+        step.function = node.word;
+        step.indices = node.children_count;
+        push(step, 1 - static_cast<int>(node.children_count));
+        out_.has_texts_ = true;
+    }
+
+    // A variable or an array's element.
+    void named(const ExpressionNode& node, int depth) {
+        const Token& token = *node.token;
+        const std::u32string& text = token.text();
+        const std::u32string& upper = token.upper();
         // Other functions and odd names are left to the general evaluator.
         if (text.empty() || !is_alpha(text.front()) || _TOKEN_TYPES.FUNCTION.count(upper) ||
-            _TOKEN_TYPES.CONSTANTS.count(upper) || token->is(Word::Fn)) {
-            ok_ = false;
-            return;
-        }
-        std::u32string key = normalize_var_name(*token);
-        if (key.empty()) {
-            ok_ = false;
-            return;
-        }
+            _TOKEN_TYPES.CONSTANTS.count(upper) || token.is(Word::Fn))
+            return refuse();
+        std::u32string key = normalize_var_name(token);
+        if (key.empty()) return refuse();
         const bool text_variable = key.back() == U'$';
-        if (current_is(Word::Open)) {
-            // array_element: "(", indices each one level deeper, separated by ",", ")".
-            ++position_;
-            uint32_t count = 0;
-            while (ok_ && !current_is(Word::Close)) {
-                note_depth(depth + 1);
-                expression(depth + 1);
-                ++count;
-                if (current_is(Word::Comma)) {
-                    ++position_;
-                } else if (!current_is(Word::Close)) {
-                    ok_ = false;
-                }
-            }
-            if (!ok_ || count == 0) {
-                ok_ = false;
-                return;
-            }
-            ++position_;
+        if (node.kind == Kind::Element) {
+            if (node.children_count == 0) return refuse();
+            for (uint32_t i = 0; i < node.children_count; ++i) value(tree_.child(node, i), depth);
+            if (!ok_) return;
             out_.arrays_.push_back({ArraySlot(std::move(key)), upper});
             Step step{Op::Element};
             step.variable = static_cast<uint32_t>(out_.arrays_.size() - 1);
-            step.indices = count;
-            push(step, 1 - static_cast<int>(count));
+            step.indices = node.children_count;
+            push(step, 1 - static_cast<int>(node.children_count));
             if (text_variable) out_.has_texts_ = true;
             return;
         }
@@ -268,50 +203,13 @@ private:
         if (text_variable) out_.has_texts_ = true;
     }
 
-    // call_builtin after the function's name: "(", the arguments one level deeper separated
-    // by ",", ")".
-    void text_function(Word function, int depth) {
-        ++position_;
-        uint32_t count = 0;
-        if (!current_is(Word::Close)) {
-            for (;;) {
-                note_depth(depth + 1);
-                expression(depth + 1);
-                ++count;
-                if (!ok_ || !current_is(Word::Comma)) break;
-                ++position_;
-            }
-        }
-        if (!ok_ || !current_is(Word::Close)) {
-            ok_ = false;
-            return;
-        }
-        ++position_;
-        Step step{Op::TextFunction};
-        step.function = function;
-        step.indices = count;
-        push(step, 1 - static_cast<int>(count));
-        out_.has_texts_ = true;
-    }
-
-    // An expression one level deeper than `depth` and the ")" after it, as after "(".
-    bool closed_expression(int depth) {
-        note_depth(depth + 1);
-        expression(depth + 1);
-        if (!current_is(Word::Close)) {
-            ok_ = false;
-            return false;
-        }
-        ++position_;
-        return true;
-    }
-
     void emit_constant(double value) {
         Step step{Op::Constant};
         step.constant = value;
         push(step, +1);
     }
     void emit(Op op, int stack_change) {
+        if (!ok_) return;
         // The right operand of a binary operator ends at the last step; when that step is a
         // Constant, the operand is that number alone.
         auto& steps = out_.steps_;
@@ -335,9 +233,8 @@ private:
     }
 
     PreparedExpression& out_;
+    const ExpressionTree& tree_;
     const std::u32string* parameter_key_;  // the key of the function's parameter, or null
-    std::span<const Token> tokens_;
-    size_t position_ = 0;
     int stack_ = 0;
     int max_stack_ = 0;
     bool ok_ = true;
@@ -347,10 +244,12 @@ private:
 std::optional<PreparedExpression> PreparedExpression::prepare_entry_point(std::span<const Token> tokens,
                                                                           const std::u32string* parameter_key) {
     if (general_steps_only()) return std::nullopt;
-    TokenLine storage;
+    // Read without the DEF FN functions: the steps ask at each computation whether a name
+    // is one now.
+    const ExpressionTree tree = ExpressionTree::entry_point(tokens, nullptr);
     PreparedExpression prepared;
-    Compiler compiler(prepared, parameter_key);
-    compiler.entry_point(stripped_tokens(tokens, storage), 0);
+    Compiler compiler(prepared, tree, parameter_key);
+    compiler.entry_point(tree.root(), 0);
     if (!compiler.ok()) return std::nullopt;
     prepared.note_shape();
     return prepared;
@@ -371,9 +270,10 @@ std::optional<PreparedExpression> PreparedExpression::for_condition(std::span<co
     // Only conditions whose tokens need no stripping read the same both ways.
     for (const Token& t : tokens)
         if (t.is_padded()) return std::nullopt;
+    const ExpressionTree tree = ExpressionTree::condition(tokens, nullptr);
     PreparedExpression prepared;
-    Compiler compiler(prepared);
-    compiler.condition(tokens, 0);
+    Compiler compiler(prepared, tree);
+    compiler.condition(tokens, tree.root());
     if (!compiler.ok()) return std::nullopt;
     prepared.note_shape();
     return prepared;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "basic/boolean_evaluator.h"
+#include "basic/expression_evaluator.h"
 #include "basic/random.h"
 #include "eval_test_support.h"
 

@@ -1,0 +1,107 @@
+// Expressions and conditions read once into a tree: the one parser of the interpreter.
+//
+// The grammar is the interpreter's expression grammar (sums, terms, right-associative powers,
+// factors, calls of built-in and DEF FN functions, array elements; conditions of comparison
+// runs joined by OR, AND and NOT; the entry point's rule that a list holding a comparison
+// operator is tried as a condition first and read again as arithmetic when that raises a
+// ValueError). Reading never raises: where the tokens break the grammar, or a number cannot
+// be held, the tree gets a Raise node at that place, so that evaluating it does everything
+// the program asked for before the fault (variables made on first use, functions called)
+// and then raises the error the fault gives. Each nesting level that limits the depth of an
+// evaluation is a Guard node at its place.
+//
+// A tree refers to the tokens it was read from, and names the DEF FN functions that were
+// defined when it was read; it is evaluated at once (basic/expression_evaluator.h) and never
+// kept. What is kept between executions is the prepared form made from a tree
+// (basic/prepared_expression.h).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "basic/interpreter_core.h"
+#include "basic/token.h"
+
+namespace vornix {
+
+struct ExpressionNode {
+    enum class Kind : unsigned char {
+        // --- Values ---
+        Number,        // `number`
+        Text,          // the literal `token`, without its quotes
+        Variable,      // the scalar variable `token` names (the function's parameter first)
+        Element,       // the element of the array `token` names, indices in `children`
+        Negate,        // -first
+        Guard,         // first, one nesting level deeper
+        Add, Subtract, Multiply, Divide, Power,  // first op second
+        Call,          // the built-in `word` over `children`; the four uncomputed ones give 0
+        Argumentless,  // the function `word` without an argument list; `first` is POS's dummy argument
+        UserCall,      // the DEF FN `function` called with `first`
+        Then,          // first (its value unused), then second
+        Raise,         // raises `error`
+        // --- Entry points ---
+        Entry,         // the entry point over `tokens`: one level deeper, first is its content
+        Attempt,       // the condition first (a Condition); on a ValueError, the arithmetic second
+        Condition,     // the truth of `first` as 1 or 0; then the tokens after it, if any, raise (second)
+        // --- Truths (evaluated as true or false) ---
+        Or, And,       // both sides always evaluated
+        Not,           // not first, one level deeper
+        Compare,       // entry first `word` entry second
+        Truth,         // the truth of the value of the entry first
+        // --- Appended terms ---
+        Terms,         // `children` joined onto a text in turn; then second raises, if any
+    };
+    static constexpr uint32_t NONE = UINT32_MAX;
+
+    Kind kind;
+    Word word = Word::Other;
+    uint32_t first = NONE;
+    uint32_t second = NONE;
+    uint32_t children_begin = 0;  // into ExpressionTree::children
+    uint32_t children_count = 0;
+    double number = 0.0;
+    const Token* token = nullptr;
+    const InterpreterCore::UserFunctionEntry* function = nullptr;
+    uint32_t error = NONE;                // Raise: into ExpressionTree::errors
+    std::span<const Token> tokens;        // Entry: the tokens it reads (stripped); Compare, Truth: its run
+};
+
+class ExpressionTree {
+public:
+    // What the entry point reads: an expression or a condition. `functions` names the DEF FN
+    // functions defined now (null: none; the prepared form decides on every computation).
+    static ExpressionTree entry_point(std::span<const Token> tokens, const InterpreterCore* functions);
+    // What IF reads: a condition, with the tokens after it raising. The root is a Condition.
+    static ExpressionTree condition(std::span<const Token> tokens, const InterpreterCore* functions);
+    // One comparison run (the root is a Compare or Truth).
+    static ExpressionTree comparison(std::span<const Token> tokens, const InterpreterCore* functions);
+    // The terms after the first of `A$ = A$ + ...`, starting at the operator after it: the
+    // root is a Terms node whose `children` are the terms, each after the operator
+    // term_word(i), and whose second raises for tokens after them.
+    static ExpressionTree appended_terms(std::span<const Token> tokens, const InterpreterCore* functions);
+
+    const ExpressionNode& node(uint32_t index) const { return nodes_[index]; }
+    uint32_t root() const { return root_; }
+    uint32_t child(const ExpressionNode& node, uint32_t i) const { return children_[node.children_begin + i]; }
+    const std::exception_ptr& error(const ExpressionNode& node) const { return errors_[node.error]; }
+    // appended_terms: the operator before each term (Plus or Minus), in the order of `children`.
+    Word term_word(uint32_t i) const { return term_words_[i]; }
+
+private:
+    class Reader;
+    friend class Reader;
+
+    std::vector<ExpressionNode> nodes_;
+    std::vector<uint32_t> children_;
+    std::vector<std::exception_ptr> errors_;
+    std::vector<Word> term_words_;
+    // Copies of token lists with white space stripped from their texts; the nodes point into them.
+    std::vector<std::unique_ptr<TokenLine>> stripped_;
+    uint32_t root_ = 0;
+};
+
+}  // namespace vornix
