@@ -245,7 +245,8 @@ Value ExpressionEvaluator::call(const ExpressionNode& node) {
 
 Value ExpressionEvaluator::user_call(const ExpressionNode& node) {
     const Value argument = value(node.first);
-    const UserFunction& function = node.function->second;
+    // Found: the tree was read (or found still valid) with this function defined.
+    const UserFunction& function = interpreter_.user_functions.find(tree_.function_name(node))->second;
     if (const auto& body = function.prepared_body) {
         Value result;
         if (body->compute_value(interpreter_, result, PreparedExpression::Context{&argument, 0})) return result;
@@ -339,15 +340,15 @@ Value InterpreterCore::_eval_expr_from_tokens(const TokenLine& tokens, const Fun
 
 Value InterpreterCore::_eval_expr_from_span(std::span<const Token> tokens, const FunctionParameter* parameter) {
     if (tokens.empty()) return 0.0;
-    std::optional<ExpressionTree> tree;
+    std::shared_ptr<const ExpressionTreeCache::Entry> read;
     try {
-        tree.emplace(ExpressionTree::entry_point(tokens, this));
+        read = expression_trees->tree_for(ExpressionTreeCache::Reading::EntryPoint, tokens, *this);
     } catch (const std::bad_alloc&) {
         throw MemoryError(_("Out of memory."));
     } catch (const std::length_error&) {
         throw MemoryError(_("Out of memory."));
     }
-    return ExpressionEvaluator(*tree, *this, parameter).value(tree->root());
+    return ExpressionEvaluator(read->tree, *this, parameter).value(read->tree.root());
 }
 
 bool InterpreterCore::_eval_simple_comparison(std::span<const Token> tokens, const FunctionParameter* parameter) {
@@ -357,8 +358,8 @@ bool InterpreterCore::_eval_simple_comparison(std::span<const Token> tokens, con
 
 bool InterpreterCore::eval_bool(const TokenLine& condition_tokens) {
     try {
-        const ExpressionTree tree = ExpressionTree::condition(condition_tokens, this);
-        return ExpressionEvaluator(tree, *this).truth(tree.root());
+        const auto read = expression_trees->tree_for(ExpressionTreeCache::Reading::Condition, condition_tokens, *this);
+        return ExpressionEvaluator(read->tree, *this).truth(read->tree.root());
     } catch (const BasicShutdown&) {
         // Switching the machine off is no error of the condition: it ends the program.
         throw;

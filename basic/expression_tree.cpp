@@ -1,5 +1,6 @@
 #include "basic/expression_tree.h"
 
+#include <algorithm>
 #include <numbers>
 #include <utility>
 
@@ -313,7 +314,7 @@ private:
     // What a name stands for after it is read: a DEF FN function's call, a literal, an
     // array's element or a variable.
     uint32_t name(const Token& token) {
-        if (const InterpreterCore::UserFunctionEntry* function = user_function(token)) return user_call(*function);
+        if (const uint32_t function = user_function(token); function != NONE) return user_call(function);
         const std::u32string& text = token.text();
         if (!text.empty() && text[0] == U'"') return named(Kind::Text, token);
         if (current_is(Word::Open)) return element(token);
@@ -363,26 +364,38 @@ private:
     }
 
     // The DEF FN function a name token calls (FN A joins the next token), or null.
-    const InterpreterCore::UserFunctionEntry* user_function(const Token& token) {
-        if (!functions_ || functions_->user_functions.empty()) return nullptr;
-        if (const auto* function = functions_->find_user_function(token.upper())) return function;
+    // Every name that could be one is noted with the answer, so that a tree kept for later
+    // is read again once the answer changes.
+    // The index of the function's noted name, or NONE.
+    uint32_t user_function(const Token& token) {
+        if (!functions_) return NONE;
+        const std::u32string& upper = token.upper();
+        const auto noted = [&] { return static_cast<uint32_t>(tree_.function_names_.size() - 1); };
+        if (upper.size() >= 3 && upper.size() <= 4 && upper[0] == U'F' && upper[1] == U'N') {
+            const bool known = functions_->find_user_function(upper) != nullptr;
+            tree_.function_names_.emplace_back(upper, known);
+            if (known) return noted();
+        }
         if (token.is(Word::Fn) && current() && current()->is_text()) {
             const std::u32string& letters = current()->text();
             bool all_letters = !letters.empty();
             for (char32_t c : letters) all_letters = all_letters && is_alpha(c);
             if (all_letters) {
-                const std::u32string joined = U"FN" + current()->upper();
-                if (auto found = functions_->user_functions.find(joined); found != functions_->user_functions.end()) {
+                std::u32string joined = U"FN" + current()->upper();
+                const auto found = functions_->user_functions.find(joined);
+                const bool known = found != functions_->user_functions.end();
+                tree_.function_names_.emplace_back(std::move(joined), known);
+                if (known) {
                     next();
-                    return &*found;
+                    return noted();
                 }
             }
         }
-        return nullptr;
+        return NONE;
     }
 
-    uint32_t user_call(const InterpreterCore::UserFunctionEntry& function) {
-        const std::u32string& function_name = function.first;
+    uint32_t user_call(uint32_t function) {
+        const std::u32string function_name = tree_.function_names_[function].first;
         if (!current_is(Word::Open))
             return raise(ValueError(format_message(_("Expected '(' after function call '%s'."), {utf8(function_name)})));
         next();
@@ -395,7 +408,7 @@ private:
         }
         next();
         ExpressionNode node{Kind::UserCall, Word::Other, argument};
-        node.function = &function;
+        node.error = function;
         return add(node);
     }
 
@@ -489,6 +502,50 @@ private:
     int level_;
     bool stopped_ = false;
 };
+
+bool ExpressionTree::reads_alike(const InterpreterCore& functions) const {
+    for (const auto& [name, known] : function_names_)
+        if (functions.user_functions.contains(name) != known) return false;
+    return true;
+}
+
+namespace {
+// Cheap rather than thorough: lists of the same hash are told apart by their tokens.
+size_t hash_of(ExpressionTreeCache::Reading reading, std::span<const Token> tokens) {
+    size_t hash = static_cast<size_t>(reading) * 0x9e3779b97f4a7c15ULL + tokens.size();
+    for (const Token& t : tokens) {
+        size_t part = static_cast<size_t>(t.kind()) | static_cast<size_t>(t.word()) << 8;
+        const std::u32string& text = t.text();
+        if (!text.empty()) part ^= (text.size() << 16) ^ (static_cast<size_t>(text.front()) << 24) ^
+                                  (static_cast<size_t>(text.back()) << 40);
+        else if (const double* number = t.read_number()) part ^= std::hash<double>()(*number);
+        hash = (hash ^ part) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+}  // namespace
+
+std::shared_ptr<const ExpressionTreeCache::Entry> ExpressionTreeCache::tree_for(Reading reading,
+                                                                                std::span<const Token> tokens,
+                                                                                const InterpreterCore& interpreter) {
+    const size_t hash = hash_of(reading, tokens);
+    auto [first, last] = entries_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = *it->second;
+        if (entry.reading != reading || !std::equal(tokens.begin(), tokens.end(), entry.tokens.begin(), entry.tokens.end()))
+            continue;
+        if (entry.tree.reads_alike(interpreter)) return it->second;
+        entries_.erase(it);
+        break;
+    }
+    if (entries_.size() >= MAX_ENTRIES) entries_.clear();
+    auto entry = std::make_shared<Entry>(Entry{reading, TokenLine(tokens.begin(), tokens.end()), ExpressionTree()});
+    entry->tree = reading == Reading::Condition ? ExpressionTree::condition(entry->tokens, &interpreter)
+                                                : ExpressionTree::entry_point(entry->tokens, &interpreter);
+    std::shared_ptr<const Entry> kept = std::move(entry);
+    entries_.emplace(hash, kept);
+    return kept;
+}
 
 ExpressionTree ExpressionTree::entry_point(std::span<const Token> tokens, const InterpreterCore* functions) {
     ExpressionTree tree;

@@ -21,6 +21,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "basic/interpreter_core.h"
@@ -40,7 +42,7 @@ struct ExpressionNode {
         Add, Subtract, Multiply, Divide, Power,  // first op second
         Call,          // the built-in `word` over `children`; the four uncomputed ones give 0
         Argumentless,  // the function `word` without an argument list; `first` is POS's dummy argument
-        UserCall,      // the DEF FN `function` called with `first`
+        UserCall,      // the DEF FN function function_name(node) called with `first`
         Then,          // first (its value unused), then second
         Raise,         // raises `error`
         // --- Entry points ---
@@ -65,8 +67,7 @@ struct ExpressionNode {
     uint32_t children_count = 0;
     double number = 0.0;
     const Token* token = nullptr;
-    const InterpreterCore::UserFunctionEntry* function = nullptr;
-    uint32_t error = NONE;                // Raise: into ExpressionTree::errors
+    uint32_t error = NONE;                // Raise: into ExpressionTree::errors; UserCall: the name's
     std::span<const Token> tokens;        // Entry: the tokens it reads (stripped); Compare, Truth: its run
 };
 
@@ -88,8 +89,14 @@ public:
     uint32_t root() const { return root_; }
     uint32_t child(const ExpressionNode& node, uint32_t i) const { return children_[node.children_begin + i]; }
     const std::exception_ptr& error(const ExpressionNode& node) const { return errors_[node.error]; }
+    // The upper-cased name of the function a UserCall calls. It is looked up at each call: the
+    // function may have been defined again since the tree was read.
+    const std::u32string& function_name(const ExpressionNode& node) const { return function_names_[node.error].first; }
     // appended_terms: the operator before each term (Plus or Minus), in the order of `children`.
     Word term_word(uint32_t i) const { return term_words_[i]; }
+    // Whether the tokens would be read the same now: each name that was asked whether it is
+    // a DEF FN function gets the same answer.
+    bool reads_alike(const InterpreterCore& functions) const;
 
 private:
     class Reader;
@@ -101,7 +108,32 @@ private:
     std::vector<Word> term_words_;
     // Copies of token lists with white space stripped from their texts; the nodes point into them.
     std::vector<std::unique_ptr<TokenLine>> stripped_;
+    // The names asked whether they are DEF FN functions, and whether they were.
+    std::vector<std::pair<std::u32string, bool>> function_names_;
     uint32_t root_ = 0;
+};
+
+// The trees of the token lists the interpreter evaluated, each read once: a statement
+// executed again, or a DEF FN body called again, is evaluated from the tree read the first
+// time. An entry holds a copy of its tokens, so it does not depend on where they came from;
+// it is read again when a name it holds has become or stopped being a DEF FN function. The
+// cache is bounded: past its size it starts afresh (a tree in use stays alive with its
+// evaluation).
+class ExpressionTreeCache {
+public:
+    enum class Reading : unsigned char { EntryPoint, Condition };
+    struct Entry {
+        Reading reading;
+        TokenLine tokens;
+        ExpressionTree tree;
+    };
+    static constexpr size_t MAX_ENTRIES = 1024;
+
+    std::shared_ptr<const Entry> tree_for(Reading reading, std::span<const Token> tokens,
+                                          const InterpreterCore& interpreter);
+
+private:
+    std::unordered_multimap<size_t, std::shared_ptr<const Entry>> entries_;
 };
 
 }  // namespace vornix

@@ -1,5 +1,7 @@
 #include "basic/interpreter_core.h"
 
+#include "basic/expression_tree.h"
+
 #include "basic/errors.h"
 #include "common/format.h"
 #include "common/i18n.h"
@@ -26,7 +28,8 @@ InterpreterCore::InterpreterCore(InterpreterServices services)
     : tts_queue(services.tts_queue),
       sound_queue(services.sound_queue),
       memory_map(services.memory_map),
-      pause_event(services.pause_event) {}
+      pause_event(services.pause_event),
+      expression_trees(std::make_shared<ExpressionTreeCache>()) {}
 
 namespace {
 // Answers every call with the defaults of BasicHost.

@@ -41,6 +41,7 @@ namespace vornix {
 
 class MemoryMap;
 class PreparedExpression;
+class ExpressionTreeCache;
 struct PreparedProgram;
 struct PreparedCommand;
 struct PreparedIf;
@@ -262,6 +263,8 @@ public:
     int64_t data_pointer = 0;
     // The storage of texts that evaluation reuses, kept by the thread executing BASIC.
     TextBuffers text_buffers;
+    // The trees of the expressions evaluated so far (never null).
+    std::shared_ptr<ExpressionTreeCache> expression_trees;
 
     // --- Control flow ---
     // A runaway program (GOSUB without RETURN, a FOR entered again and again without NEXT,

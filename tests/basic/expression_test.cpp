@@ -281,6 +281,25 @@ TEST_P(Expression, UserFunctions) {
     EXPECT_EQ(error_of([&] { eval("FNA(2"); }).second, "Expected ')' after argument for function 'FNA'.");
 }
 
+// An expression evaluated again is read once; what it reads must follow the functions
+// defined, defined again and removed since.
+TEST_P(Expression, AnExpressionEvaluatedAgainFollowsTheFunctionsDefinedSince) {
+    const TokenLine call = test::tokens_of("FNQ(2) + FN Q(3)");
+    // Not a function yet: FNQ(2) is the element of the array FNQ, FN Q(3) is no expression.
+    EXPECT_EQ(error_of([&] { eval_tokens(call); }).second, "Unexpected 'Q' after the expression.");
+    interp_.user_functions[U"FNQ"] = {U"X", test::tokens_of("X*10")};
+    EXPECT_TRUE(same_value(eval_tokens(call), num(50)));
+    // Defined again (as after NEW and a new DEF FN): the new body is called.
+    interp_.user_functions.clear();
+    interp_.user_functions[U"FNQ"] = {U"X", test::tokens_of("X+100")};
+    EXPECT_TRUE(same_value(eval_tokens(call), num(205)));
+    // Removed again: an array element once more.
+    interp_.user_functions.clear();
+    EXPECT_TRUE(same_value(eval("FNQ(2)"), num(0)));
+    EXPECT_TRUE(interp_.array_vars.count(U"FN"));
+    EXPECT_EQ(error_of([&] { eval_tokens(call); }).second, "Unexpected 'Q' after the expression.");
+}
+
 TEST_P(Expression, DeepNestingIsARunTimeError) {
     std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
     EXPECT_TRUE(same_value(eval(deep), num(1)));
