@@ -182,6 +182,7 @@ bool MyFrame::_run_shortcut(const KeyPress& key_press) {
                 std::end(text_editing))
             return false;
         if (!commands_->is_enabled(command.id)) return false;
+        if (key_press.ctrl && program_keys_) program_keys_->keep_speech_after_ctrl();
         commands_->run(command.id);
         return true;
     }

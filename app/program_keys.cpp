@@ -208,8 +208,10 @@ void ProgramKeys::interrupt_speech_soon() {
     services_.interrupt_now();
     std::weak_ptr<ProgramKeys*> token = alive_;
     SpeechQueue* queue = services_.tts_queue;
-    post_to_gui_later(10ms, [token, queue] {
-        if (!token.expired() && queue) queue->put(SpeechRequest::interrupt());
+    const uint64_t serial = ++interrupt_serial_;
+    post_to_gui_later(10ms, [token, queue, serial] {
+        const std::shared_ptr<ProgramKeys*> keys = token.lock();
+        if (keys && (*keys)->interrupt_serial_ == serial && queue) queue->put(SpeechRequest::interrupt());
     });
 }
 

@@ -98,6 +98,9 @@ public:
     void say_cursor_position() { say(screen_.report_cursor_position()); }
     // The Ctrl key: current speech stops now, and the speech worker is told 10 ms later.
     void interrupt_speech_soon();
+    // A Ctrl combination runs a command: the speech worker is not told after all, since the
+    // command's own speech (the help browser's first row) may already be on its way.
+    void keep_speech_after_ctrl() { ++interrupt_serial_; }
     VirtualScreen& screen() { return screen_; }
     // Up or Down in the input field: armed as on the window (the lock cell read there).
     int virtual_screen_lock() const;
@@ -121,6 +124,8 @@ private:
     // Whether entering held a running program, and suspended a waiting INPUT.
     bool program_was_paused_ = false;
     bool input_was_paused_ = false;
+    // Counts the delayed interrupts arranged and withdrawn: one is sent only while it is the last.
+    uint64_t interrupt_serial_ = 0;
     // Posted calls find nothing to reach once the owner has gone.
     std::shared_ptr<ProgramKeys*> alive_;
 };

@@ -135,6 +135,21 @@ TEST_F(ProgramKeysTest, TheRunsControlKeys) {
     EXPECT_TRUE(rig.interrupt.is_set());
 }
 
+// Ctrl stops the speech at once and tells the speech worker a moment later, unless Ctrl
+// was the start of a combination whose command speaks: that speech must not be cut.
+TEST_F(ProgramKeysTest, TheDelayedInterruptOfCtrlIsWithdrawnWhenItsCombinationRunsACommand) {
+    rig.drop_posted();
+    keys.interrupt_speech_soon();
+    EXPECT_TRUE(rig.interrupt.is_set());
+    keys.keep_speech_after_ctrl();
+    rig.run_posted();
+    EXPECT_TRUE(rig.speech().empty());
+    // Ctrl alone again: the worker is told.
+    keys.interrupt_speech_soon();
+    rig.run_posted();
+    EXPECT_EQ(rig.speech(), std::vector<std::string>{"INTERRUPT"});
+}
+
 TEST_F(ProgramKeysTest, TheScreenHoldsTheRunUntilEscape) {
     rig.pause_event.set();
     window.output = U"HELLO WORLD\nREADY\n";
