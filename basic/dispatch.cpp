@@ -77,7 +77,10 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
         PreparedCommand& p = prepared.emplace_back();
         for (const Token& token : command)
             if (!is_blank_token(token)) p.tokens.push_back(token);
-        if (p.tokens.empty()) continue;
+        if (p.tokens.empty()) {
+            p.word = CommandWord::Nothing;
+            continue;
+        }
         // A REM takes the rest of its line and does nothing: the line ends before it.
         if (p.tokens.front().is_text() && p.tokens.front().upper() == U"REM") {
             prepared.pop_back();
@@ -98,10 +101,7 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
         } else if (p.word == CommandWord::Next) {
             p.next_parts = std::make_shared<PreparedNext>(prepare_next(p.tokens));
         } else if (p.word == CommandWord::Gosub && p.tokens.size() >= 2) {
-            auto gosub = std::make_shared<PreparedGosub>();
-            gosub->target.assign(p.tokens.begin() + 1, p.tokens.end());
-            gosub->fast_target = PreparedExpression::for_entry_point(gosub->target);
-            p.gosub_parts = std::move(gosub);
+            p.gosub_parts = std::make_shared<PreparedGosub>(prepare_gosub(p.tokens));
         } else if (p.word == CommandWord::On) {
             p.on_parts = std::make_shared<PreparedOn>(prepare_on(p.tokens));
         } else if (p.word == CommandWord::Standard) {
@@ -114,6 +114,16 @@ std::vector<PreparedCommand> prepare_commands(const std::vector<TokenLine>& spli
         }
     }
     return prepared;
+}
+
+PreparedGosub prepare_gosub(const TokenLine& tokens) {
+    PreparedGosub gosub;
+    gosub.target.assign(tokens.begin() + 1, tokens.end());
+    gosub.fast_target = PreparedExpression::for_entry_point(gosub.target);
+    if (gosub.fast_target && !gosub.fast_target->has_texts())
+        if (const std::optional<double> constant = gosub.fast_target->constant(); constant && std::fabs(*constant) < 9.2e18)
+            gosub.constant_line = static_cast<int64_t>(std::trunc(*constant));
+    return gosub;
 }
 
 std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_line_numbers,

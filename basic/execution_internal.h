@@ -31,6 +31,7 @@ enum class CommandWord : unsigned char {
     If, For, Def, Gosub, Next, Goto, Return, End, Stop, On, Run, New, System, Let,
     Assignment,  // a word outside COMMAND_KEYWORDS with a "=" token among the command's
     Standard,    // everything else goes to _handle_standard_command
+    Nothing,     // a prepared command without tokens (between two colons), which does nothing
 };
 
 // The word of a command that holds at least one token.
@@ -117,8 +118,10 @@ struct PreparedNext {
     struct Name {
         std::u32string written;
         ScalarSlot variable;
+        bool named = false;  // written is not empty
     };
     std::vector<Name> names;
+    bool one_name = false;  // names holds exactly one
 };
 PreparedNext prepare_next(const TokenLine& tokens);
 
@@ -137,12 +140,12 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     ForRecord& loop = in.for_loop_stack.back();
     Value* variable = loop.variable.find(in.scalar_vars);
     if (!variable || loop.skip_loop || loop.in_context ||
-        (!name.written.empty() && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
+        (name.named && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
         return nullptr;
     return std::get_if<double>(variable);
 }
 [[gnu::always_inline]] inline double* quick_next_variable(InterpreterCore& in, const PreparedNext& next) {
-    if (next.names.size() != 1) [[unlikely]]
+    if (!next.one_name) [[unlikely]]
         return nullptr;
     return innermost_loop_variable(in, next.names.front());
 }
@@ -152,7 +155,9 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     return (step >= 0 && value <= end) || (step < 0 && value >= end);
 }
 // The step of the innermost loop, whose variable's number quick_next_variable gave: jumps
-// back to the FOR, or ends the loop (its record popped).
+// back to the FOR, or ends the loop (its record popped). `may_have_branch` false where the
+// caller knows no branch context is open.
+template <bool may_have_branch = true>
 [[gnu::always_inline]] inline QuickNext step_innermost_loop(InterpreterCore& in, double& variable) {
     const ForRecord& loop = in.for_loop_stack.back();
     const double step = loop.step_value;
@@ -162,8 +167,9 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
     if (loop_goes_on(next_value, step, end)) {
         in._jump_to(loop.loop_start_line_idx);
         in.last_jump_from_next.store(true, std::memory_order_relaxed);
-        if (in.then_context) [[unlikely]]
-            in._drop_branch_contexts();
+        if constexpr (may_have_branch)
+            if (in.then_context) [[unlikely]]
+                in._drop_branch_contexts();
         return QuickNext::Jumped;
     }
     in.for_loop_stack.pop_back();
@@ -283,8 +289,12 @@ inline void return_to_line(InterpreterCore& in, const LineReturnRecord& record) 
 struct PreparedGosub {
     TokenLine target;
     std::optional<PreparedExpression> fast_target;
+    // The line number of a target written as one number, which its prepared expression
+    // always gives (outside the evaluation of an expression).
+    std::optional<int64_t> constant_line;
     mutable int64_t position_hint = -1;  // where the target was found last
 };
+PreparedGosub prepare_gosub(const TokenLine& tokens);
 
 // Where a GOSUB goes when its prepared target gives the number of a line that exists, or -1
 // (nothing done) when the general evaluation must decide.
@@ -441,12 +451,17 @@ inline std::optional<int64_t> line_position(const std::vector<int64_t>& sorted_l
 }
 inline int64_t quick_gosub_position(InterpreterCore& in, const PreparedGosub& gosub,
                                     const std::vector<int64_t>& sorted_line_numbers) {
-    double number;
-    if (!gosub.fast_target || gosub.fast_target->has_texts() || !gosub.fast_target->compute(in, number) ||
-        !(std::fabs(number) < 9.2e18))
-        return -1;
-    const std::optional<int64_t> position =
-        line_position(sorted_line_numbers, static_cast<int64_t>(std::trunc(number)), gosub.position_hint);
+    int64_t line_number;
+    if (gosub.constant_line && in.expression_depth() == 0) [[likely]] {
+        line_number = *gosub.constant_line;
+    } else {
+        double number;
+        if (!gosub.fast_target || gosub.fast_target->has_texts() || !gosub.fast_target->compute(in, number) ||
+            !(std::fabs(number) < 9.2e18))
+            return -1;
+        line_number = static_cast<int64_t>(std::trunc(number));
+    }
+    const std::optional<int64_t> position = line_position(sorted_line_numbers, line_number, gosub.position_hint);
     return position ? *position : -1;
 }
 // Integer reading of a number token or a text token.

@@ -232,6 +232,8 @@ bool InterpreterCore::_execute_next_then_command(const std::vector<int64_t>& sor
         case CommandWord::Standard:
             execute_standard(*this, command);
             return false;
+        case CommandWord::Nothing:
+            return false;
     }
     return false;
 }

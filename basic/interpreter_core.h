@@ -483,7 +483,7 @@ public:
                             const PreparedCommand* last, const std::vector<int64_t>& sorted_line_numbers);
     // Where the step of a line begins, from the two flags last_jump_from_next and
     // resume_from_cmd_index as they are read (the step takes them after this).
-    inline size_t _step_start(const VornixBasicLine& line_obj, bool from_next, int32_t resume) const;
+    inline size_t _step_start(const std::optional<int64_t>& line_number, bool from_next, int32_t resume) const;
     inline void _take_step_flags(bool from_next, int32_t resume);
     // The commands of a line from `from` on, in order, as one line step executes them.
     bool _execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,

@@ -124,10 +124,10 @@ void InterpreterCore::resume_execution() {
 // Where a line step begins in its line: after a NEXT that jumped back, past the FOR that
 // the innermost loop was opened by (when it is this line's); after a RETURN or a STOP, at
 // the command it left; else at the first command.
-[[gnu::always_inline]] inline size_t InterpreterCore::_step_start(const VornixBasicLine& line_obj,
+[[gnu::always_inline]] inline size_t InterpreterCore::_step_start(const std::optional<int64_t>& line_number,
                                                                     bool from_next, int32_t resume) const {
     if (from_next) {
-        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
+        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_number)
             return static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
         return 0;
     }
@@ -156,7 +156,7 @@ bool InterpreterCore::_execute_line_step(const VornixBasicLine& line_obj, const 
     // read and the write leaves what the exchange before it would have left.
     const bool from_next = last_jump_from_next.load(std::memory_order_relaxed);
     const int32_t resume = from_next ? NO_RESUME_INDEX : resume_from_cmd_index.load(std::memory_order_relaxed);
-    const size_t start = _step_start(line_obj, from_next, resume);
+    const size_t start = _step_start(line_obj.line_number, from_next, resume);
     _take_step_flags(from_next, resume);
 
     // The prepared commands never change while they run (a changed program is a new one).
@@ -170,7 +170,7 @@ bool InterpreterCore::_execute_commands_from(const VornixBasicLine& line_obj, co
                                                const std::vector<int64_t>& sorted_line_numbers) {
     for (const PreparedCommand* at = from; at != last; ++at) {
         const PreparedCommand& command = *at;
-        if (command.tokens.empty()) continue;
+        if (command.word == CommandWord::Nothing) continue;
         // Made only by the commands that need it.
         const auto cmd_index = [&]() __attribute__((always_inline)) { return static_cast<int64_t>(at - first); };
         bool jump = false;
@@ -217,6 +217,8 @@ bool InterpreterCore::_execute_commands_from(const VornixBasicLine& line_obj, co
             case CommandWord::Standard:
                 execute_standard(*this, command);
                 break;
+            case CommandWord::Nothing:
+                break;
         }
         if (command.word == CommandWord::Stop)
             resume_from_cmd_index = static_cast<int32_t>(cmd_index() + 1);
@@ -234,20 +236,23 @@ bool InterpreterCore::_execute_prepared_commands(const VornixBasicLine& line_obj
 namespace {
 
 // What the run loop keeps of a line it has executed: where its prepared commands lie, so
-// that a step finds them by the line's position alone.
+// that a step finds them by the line's position alone. Small, so that a step finds it with
+// a shift.
 struct StepLine {
     const PreparedCommand* first = nullptr;
     const PreparedCommand* last = nullptr;
-    size_t count = 0;  // last - first
     const VornixBasicLine* line = nullptr;  // null until the line is first executed
-    std::optional<int64_t> line_number;     // the line's
-    bool no_tokens = false;                 // a line without tokens, which has no commands
+    uint32_t count = 0;                     // last - first
+    // Executed once and holding tokens: the quick step may take it. A line without tokens
+    // has no commands and leaves the step's flags as they are, which the general step does.
+    bool quick = false;
     StepLine() = default;
     StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
-        : first(commands.data()), last(commands.data() + commands.size()), count(commands.size()), line(&line),
-          line_number(line.line_number),
-          no_tokens(line.tokens.empty()) {}
+        : first(commands.data()), last(commands.data() + commands.size()), line(&line),
+          count(static_cast<uint32_t>(commands.size())),
+          quick(!line.tokens.empty() && commands.size() <= UINT32_MAX) {}
 };
+static_assert(sizeof(StepLine) == 32);
 
 // Only the thread running BASIC moves the line index; other threads only read it.
 inline void advance_line(InterpreterCore& in) {
@@ -258,18 +263,29 @@ inline void advance_line(InterpreterCore& in) {
 // left a branch context), or nothing at all, for the general way to do.
 enum class Quick : unsigned char { Done, Jumped, General };
 
-// Where a command stands: what FOR, GOSUB and an opened branch record of it.
-struct CommandPlace {
-    const std::optional<int64_t>& line_number;  // of its line, or of the line that holds its branch
-    const PreparedCommand* first;               // the first command of its line or branch
-    bool in_branch;
-    // The index of `command` in its line or branch, asked only by the commands that record it.
+// Where a command stands: what FOR, GOSUB and an opened branch record of it. A command of
+// a line reads it from the line's StepLine when it needs it, so that a step keeps nothing
+// of it at hand; a command of a branch from the context's copy.
+struct LinePlace {
+    const StepLine& at;
+    static constexpr bool in_branch = false;
+    // Of its line.
+    const std::optional<int64_t>& line_number() const { return at.line->line_number; }
+    // The index of `command` in its line, asked only by the commands that record it.
+    int64_t index(const PreparedCommand& command) const { return &command - at.first; }
+};
+struct BranchPlace {
+    const std::optional<int64_t>& number;  // of the line that holds the branch
+    const PreparedCommand* first;          // the first command of the branch
+    static constexpr bool in_branch = true;
+    const std::optional<int64_t>& line_number() const { return number; }
     int64_t index(const PreparedCommand& command) const { return &command - first; }
 };
 
 // IF with a plain condition: the jump to a line that exists, the branch opened, or nothing.
+template <class Place>
 [[gnu::always_inline]] inline Quick quick_if(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
-                                             const PreparedIf& parts, const CommandPlace& place) {
+                                             const PreparedIf& parts, const Place& place) {
     double truth;
     if (!parts.has_then || parts.too_deep || !parts.fast_condition || !parts.fast_condition->compute(in, truth))
         return Quick::General;
@@ -285,15 +301,16 @@ struct CommandPlace {
     }
     if (!branch.commands) return Quick::Done;
     if (in.then_context) in.then_context_stack.push_back(std::move(*in.then_context));
-    in.then_context = BranchContext{branch.commands, 0, place.line_number};
+    in.then_context = BranchContext{branch.commands, 0, place.line_number()};
     return Quick::Jumped;
 }
 
 // The GOSUB record of a call made at `place` (the branch context saved, for a call in a
 // branch), once the return stack has room, and the jump to `position`.
-[[gnu::always_inline]] inline void quick_call(InterpreterCore& in, int64_t position, const CommandPlace& place,
+template <class Place>
+[[gnu::always_inline]] inline void quick_call(InterpreterCore& in, int64_t position, const Place& place,
                                               const PreparedCommand& command) {
-    if (place.in_branch) {
+    if constexpr (Place::in_branch) {
         in.return_stack.emplace_back(std::move(*in.then_context));
         in.then_context.reset();
         in._jump_to(position);
@@ -303,8 +320,9 @@ struct CommandPlace {
 }
 
 // ON selector GOTO|GOSUB to a line number that exists, or past its targets.
+template <class Place>
 [[gnu::always_inline]] inline Quick quick_on(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
-                                             const PreparedCommand& command, const CommandPlace& place) {
+                                             const PreparedCommand& command, const Place& place) {
     const PreparedOn& on = *command.on_parts;
     double selector;
     if (on.error_goto || !on.has_keyword || !on.fast_selector || on.fast_selector->has_texts() ||
@@ -332,14 +350,18 @@ struct CommandPlace {
 // numeric array. Quick::General, with nothing done, for any other command or where the
 // general way must decide (and report what is wrong). Nothing here can fail, and everything
 // it does is done in the general way's order, so the two cannot be told apart.
+template <class Place>
 [[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
-                                                  const PreparedCommand& command, const CommandPlace& place) {
-    if (command.tokens.empty()) return Quick::Done;
+                                                  const PreparedCommand& command, const Place& place) {
     switch (command.word) {
+        case CommandWord::Nothing:
+            return Quick::Done;
         case CommandWord::Next: {
             double* variable = quick_next_variable(in, *command.next_parts);
             if (!variable) return Quick::General;
-            return step_innermost_loop(in, *variable) == QuickNext::Jumped ? Quick::Jumped : Quick::Done;
+            // A command of a line runs without a branch context: an IF that opens one ends the step.
+            return step_innermost_loop<Place::in_branch>(in, *variable) == QuickNext::Jumped ? Quick::Jumped
+                                                                                              : Quick::Done;
         }
         case CommandWord::If:
             return quick_if(in, sorted_line_numbers, *command.if_parts, place);
@@ -351,9 +373,9 @@ struct CommandPlace {
             *variable = start_value;
             in.for_loop_stack.push_back(ForRecord{parts.variable_name,
                                                   in.current_line_idx.load(std::memory_order_relaxed),
-                                                  place.line_number, place.index(command), end_value, step_value,
+                                                  place.line_number(), place.index(command), end_value, step_value,
                                                   !loop_goes_on(start_value, step_value, end_value),
-                                                  place.in_branch, parts.variable});
+                                                  Place::in_branch, parts.variable});
             return Quick::Done;
         }
         case CommandWord::Gosub: {
@@ -412,30 +434,25 @@ struct CommandPlace {
 [[gnu::always_inline]] inline const PreparedCommand* quick_line_step(InterpreterCore& in,
                                                                      const std::vector<int64_t>& sorted_line_numbers,
                                                                      const StepLine& at) {
-    const PreparedCommand* const first = at.first;
-    const PreparedCommand* const last = at.last;
-    // As after a line that did not jump.
-    const auto end_step = [&]() __attribute__((always_inline)) {
-        if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
-        return nullptr;
-    };
-    // Only a line without tokens leaves the flags as they are.
-    if (at.no_tokens) [[unlikely]]
-        return end_step();
     const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
     const int32_t resume =
         from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
-    const size_t start = in._step_start(*at.line, from_next, resume);
+    const size_t start = in._step_start(at.line->line_number, from_next, resume);
     in._take_step_flags(from_next, resume);
-    const CommandPlace place{at.line_number, first, false};
-    for (const PreparedCommand* command = start >= at.count ? last : first + start; command != last; ++command) {
+    // The line's commands are read where the StepLine holds them, as a command that calls
+    // out leaves them there.
+    const LinePlace place{at};
+    for (const PreparedCommand* command = start >= at.count ? at.last : at.first + start; command != at.last;
+         ++command) {
         switch (quick_command(in, sorted_line_numbers, *command, place)) {
             case Quick::Done: continue;
             case Quick::Jumped: return nullptr;
             case Quick::General: return command;
         }
     }
-    return end_step();
+    // As after a line that did not jump.
+    if (in._is_running.load(std::memory_order_relaxed)) advance_line(in);
+    return nullptr;
 }
 
 // A step of the branch context the quick way: its next command, or its end; false, with
@@ -458,7 +475,7 @@ struct CommandPlace {
     }
     // Copied: the command may save or replace the context.
     const std::optional<int64_t> line_number = context.line_number;
-    const CommandPlace place{line_number, commands.leading.data(), true};
+    const BranchPlace place{line_number, commands.leading.data()};
     // Counted past the command before it runs, as the general step does: the command may
     // save or replace the context.
     context.next_index = index + 1;
@@ -526,18 +543,22 @@ struct RunProgram {
 // The line steps of one chunk, up to `steps` (CHUNK_SIZE, or more where nothing happens
 // between chunks); fewer when the program ends, stops or fails. True when the application
 // is to close. A function of its own, so that the few values a step needs stay in
-// registers.
+// registers; one for the quick steps and one for the general step alone.
+template <bool quick_steps>
 [[gnu::noinline]] bool run_chunk(InterpreterCore& in, RunProgram& run, int steps) {
     const PreparedProgram* current = run.program.get();
     StepLine* step_lines = run.step_lines.data();
     uint64_t line_count = current->sorted_line_numbers.size();
-    const bool quick_steps = !general_steps_only();
-    for (int step = 0; step < steps;) {
-        if (in._program_generation.load(std::memory_order_relaxed) != current->generation) [[unlikely]] {
+    uint64_t generation = current->generation;
+    const std::vector<int64_t>* sorted_line_numbers = &current->sorted_line_numbers;
+    for (int left = steps; left > 0; --left) {
+        if (in._program_generation.load(std::memory_order_relaxed) != generation) [[unlikely]] {
             run.take(in._prepared_program(false));
             current = run.program.get();
             step_lines = run.step_lines.data();
             line_count = current->sorted_line_numbers.size();
+            generation = current->generation;
+            sorted_line_numbers = &current->sorted_line_numbers;
         }
         const int64_t index = in.current_line_idx.load(std::memory_order_relaxed);
         // One comparison for both ends: a negative index is a very large one unsigned.
@@ -545,22 +566,17 @@ struct RunProgram {
         const auto position = static_cast<size_t>(index);
         StepLine& at = step_lines[position];
         const PreparedCommand* from = nullptr;
-        if (quick_steps) [[likely]] {
+        if constexpr (quick_steps) {
             if (in.then_context.has_value()) {
-                if (quick_branch_step(in, current->sorted_line_numbers)) [[likely]] {
-                    ++step;
+                if (quick_branch_step(in, *sorted_line_numbers)) [[likely]]
                     continue;
-                }
-            } else if (at.line) [[likely]] {
-                from = quick_line_step(in, current->sorted_line_numbers, at);
-                if (!from) [[likely]] {
-                    ++step;
+            } else if (at.quick) [[likely]] {
+                from = quick_line_step(in, *sorted_line_numbers, at);
+                if (!from) [[likely]]
                     continue;
-                }
             }
         }
         const StepEnd end = general_step(in, *current, at, position, from);
-        ++step;
         if (end == StepEnd::Next) continue;
         return end == StepEnd::Shutdown;
     }
@@ -604,6 +620,7 @@ void InterpreterCore::_run_execution_loop() {
 
     RunProgram run;
     run.take(std::move(program));
+    const bool quick_steps = !general_steps_only();
     bool shutdown = false;
     while (!shutdown && current_line_idx < static_cast<int64_t>(run.program->sorted_line_numbers.size()) &&
            _is_running) {
@@ -616,7 +633,7 @@ void InterpreterCore::_run_execution_loop() {
         // With no pause event to wait on and no pacing, nothing happens between two chunks
         // (a stop is seen before every step all the same): many run as one.
         const int steps = paced || pause_event ? CHUNK_SIZE : CHUNK_SIZE * UNPACED_CHUNKS_AT_ONCE;
-        shutdown = run_chunk(*this, run, steps);
+        shutdown = quick_steps ? run_chunk<true>(*this, run, steps) : run_chunk<false>(*this, run, steps);
         if (!shutdown && paced) pace(chunk_start);
     }
 
