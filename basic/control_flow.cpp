@@ -106,13 +106,13 @@ PreparedNext prepare_next(const TokenLine& tokens) {
         if (it == tokens.end() || (it->is_text() && it->text() == U",")) {
             std::u32string written = joined_text(piece, it);
             std::u32string key = written.empty() ? std::u32string() : normalize_var_name(written);
-            const bool named = !written.empty();
-            next.names.push_back({std::move(written), ScalarSlot(std::move(key)), named});
+            next.names.push_back({std::move(written), ScalarSlot(std::move(key))});
             if (it == tokens.end()) break;
             piece = it + 1;
         }
     }
-    next.one_name = next.names.size() == 1;
+    if (next.names.size() == 1)
+        next.shape = next.names.front().written.empty() ? PreparedNext::Shape::Bare : PreparedNext::Shape::Named;
     return next;
 }
 

@@ -118,10 +118,11 @@ struct PreparedNext {
     struct Name {
         std::u32string written;
         ScalarSlot variable;
-        bool named = false;  // written is not empty
     };
     std::vector<Name> names;
-    bool one_name = false;  // names holds exactly one
+    // NEXT v, or a bare NEXT: names holds one, which is written or empty; Other for a list.
+    enum class Shape : unsigned char { Named, Bare, Other };
+    Shape shape = Shape::Other;
 };
 PreparedNext prepare_next(const TokenLine& tokens);
 
@@ -134,20 +135,21 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 // variable is held at the same place as the loop's. The loop variable's number, or null
 // (nothing done) when _execute_next_general must decide; innermost_loop_variable decides
 // for the one name of such a NEXT.
-[[gnu::always_inline]] inline double* innermost_loop_variable(InterpreterCore& in, const PreparedNext::Name& name) {
+[[gnu::always_inline]] inline double* innermost_loop_variable(InterpreterCore& in, const PreparedNext::Name& name,
+                                                               bool named) {
     if (in.for_loop_stack.empty()) [[unlikely]]
         return nullptr;
     ForRecord& loop = in.for_loop_stack.back();
     Value* variable = loop.variable.find(in.scalar_vars);
     if (!variable || loop.skip_loop || loop.in_context ||
-        (name.named && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
+        (named && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
         return nullptr;
     return std::get_if<double>(variable);
 }
 [[gnu::always_inline]] inline double* quick_next_variable(InterpreterCore& in, const PreparedNext& next) {
-    if (!next.one_name) [[unlikely]]
+    if (next.shape == PreparedNext::Shape::Other) [[unlikely]]
         return nullptr;
-    return innermost_loop_variable(in, next.names.front());
+    return innermost_loop_variable(in, next.names.front(), next.shape == PreparedNext::Shape::Named);
 }
 // Whether a loop whose variable has come to `value` goes on: not yet past its end, in the
 // direction of its step.

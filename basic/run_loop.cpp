@@ -282,9 +282,16 @@ struct BranchPlace {
     int64_t index(const PreparedCommand& command) const { return &command - first; }
 };
 
+// The line numbers of the program a run executes, read where the run keeps them when a
+// command needs them (so that a step keeps nothing of them at hand).
+struct RunLines {
+    const std::vector<int64_t>* const& held;
+    const std::vector<int64_t>& operator*() const { return *held; }
+};
+
 // IF with a plain condition: the jump to a line that exists, the branch opened, or nothing.
 template <class Place>
-[[gnu::always_inline]] inline Quick quick_if(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+[[gnu::always_inline]] inline Quick quick_if(InterpreterCore& in, RunLines sorted_line_numbers,
                                              const PreparedIf& parts, const Place& place) {
     double truth;
     if (!parts.has_then || parts.too_deep || !parts.fast_condition || !parts.fast_condition->compute(in, truth))
@@ -293,7 +300,7 @@ template <class Place>
     if (branch.jump_target) {
         if (!branch.jump_line_number) return Quick::General;
         const std::optional<int64_t> position =
-            line_position(sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
+            line_position(*sorted_line_numbers, *branch.jump_line_number, branch.jump_position_hint);
         if (!position) return Quick::General;
         in._jump_to(*position);
         in._drop_branch_contexts();
@@ -321,7 +328,7 @@ template <class Place>
 
 // ON selector GOTO|GOSUB to a line number that exists, or past its targets.
 template <class Place>
-[[gnu::always_inline]] inline Quick quick_on(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+[[gnu::always_inline]] inline Quick quick_on(InterpreterCore& in, RunLines sorted_line_numbers,
                                              const PreparedCommand& command, const Place& place) {
     const PreparedOn& on = *command.on_parts;
     double selector;
@@ -332,7 +339,7 @@ template <class Place>
     if (chosen < 1 || chosen > static_cast<int64_t>(on.targets.size())) return Quick::Done;
     const PreparedOn::Line& target = on.target_lines[static_cast<size_t>(chosen - 1)];
     if (!target.number) return Quick::General;
-    const std::optional<int64_t> position = line_position(sorted_line_numbers, *target.number, target.position_hint);
+    const std::optional<int64_t> position = line_position(*sorted_line_numbers, *target.number, target.position_hint);
     if (!position) return Quick::General;
     if (on.is_gosub) {
         if (!room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK)) return Quick::General;
@@ -351,7 +358,7 @@ template <class Place>
 // general way must decide (and report what is wrong). Nothing here can fail, and everything
 // it does is done in the general way's order, so the two cannot be told apart.
 template <class Place>
-[[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, const std::vector<int64_t>& sorted_line_numbers,
+[[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, RunLines sorted_line_numbers,
                                                   const PreparedCommand& command, const Place& place) {
     switch (command.word) {
         case CommandWord::Nothing:
@@ -371,8 +378,9 @@ template <class Place>
             double* variable = quick_for_values(in, parts, start_value, end_value, step_value);
             if (!variable) return Quick::General;
             *variable = start_value;
-            in.for_loop_stack.push_back(ForRecord{parts.variable_name,
-                                                  in.current_line_idx.load(std::memory_order_relaxed),
+            // Read before the record's name is copied (only this thread moves the index).
+            const int64_t loop_start = in.current_line_idx.load(std::memory_order_relaxed);
+            in.for_loop_stack.push_back(ForRecord{parts.variable_name, loop_start,
                                                   place.line_number(), place.index(command), end_value, step_value,
                                                   !loop_goes_on(start_value, step_value, end_value),
                                                   Place::in_branch, parts.variable});
@@ -380,7 +388,7 @@ template <class Place>
         }
         case CommandWord::Gosub: {
             if (!command.gosub_parts) return Quick::General;
-            const int64_t position = quick_gosub_position(in, *command.gosub_parts, sorted_line_numbers);
+            const int64_t position = quick_gosub_position(in, *command.gosub_parts, *sorted_line_numbers);
             if (position < 0 || !room_for_one_more(in, in.return_stack, InterpreterCore::MAX_RETURN_STACK))
                 return Quick::General;
             quick_call(in, position, place, command);
@@ -398,7 +406,7 @@ template <class Place>
             // Back into the branch that made the call.
             BranchContext& saved = std::get<BranchContext>(back);
             if (!saved.line_number) return Quick::General;
-            const std::optional<int64_t> position = line_position(sorted_line_numbers, *saved.line_number);
+            const std::optional<int64_t> position = line_position(*sorted_line_numbers, *saved.line_number);
             if (!position) return Quick::General;
             in.then_context = std::move(saved);
             in.return_stack.pop_back();
@@ -423,27 +431,39 @@ template <class Place>
             array->data.set_number(offset, number);
             return Quick::Done;
         }
-        default:
+        case CommandWord::Def:
+        case CommandWord::Goto:
+        case CommandWord::End:
+        case CommandWord::Stop:
+        case CommandWord::Run:
+        case CommandWord::New:
+        case CommandWord::System:
+        case CommandWord::Standard:
             return Quick::General;
     }
+    // Every word has its case above: no range is checked before the switch.
+    __builtin_unreachable();
 }
 
 // A line step outside branches, its commands taken the quick way as far as they go: null
 // when the step is done, else the command from which the general way goes on (the step's
 // flags already taken, as the general step takes them before its first command).
 [[gnu::always_inline]] inline const PreparedCommand* quick_line_step(InterpreterCore& in,
-                                                                     const std::vector<int64_t>& sorted_line_numbers,
+                                                                     RunLines sorted_line_numbers,
                                                                      const StepLine& at) {
     const bool from_next = in.last_jump_from_next.load(std::memory_order_relaxed);
     const int32_t resume =
         from_next ? InterpreterCore::NO_RESUME_INDEX : in.resume_from_cmd_index.load(std::memory_order_relaxed);
-    const size_t start = in._step_start(at.line->line_number, from_next, resume);
-    in._take_step_flags(from_next, resume);
     // The line's commands are read where the StepLine holds them, as a command that calls
     // out leaves them there.
+    const PreparedCommand* command = at.first;
+    if (from_next || resume != InterpreterCore::NO_RESUME_INDEX) {
+        const size_t start = in._step_start(at.line->line_number, from_next, resume);
+        in._take_step_flags(from_next, resume);
+        command = start >= at.count ? at.last : at.first + start;
+    }
     const LinePlace place{at};
-    for (const PreparedCommand* command = start >= at.count ? at.last : at.first + start; command != at.last;
-         ++command) {
+    for (; command != at.last; ++command) {
         switch (quick_command(in, sorted_line_numbers, *command, place)) {
             case Quick::Done: continue;
             case Quick::Jumped: return nullptr;
@@ -458,7 +478,7 @@ template <class Place>
 // A step of the branch context the quick way: its next command, or its end; false, with
 // nothing done, when the general step must take it.
 [[gnu::always_inline]] inline bool quick_branch_step(InterpreterCore& in,
-                                                     const std::vector<int64_t>& sorted_line_numbers) {
+                                                     RunLines sorted_line_numbers) {
     BranchContext& context = *in.then_context;
     const BranchCommands& commands = *context.commands;
     const int64_t index = context.next_index;
@@ -533,10 +553,20 @@ enum class StepEnd : unsigned char { Next, Stop, Shutdown };
 struct RunProgram {
     std::shared_ptr<const PreparedProgram> program;
     std::vector<StepLine> step_lines;
+    // What a step reads of them, where the step reads it: the run loop keeps only the
+    // interpreter and this at hand.
+    StepLine* step_line = nullptr;
+    uint64_t line_count = 0;
+    uint64_t generation = 0;
+    const std::vector<int64_t>* sorted_line_numbers = nullptr;
 
     void take(std::shared_ptr<const PreparedProgram> taken) {
         program = std::move(taken);
         step_lines.assign(program->lines.size(), StepLine{});
+        step_line = step_lines.data();
+        line_count = program->sorted_line_numbers.size();
+        generation = program->generation;
+        sorted_line_numbers = &program->sorted_line_numbers;
     }
 };
 
@@ -545,38 +575,33 @@ struct RunProgram {
 // is to close. A function of its own, so that the few values a step needs stay in
 // registers; one for the quick steps and one for the general step alone.
 template <bool quick_steps>
-[[gnu::noinline]] bool run_chunk(InterpreterCore& in, RunProgram& run, int steps) {
-    const PreparedProgram* current = run.program.get();
-    StepLine* step_lines = run.step_lines.data();
-    uint64_t line_count = current->sorted_line_numbers.size();
-    uint64_t generation = current->generation;
-    const std::vector<int64_t>* sorted_line_numbers = &current->sorted_line_numbers;
+[[gnu::noinline]] bool run_chunk(InterpreterCore& interpreter, RunProgram& run, int steps) {
     for (int left = steps; left > 0; --left) {
-        if (in._program_generation.load(std::memory_order_relaxed) != generation) [[unlikely]] {
+        // The interpreter's fields are reached from its address at each step: the compiler
+        // would otherwise take the addresses of a few of them once, before the loop, and
+        // keep them on the stack, to be read back at every step.
+        InterpreterCore* self = &interpreter;
+        asm("" : "+r"(self));
+        InterpreterCore& in = *self;
+        if (in._program_generation.load(std::memory_order_relaxed) != run.generation) [[unlikely]]
             run.take(in._prepared_program(false));
-            current = run.program.get();
-            step_lines = run.step_lines.data();
-            line_count = current->sorted_line_numbers.size();
-            generation = current->generation;
-            sorted_line_numbers = &current->sorted_line_numbers;
-        }
         const int64_t index = in.current_line_idx.load(std::memory_order_relaxed);
         // One comparison for both ends: a negative index is a very large one unsigned.
-        if (static_cast<uint64_t>(index) >= line_count || !in._is_running.load(std::memory_order_relaxed)) break;
+        if (static_cast<uint64_t>(index) >= run.line_count || !in._is_running.load(std::memory_order_relaxed)) break;
         const auto position = static_cast<size_t>(index);
-        StepLine& at = step_lines[position];
+        StepLine& at = run.step_line[position];
         const PreparedCommand* from = nullptr;
         if constexpr (quick_steps) {
             if (in.then_context.has_value()) {
-                if (quick_branch_step(in, *sorted_line_numbers)) [[likely]]
+                if (quick_branch_step(in, RunLines{run.sorted_line_numbers})) [[likely]]
                     continue;
             } else if (at.quick) [[likely]] {
-                from = quick_line_step(in, *sorted_line_numbers, at);
+                from = quick_line_step(in, RunLines{run.sorted_line_numbers}, at);
                 if (!from) [[likely]]
                     continue;
             }
         }
-        const StepEnd end = general_step(in, *current, at, position, from);
+        const StepEnd end = general_step(in, *run.program, at, position, from);
         if (end == StepEnd::Next) continue;
         return end == StepEnd::Shutdown;
     }
