@@ -133,23 +133,25 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 // innermost loop, which is neither skipped nor inside an IF branch and holds a number in its
 // variable. It is told without comparing keys: the name closes the innermost loop when its
 // variable is held at the same place as the loop's. The loop variable's number, or null
-// (nothing done) when _execute_next_general must decide; innermost_loop_variable decides
-// for the one name of such a NEXT.
+// (nothing done) when _execute_next_general must decide, and through `innermost` the loop's
+// record; innermost_loop_variable decides for the one name of such a NEXT.
 [[gnu::always_inline]] inline double* innermost_loop_variable(InterpreterCore& in, const PreparedNext::Name& name,
-                                                               bool named) {
+                                                               bool named, const ForRecord*& innermost) {
     if (in.for_loop_stack.empty()) [[unlikely]]
         return nullptr;
     ForRecord& loop = in.for_loop_stack.back();
+    innermost = &loop;
     Value* variable = loop.variable.find(in.scalar_vars);
     if (!variable || loop.skip_loop || loop.in_context ||
         (named && name.variable.find(in.scalar_vars) != variable)) [[unlikely]]
         return nullptr;
     return std::get_if<double>(variable);
 }
-[[gnu::always_inline]] inline double* quick_next_variable(InterpreterCore& in, const PreparedNext& next) {
+[[gnu::always_inline]] inline double* quick_next_variable(InterpreterCore& in, const PreparedNext& next,
+                                                           const ForRecord*& innermost) {
     if (next.shape == PreparedNext::Shape::Other) [[unlikely]]
         return nullptr;
-    return innermost_loop_variable(in, next.names.front(), next.shape == PreparedNext::Shape::Named);
+    return innermost_loop_variable(in, next.names.front(), next.shape == PreparedNext::Shape::Named, innermost);
 }
 // Whether a loop whose variable has come to `value` goes on: not yet past its end, in the
 // direction of its step.
@@ -160,8 +162,8 @@ enum class QuickNext : unsigned char { General, Ended, Jumped };
 // back to the FOR, or ends the loop (its record popped). `may_have_branch` false where the
 // caller knows no branch context is open.
 template <bool may_have_branch = true>
-[[gnu::always_inline]] inline QuickNext step_innermost_loop(InterpreterCore& in, double& variable) {
-    const ForRecord& loop = in.for_loop_stack.back();
+[[gnu::always_inline]] inline QuickNext step_innermost_loop(InterpreterCore& in, const ForRecord& loop,
+                                                            double& variable) {
     const double step = loop.step_value;
     const double end = loop.end_value;
     const double next_value = variable + step;
@@ -178,8 +180,9 @@ template <bool may_have_branch = true>
     return QuickNext::Ended;
 }
 [[gnu::always_inline]] inline QuickNext quick_next(InterpreterCore& in, const PreparedNext& next) {
-    double* variable = quick_next_variable(in, next);
-    return variable ? step_innermost_loop(in, *variable) : QuickNext::General;
+    const ForRecord* loop = nullptr;
+    double* variable = quick_next_variable(in, next, loop);
+    return variable ? step_innermost_loop(in, *loop, *variable) : QuickNext::General;
 }
 
 // The number an assignment gives to a plain variable, through `number`, when its prepared

@@ -216,6 +216,12 @@ public:
     void set_host(BasicHost* host);
     void remove_host(BasicHost* host);
 
+    // Index, in the ascending list of line numbers, of the line being executed; at or past
+    // the number of lines means no line is left. Read by the main window's threads. The
+    // first field, so that its address is the interpreter's own: a step of the run loop,
+    // which reads and moves it, needs no address of it apart.
+    std::atomic<int64_t> current_line_idx{0};
+
     SpeechQueue* tts_queue;
     SoundQueue* sound_queue;
     MemoryMap* memory_map;
@@ -239,9 +245,6 @@ public:
 
     // --- Program store ---
     std::map<int64_t, VornixBasicLine> program_lines;
-    // Index, in the ascending list of line numbers, of the line being executed; at or past
-    // the number of lines means no line is left. Read by the main window's threads.
-    std::atomic<int64_t> current_line_idx{0};
     bool _program_ram_valid = false;
     bool _program_ram_dirty = false;
     std::optional<int64_t> _program_ram_end_exclusive;
@@ -483,7 +486,9 @@ public:
                             const PreparedCommand* last, const std::vector<int64_t>& sorted_line_numbers);
     // Where the step of a line begins, from the two flags last_jump_from_next and
     // resume_from_cmd_index as they are read (the step takes them after this).
-    inline size_t _step_start(const std::optional<int64_t>& line_number, bool from_next, int32_t resume) const;
+    // `line_number` is the line's optional number or, known to be there, the number itself.
+    template <class LineNumber>
+    inline size_t _step_start(const LineNumber& line_number, bool from_next, int32_t resume) const;
     inline void _take_step_flags(bool from_next, int32_t resume);
     // The commands of a line from `from` on, in order, as one line step executes them.
     bool _execute_commands_from(const VornixBasicLine& line_obj, const PreparedCommand* first,

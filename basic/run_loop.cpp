@@ -124,8 +124,9 @@ void InterpreterCore::resume_execution() {
 // Where a line step begins in its line: after a NEXT that jumped back, past the FOR that
 // the innermost loop was opened by (when it is this line's); after a RETURN or a STOP, at
 // the command it left; else at the first command.
-[[gnu::always_inline]] inline size_t InterpreterCore::_step_start(const std::optional<int64_t>& line_number,
-                                                                    bool from_next, int32_t resume) const {
+template <class LineNumber>
+[[gnu::always_inline]] inline size_t InterpreterCore::_step_start(const LineNumber& line_number, bool from_next,
+                                                                    int32_t resume) const {
     if (from_next) {
         if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_number)
             return static_cast<size_t>(for_loop_stack.back().cmd_part_index + 1);
@@ -243,14 +244,15 @@ struct StepLine {
     const PreparedCommand* last = nullptr;
     const VornixBasicLine* line = nullptr;  // null until the line is first executed
     uint32_t count = 0;                     // last - first
-    // Executed once and holding tokens: the quick step may take it. A line without tokens
-    // has no commands and leaves the step's flags as they are, which the general step does.
+    // Executed once, numbered and holding tokens: the quick step may take it. A line
+    // without tokens has no commands and leaves the step's flags as they are, which the
+    // general step does.
     bool quick = false;
     StepLine() = default;
     StepLine(const std::vector<PreparedCommand>& commands, const VornixBasicLine& line)
         : first(commands.data()), last(commands.data() + commands.size()), line(&line),
           count(static_cast<uint32_t>(commands.size())),
-          quick(!line.tokens.empty() && commands.size() <= UINT32_MAX) {}
+          quick(line.line_number && !line.tokens.empty() && commands.size() <= UINT32_MAX) {}
 };
 static_assert(sizeof(StepLine) == 32);
 
@@ -360,15 +362,17 @@ template <class Place>
 template <class Place>
 [[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, RunLines sorted_line_numbers,
                                                   const PreparedCommand& command, const Place& place) {
+    if (command.word > CommandWord::Nothing) __builtin_unreachable();
     switch (command.word) {
         case CommandWord::Nothing:
             return Quick::Done;
         case CommandWord::Next: {
-            double* variable = quick_next_variable(in, *command.next_parts);
+            const ForRecord* loop = nullptr;
+            double* variable = quick_next_variable(in, *command.next_parts, loop);
             if (!variable) return Quick::General;
             // A command of a line runs without a branch context: an IF that opens one ends the step.
-            return step_innermost_loop<Place::in_branch>(in, *variable) == QuickNext::Jumped ? Quick::Jumped
-                                                                                              : Quick::Done;
+            return step_innermost_loop<Place::in_branch>(in, *loop, *variable) == QuickNext::Jumped ? Quick::Jumped
+                                                                                                     : Quick::Done;
         }
         case CommandWord::If:
             return quick_if(in, sorted_line_numbers, *command.if_parts, place);
@@ -458,7 +462,8 @@ template <class Place>
     // out leaves them there.
     const PreparedCommand* command = at.first;
     if (from_next || resume != InterpreterCore::NO_RESUME_INDEX) {
-        const size_t start = in._step_start(at.line->line_number, from_next, resume);
+        // The line has a number: the comparison in _step_start asks only for the loop's.
+        const size_t start = in._step_start(*at.line->line_number, from_next, resume);
         in._take_step_flags(from_next, resume);
         command = start >= at.count ? at.last : at.first + start;
     }

@@ -305,6 +305,10 @@ public:
             place_ = &found->second;
             generation_ = map.generation();
         }
+        // A place is remembered only with the generation of the map it was found in, and is
+        // never null then (no map has generation 0, the slot's first): told to the compiler,
+        // so that a caller's test of the result costs nothing here.
+        if (!place_) __builtin_unreachable();
         return place_;
     }
 
