@@ -362,7 +362,6 @@ template <class Place>
 template <class Place>
 [[gnu::always_inline]] inline Quick quick_command(InterpreterCore& in, RunLines sorted_line_numbers,
                                                   const PreparedCommand& command, const Place& place) {
-    if (command.word > CommandWord::Nothing) __builtin_unreachable();
     switch (command.word) {
         case CommandWord::Nothing:
             return Quick::Done;
@@ -445,7 +444,7 @@ template <class Place>
         case CommandWord::Standard:
             return Quick::General;
     }
-    // Every word has its case above: no range is checked before the switch.
+    // Every word has its case above.
     __builtin_unreachable();
 }
 
