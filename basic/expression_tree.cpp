@@ -18,6 +18,14 @@ using Kind = ExpressionNode::Kind;
 constexpr uint32_t NONE = ExpressionNode::NONE;
 
 std::string utf8(std::u32string_view text) { return u32_to_utf8(text); }
+
+ExpressionNode make_node(Kind kind, uint32_t first = NONE, uint32_t second = NONE) {
+    ExpressionNode node;
+    node.kind = kind;
+    node.first = first;
+    node.second = second;
+    return node;
+}
 }  // namespace
 
 // Reads one token list, as one pass of a recursive-descent evaluator would, and writes its
@@ -46,7 +54,7 @@ public:
                     Reader condition(tree_, functions_, tokens_, level_);
                     const uint32_t truth = condition.whole_condition();
                     Reader arithmetic(tree_, functions_, tokens_, level_);
-                    return add({Kind::Attempt, Word::Other, truth, arithmetic.whole_expression()});
+                    return add(make_node(Kind::Attempt, truth, arithmetic.whole_expression()));
                 }
             }
             return whole_expression();
@@ -59,13 +67,13 @@ public:
     uint32_t whole_expression() {
         const uint32_t value = expression();
         if (stopped_ || !current()) return value;
-        return add({Kind::Then, Word::Other, value, unexpected_after()});
+        return add(make_node(Kind::Then, value, unexpected_after()));
     }
 
     // A condition, with the tokens after it raising.
     uint32_t whole_condition() {
         const uint32_t truth = or_expression();
-        ExpressionNode node{Kind::Condition, Word::Other, truth};
+        ExpressionNode node = make_node(Kind::Condition, truth);
         if (!stopped_ && current()) node.second = unexpected_after();
         return add(node);
     }
@@ -79,7 +87,7 @@ public:
                 break;
             }
         }
-        ExpressionNode node{Kind::Compare};
+        ExpressionNode node = make_node(Kind::Compare);
         node.tokens = tokens_;
         if (op == tokens_.size()) {
             node.kind = Kind::Truth;
@@ -122,19 +130,19 @@ private:
         return static_cast<uint32_t>(tree_.nodes_.size() - 1);
     }
     uint32_t number(double value) {
-        ExpressionNode node{Kind::Number};
+        ExpressionNode node = make_node(Kind::Number);
         node.number = value;
         return add(node);
     }
     uint32_t named(Kind kind, const Token& token) {
-        ExpressionNode node{kind};
+        ExpressionNode node = make_node(kind);
         node.token = &token;
         return add(node);
     }
     uint32_t raise(std::exception_ptr error) {
         stopped_ = true;
         tree_.errors_.push_back(std::move(error));
-        ExpressionNode node{Kind::Raise};
+        ExpressionNode node = make_node(Kind::Raise);
         node.error = static_cast<uint32_t>(tree_.errors_.size() - 1);
         return add(node);
     }
@@ -150,7 +158,7 @@ private:
         }
     }
     ExpressionNode list(Kind kind, const std::vector<uint32_t>& children) {
-        ExpressionNode node{kind};
+        ExpressionNode node = make_node(kind);
         node.children_begin = static_cast<uint32_t>(tree_.children_.size());
         node.children_count = static_cast<uint32_t>(children.size());
         tree_.children_.insert(tree_.children_.end(), children.begin(), children.end());
@@ -172,7 +180,7 @@ private:
             inner = read();
         }
         --level_;
-        return add({kind, Word::Other, inner});
+        return add(make_node(kind, inner));
     }
     template <class Read>
     uint32_t guarded(Read&& read) {
@@ -211,7 +219,7 @@ private:
             const Kind kind = current_is(Word::Plus) ? Kind::Add : Kind::Subtract;
             next();
             const uint32_t right = term();
-            result = add({kind, Word::Other, result, right});
+            result = add(make_node(kind, result, right));
         }
         return result;
     }
@@ -222,7 +230,7 @@ private:
             const Kind kind = current_is(Word::Times) ? Kind::Multiply : Kind::Divide;
             next();
             const uint32_t right = power();
-            result = add({kind, Word::Other, result, right});
+            result = add(make_node(kind, result, right));
         }
         return result;
     }
@@ -232,7 +240,7 @@ private:
         if (stopped_ || !current_is(Word::Power)) return base;
         next();
         const uint32_t exponent = guarded([&] { return power(); });
-        return add({Kind::Power, Word::Other, base, exponent});
+        return add(make_node(Kind::Power, base, exponent));
     }
 
     // A number token's number; an integer beyond the doubles raises.
@@ -254,7 +262,7 @@ private:
         const Word word = token.word();
         switch (word) {
             case Word::Minus:
-                return guarded([&] { return add({Kind::Negate, Word::Other, factor()}); });
+                return guarded([&] { return add(make_node(Kind::Negate, factor())); });
             case Word::Plus:
                 // The unary plus: the value that follows, unchanged.
                 return guarded([&] { return factor(); });
@@ -275,7 +283,7 @@ private:
             case Word::Open: {
                 const uint32_t inner = guarded([&] { return expression(); });
                 if (stopped_) return inner;
-                if (!current_is(Word::Close)) return add({Kind::Then, Word::Other, inner, expected_close_after_group()});
+                if (!current_is(Word::Close)) return add(make_node(Kind::Then, inner, expected_close_after_group()));
                 next();
                 return inner;
             }
@@ -288,13 +296,14 @@ private:
         }
         if (const double* value = token.read_number()) return number(*value);
         if (is_argumentless_function(word)) {
-            ExpressionNode node{Kind::Argumentless, word};
+            ExpressionNode node = make_node(Kind::Argumentless);
+            node.word = word;
             // POS(0): the dummy argument that other dialects require is read and ignored.
             if (word == Word::Pos && current_is(Word::Open)) {
                 next();
                 const uint32_t dummy = guarded([&] { return expression(); });
                 if (stopped_) return dummy;
-                if (!current_is(Word::Close)) return add({Kind::Then, Word::Other, dummy, expected_close_after_group()});
+                if (!current_is(Word::Close)) return add(make_node(Kind::Then, dummy, expected_close_after_group()));
                 next();
                 node.first = dummy;
             }
@@ -308,7 +317,7 @@ private:
         }
         const uint32_t rest = name(token);
         if (call == NONE) return rest;
-        return add({Kind::Then, Word::Other, call, rest});
+        return add(make_node(Kind::Then, call, rest));
     }
 
     // What a name stands for after it is read: a DEF FN function's call, a literal, an
@@ -404,10 +413,10 @@ private:
         if (!current_is(Word::Close)) {
             const uint32_t fault = raise(ValueError(
                     format_message(_("Expected ')' after argument for function '%s'."), {utf8(function_name)})));
-            return add({Kind::Then, Word::Other, argument, fault});
+            return add(make_node(Kind::Then, argument, fault));
         }
         next();
-        ExpressionNode node{Kind::UserCall, Word::Other, argument};
+        ExpressionNode node = make_node(Kind::UserCall, argument);
         node.error = function;
         return add(node);
     }
@@ -436,7 +445,7 @@ private:
         while (!stopped_ && current_is(Word::Or)) {
             next();
             const uint32_t right = and_expression();
-            result = add({Kind::Or, Word::Other, result, right});
+            result = add(make_node(Kind::Or, result, right));
         }
         return result;
     }
@@ -446,7 +455,7 @@ private:
         while (!stopped_ && current_is(Word::And)) {
             next();
             const uint32_t right = not_expression();
-            result = add({Kind::And, Word::Other, result, right});
+            result = add(make_node(Kind::And, result, right));
         }
         return result;
     }
@@ -454,7 +463,7 @@ private:
     uint32_t not_expression() {
         if (current_is(Word::Not)) {
             next();
-            return guarded([&] { return add({Kind::Not, Word::Other, not_expression()}); });
+            return guarded([&] { return add(make_node(Kind::Not, not_expression())); });
         }
         return primary();
     }

@@ -59,7 +59,7 @@ struct ExpressionNode {
     };
     static constexpr uint32_t NONE = UINT32_MAX;
 
-    Kind kind;
+    Kind kind = Kind::Number;
     Word word = Word::Other;
     uint32_t first = NONE;
     uint32_t second = NONE;
