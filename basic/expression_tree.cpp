@@ -424,10 +424,12 @@ private:
     uint32_t element(const Token& token) {
         next();  // "("
         std::vector<uint32_t> indices;
+        bool comma_last = false;
         while (!stopped_ && !current_is(Word::Close)) {
             indices.push_back(guarded([&] { return expression(); }));
             if (stopped_) break;
-            if (current_is(Word::Comma)) {
+            comma_last = current_is(Word::Comma);
+            if (comma_last) {
                 next();
             } else if (!current_is(Word::Close)) {
                 indices.push_back(raise(ValueError(_("Expected ',' or ')' in array index list."))));
@@ -436,6 +438,9 @@ private:
         if (!stopped_) next();  // ")"
         ExpressionNode node = list(Kind::Element, indices);
         node.token = &token;
+        // A "," before the ")" is no call of a DEF FN function of that name, which takes its
+        // one argument and its ")" alone.
+        if (comma_last) node.word = Word::Comma;
         return add(node);
     }
 

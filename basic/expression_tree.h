@@ -36,7 +36,8 @@ struct ExpressionNode {
         Number,        // `number`
         Text,          // the literal `token`, without its quotes
         Variable,      // the scalar variable `token` names (the function's parameter first)
-        Element,       // the element of the array `token` names, indices in `children`
+        Element,       // the element of the array `token` names, indices in `children`; `word` Comma
+                       // when a "," stands before its ")"
         Negate,        // -first
         Guard,         // first, one nesting level deeper
         Add, Subtract, Multiply, Divide, Power,  // first op second

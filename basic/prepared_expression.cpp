@@ -183,7 +183,9 @@ private:
         if (key.empty()) return refuse();
         const bool text_variable = key.back() == U'$';
         if (node.kind == Kind::Element) {
-            if (node.children_count == 0) return refuse();
+            // Without indices, or with a "," before the ")": a DEF FN function of the name
+            // would refuse the call, and the steps decide between the two only when computing.
+            if (node.children_count == 0 || node.word == Word::Comma) return refuse();
             for (uint32_t i = 0; i < node.children_count; ++i) value(tree_.child(node, i), depth);
             if (!ok_) return;
             out_.arrays_.push_back({ArraySlot(std::move(key)), upper});

@@ -279,6 +279,13 @@ TEST_P(Expression, UserFunctions) {
     EXPECT_TRUE(interp_.array_vars.count(U"FN"));
     EXPECT_EQ(error_of([&] { eval("FNA 2"); }).second, "Expected '(' after function call 'FNA'.");
     EXPECT_EQ(error_of([&] { eval("FNA(2"); }).second, "Expected ')' after argument for function 'FNA'.");
+    // A "," before the ")" is no call, on either path, also of a function whose body is
+    // prepared (as DEF FN makes it); for an array it ends the index list.
+    interp_.run_command(U"DEF FNP(X)=X*X");
+    EXPECT_TRUE(same_value(eval("FNP(3)"), num(9)));
+    EXPECT_EQ(error_of([&] { eval("FNP(2,)"); }).second, "Expected ')' after argument for function 'FNP'.");
+    EXPECT_EQ(error_of([&] { eval("FNP(2,)=4"); }).second, "Expected ')' after argument for function 'FNP'.");
+    EXPECT_TRUE(same_value(eval("FNZ(2,)"), num(0)));
 }
 
 // An expression evaluated again is read once; what it reads must follow the functions
