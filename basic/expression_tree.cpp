@@ -561,34 +561,29 @@ std::shared_ptr<const ExpressionTreeCache::Entry> ExpressionTreeCache::tree_for(
     return kept;
 }
 
-ExpressionTree ExpressionTree::entry_point(std::span<const Token> tokens, const InterpreterCore* functions) {
+ExpressionTree ExpressionTree::read(std::span<const Token> tokens, const InterpreterCore* functions,
+                                    uint32_t (Reader::*root)()) {
     ExpressionTree tree;
     tree.nodes_.reserve(tokens.size() + 2);
     Reader reader(tree, functions, tokens, 0);
-    tree.root_ = reader.entry();
+    tree.root_ = (reader.*root)();
     return tree;
+}
+
+ExpressionTree ExpressionTree::entry_point(std::span<const Token> tokens, const InterpreterCore* functions) {
+    return read(tokens, functions, &Reader::entry);
 }
 
 ExpressionTree ExpressionTree::condition(std::span<const Token> tokens, const InterpreterCore* functions) {
-    ExpressionTree tree;
-    tree.nodes_.reserve(tokens.size() + 2);
-    Reader reader(tree, functions, tokens, 0);
-    tree.root_ = reader.whole_condition();
-    return tree;
+    return read(tokens, functions, &Reader::whole_condition);
 }
 
 ExpressionTree ExpressionTree::comparison(std::span<const Token> tokens, const InterpreterCore* functions) {
-    ExpressionTree tree;
-    Reader reader(tree, functions, tokens, 0);
-    tree.root_ = reader.comparison();
-    return tree;
+    return read(tokens, functions, &Reader::comparison);
 }
 
 ExpressionTree ExpressionTree::appended_terms(std::span<const Token> tokens, const InterpreterCore* functions) {
-    ExpressionTree tree;
-    Reader reader(tree, functions, tokens, 0);
-    tree.root_ = reader.appended_terms();
-    return tree;
+    return read(tokens, functions, &Reader::appended_terms);
 }
 
 }  // namespace vornix

@@ -102,6 +102,9 @@ public:
 private:
     class Reader;
     friend class Reader;
+    // A tree of the tokens, its root what `root` of a reader over them reads.
+    static ExpressionTree read(std::span<const Token> tokens, const InterpreterCore* functions,
+                               uint32_t (Reader::*root)());
 
     std::vector<ExpressionNode> nodes_;
     std::vector<uint32_t> children_;
